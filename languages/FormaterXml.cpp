@@ -243,7 +243,7 @@ void FormaterXml::writeElement(ObjectBlock& block)
         return;
     }
     if (type == XmlElement::kStrayEndTag) {
-        m_text += "</" + tag.str() + ">";
+        writeEndTag(&element, tag);
         return;
     }
 
@@ -275,10 +275,26 @@ void FormaterXml::writeElement(ObjectBlock& block)
     }
     m_text += ">";
     writeChildren(block);
-    if (!hasEndTag(block))
-        return;
-    writeBlanksBeforeEnd(&block);
-    m_text += "</" + tag.str() + ">";
+    if (hasEndTag(block)) {
+        writeBlanksBeforeEnd(&block);
+        writeEndTag(&block, tag);
+    }
+    // An end tag of an element around this one that the file has right here.
+    if (m_layout && m_layout->hasEndTagAfter(&block)) {
+        appendRaw(m_layout->getBeforeEndTagAfter(&block));
+        m_text += "</";
+        appendRaw(m_layout->getEndTagAfter(&block));
+    }
+}
+
+void FormaterXml::writeEndTag(const Object* element, const String& tag)
+{
+    m_text += "</";
+    const Token written = m_layout ? m_layout->getEndTag(element) : Token();
+    if (written.isEmpty())
+        m_text += tag.str() + ">";
+    else
+        appendRaw(written);
 }
 
 } // namespace olv::languages

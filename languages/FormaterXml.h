@@ -3,12 +3,12 @@
 // A node of a document read in this session prints as the same document: its character data
 // as written, the blanks between its nodes included (in XML and HTML they are data, and
 // xml:space or a pre element would make any other layout a change), comments, CDATA sections,
-// processing instructions and declarations as written, entities unexpanded, and each tag from
-// the tree with its attributes one blank apart; an end tag where the file has one (HTML leaves
-// many out, and writing them in would close elements elsewhere), "/>" where the file closes an
-// element so (an HTML element that is not void would otherwise stay open). What the tree does
-// not hold is taken from the document's layout (MarkupLayout.h). checkPrint reads a print
-// against the document's source and says where it would differ (MarkupGuard.h).
+// processing instructions, declarations and end tags as written, entities unexpanded, and each
+// start tag from the tree with its attributes one blank apart; an end tag where the file has one
+// (HTML leaves many out, and writing them in would close elements elsewhere), "/>" where the
+// file closes an element so (an HTML element that is not void would otherwise stay open). What
+// the tree does not hold is taken from the document's layout (MarkupLayout.h). checkPrint reads
+// a print against the document's source and says where it would differ (MarkupGuard.h).
 //
 // A tree without its source (loaded from an archive) prints in the plainer form: every node on
 // a line of its own, children one level deeper, end tags of XML and of HTML's non-void
@@ -50,6 +50,9 @@ private:
     void writeBlanks(const Object* node);
     void writeBlanksBeforeEnd(const Object* element);
     bool hasEndTag(const codemodel::ObjectBlock& element) const;
+    // "</" and the tag as the file writes it (its name's case, what stands before ">"), else the
+    // start tag's name and ">".
+    void writeEndTag(const Object* element, const String& tag);
     void appendRaw(Token tokens);
     String rawText(Token tokens) const;
     void appendRawText(Token tokens, std::string& out, int depth) const;

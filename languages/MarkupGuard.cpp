@@ -23,8 +23,9 @@ bool isLetter(char c)
 }
 
 // Reads a document's text as its parsers read it: a tag's blanks between its parts are one
-// separator, none beside "=", after "<" or before ">" and "/>"; in comments, CDATA sections,
-// instructions, quoted values and character data every character stands.
+// separator (as is the place right after a quoted value), none beside "=", after "<" or before
+// ">" and "/>"; in comments, CDATA sections, instructions, quoted values and character data
+// every character stands.
 class MarkupReader {
 public:
     explicit MarkupReader(std::string_view text, std::size_t at = 0) : m_text(text), m_at(at) {}
@@ -71,6 +72,15 @@ private:
     // nothing; it stands at its first blank.
     void settle()
     {
+        // A quoted value ends its attribute: what follows at once is the next one's.
+        if (m_afterQuote) {
+            m_afterQuote = false;
+            if (m_at < m_text.size() && !isBlank(m_text[m_at]) && m_text[m_at] != '>' &&
+                m_text[m_at] != '/' && m_text[m_at] != '=') {
+                m_separator = true;
+                return;
+            }
+        }
         if (m_mode != Mode::Tag || m_separator || m_at >= m_text.size() || !isBlank(m_text[m_at]))
             return;
         std::size_t end = m_at;
@@ -112,8 +122,10 @@ private:
             }
             break;
         case Mode::Quoted:
-            if (c == m_quote)
+            if (c == m_quote) {
                 m_mode = Mode::Tag;
+                m_afterQuote = true;
+            }
             break;
         case Mode::Until:
             if (m_at + 1 >= m_untilEnd)
@@ -139,6 +151,7 @@ private:
     char m_quote = 0;
     std::size_t m_untilEnd = 0;
     bool m_separator = false;
+    bool m_afterQuote = false;
 };
 
 // A few characters of the text from the place on, line ends as blanks.

@@ -38,23 +38,50 @@ int MarkupLayout::getEnd(const Object* node) const
     return entry ? entry->end : -1;
 }
 
-void MarkupLayout::setEndTag(const Object* element, Token blanks)
+void MarkupLayout::setEndTag(const Object* element, Token blanks, Token tag)
 {
-    Entry& entry = m_entries[element];
-    entry.beforeEnd = blanks;
-    entry.endTag = true;
+    m_entries[element].own = {blanks, tag, true};
 }
 
 bool MarkupLayout::hasEndTag(const Object* element) const
 {
     const Entry* entry = find(element);
-    return entry && entry->endTag;
+    return entry && entry->own.written;
 }
 
 Token MarkupLayout::getBeforeEndTag(const Object* element) const
 {
     const Entry* entry = find(element);
-    return entry ? entry->beforeEnd : Token();
+    return entry ? entry->own.blanks : Token();
+}
+
+Token MarkupLayout::getEndTag(const Object* element) const
+{
+    const Entry* entry = find(element);
+    return entry ? entry->own.tag : Token();
+}
+
+void MarkupLayout::setEndTagAfter(const Object* element, Token blanks, Token tag)
+{
+    m_entries[element].after = {blanks, tag, true};
+}
+
+bool MarkupLayout::hasEndTagAfter(const Object* element) const
+{
+    const Entry* entry = find(element);
+    return entry && entry->after.written;
+}
+
+Token MarkupLayout::getBeforeEndTagAfter(const Object* element) const
+{
+    const Entry* entry = find(element);
+    return entry ? entry->after.blanks : Token();
+}
+
+Token MarkupLayout::getEndTagAfter(const Object* element) const
+{
+    const Entry* entry = find(element);
+    return entry ? entry->after.tag : Token();
 }
 
 void MarkupLayout::setSelfClosed(const Object* element)

@@ -26,10 +26,19 @@ public:
     void setEnd(const Object* node, int end);
     int getEnd(const Object* node) const;
 
-    // The element's end tag was written, after these blanks.
-    void setEndTag(const Object* element, Token blanks);
+    // The element's end tag was written after these blanks, as these tokens after its "</"
+    // (its name in the case written, anything before its ">"). For the document: the blanks at
+    // the end of the file.
+    void setEndTag(const Object* element, Token blanks, Token tag = Token());
     bool hasEndTag(const Object* element) const;
     Token getBeforeEndTag(const Object* element) const;
+    Token getEndTag(const Object* element) const;
+    // An end tag read while the element was the innermost open one, which ended an element
+    // around it: written right after this element, where the file has it.
+    void setEndTagAfter(const Object* element, Token blanks, Token tag);
+    bool hasEndTagAfter(const Object* element) const;
+    Token getBeforeEndTagAfter(const Object* element) const;
+    Token getEndTagAfter(const Object* element) const;
 
     void setSelfClosed(const Object* element);
     bool isSelfClosed(const Object* element) const;
@@ -47,12 +56,17 @@ public:
     const std::vector<Hidden>* getHidden(const Object* container) const;
 
 private:
+    struct EndTag {
+        Token blanks;
+        Token tag;
+        bool written = false;
+    };
     struct Entry {
         Token before;
-        Token beforeEnd;
         int start = -1;
         int end = -1;
-        bool endTag = false;
+        EndTag own;
+        EndTag after;
         bool selfClosed = false;
     };
     const Entry* find(const Object* node) const;

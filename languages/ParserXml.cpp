@@ -201,10 +201,10 @@ void ParserXml::giveBlanks(const Object* node)
     m_blanksNoted = false;
 }
 
-void ParserXml::giveEndTag(const Object* element)
+void ParserXml::giveEndTag(const Object* element, Token tag)
 {
     if (m_layout && element)
-        m_layout->setEndTag(element, m_blanks);
+        m_layout->setEndTag(element, m_blanks, tag);
     m_blanks = Token();
     m_blanksNoted = false;
 }
@@ -449,20 +449,31 @@ bool ParserXml::readAttributes(XmlElement& element, int word)
 
 Ref<Object> ParserXml::endTag()
 {
+    const int start = m_reader.getPosition();
     const Token name = m_reader.nextName();
     if (name.isEmpty() || !m_reader.hasMoreTokens())
         return nullptr;
     skipToTagEnd();
+    // The tag as written after its "</", which prints back unchanged.
+    Token written;
+    if (const TokenArray* tokens = m_tokenReader->getTokens(); tokens && m_reader.getPosition() > start)
+        written = m_dictionary->addTokenGroup(
+            tokens->tokens().subspan(static_cast<std::size_t>(start),
+                                     static_cast<std::size_t>(m_reader.getPosition() - start)),
+            0);
     const int word = m_html ? wordOf(name) : 0;
     if (!(m_html && isVoid(name, word))) {
         auto* element = asKindOf<XmlElement>(current());
         if (element && element->getType() == XmlElement::kStartTag && sameTag(element->getTag(), name)) {
-            giveEndTag(element);
+            giveEndTag(element, written);
             return nullptr;
         }
         if (XmlElement* ancestor = openElementOf(name)) {
-            // The current element ends now, the ancestor once everything inside it has.
-            giveEndTag(ancestor);
+            // The current element ends now, the ancestor once everything inside it has; the
+            // tag stands in the file right after the current element.
+            if (m_layout && element)
+                m_layout->setEndTagAfter(element, m_blanks, written);
+            giveBlanks(nullptr);
             m_pendingEnds.push_back(Ref<XmlElement>(ancestor));
             if (element) {
                 if (m_unclosed.size() >= kMaxUnclosed)
@@ -476,7 +487,10 @@ Ref<Object> ParserXml::endTag()
         if (left != m_unclosed.rend())
             m_unclosed.erase(std::next(left).base());
     }
-    return addElement(XmlElement::kStrayEndTag, name);
+    const Ref<XmlElement> stray = addElement(XmlElement::kStrayEndTag, name);
+    if (m_layout)
+        m_layout->setEndTag(stray.get(), Token(), written);
+    return stray;
 }
 
 void ParserXml::skipToTagEnd()

@@ -83,7 +83,7 @@ private:
     // or to the end tag read next (MarkupLayout).
     void noteBlanks();
     void giveBlanks(const Object* node);
-    void giveEndTag(const Object* element);
+    void giveEndTag(const Object* element, Token tag = Token());
     Ref<XmlElement> addElement(std::uint8_t type, Token tag);
     bool sameTag(Token a, Token b) const;
     bool isVoid(Token name, int word) const;

@@ -87,6 +87,7 @@ TEST_P(WrittenDocument, PrintsAsWrittenAndPassesTheGuard)
 INSTANTIATE_TEST_SUITE_P(Documents, WrittenDocument, ::testing::ValuesIn(kWritten),
                          [](const auto& info) { return std::string(info.param.name); });
 
+// A start tag's parts one blank apart; an end tag as the file writes it.
 TEST_F(XmlFormatter, TagsHaveTheirPartsOneBlankApart)
 {
     const Ref<HtmlDocument> xml =
@@ -95,7 +96,7 @@ TEST_F(XmlFormatter, TagsHaveTheirPartsOneBlankApart)
     EXPECT_EQ(print, "<r>\n<a x=\"1\" y='2'></a><b z=\"3\"/></r>");
     EXPECT_FALSE(printGuard(xml.get(), print));
     const Ref<HtmlDocument> html = parseMarkup("<P CLASS = x >t</P ><br />", kHtmlFile, "page.html");
-    EXPECT_EQ(printed(html.get()), "<P CLASS=x>t</P><br/>");
+    EXPECT_EQ(printed(html.get()), "<P CLASS=x>t</P ><br/>");
 }
 
 // A node prints alone, without the blanks before it, and the guard reads it from its place.
@@ -129,6 +130,8 @@ TEST_F(XmlFormatter, TheGuardSaysWhereAPrintDiffers)
         {"<r>\n  <a>x</a>\n</r>", "<r>\n  <a>x</a>\n</r>\n", 3},
         {"<a  x = \"1\" y='2' />", "<a x=\"1\"\ny='2'/>", 0},
         {"<a x y>", "<a xy>", 1},
+        {"<a x=\"1\"y=\"2\">", "<a x=\"1\" y=\"2\">", 0},
+        {"<a x=\"1\" y>", "<a x=\"1\"y>", 0},
         {"<a x=\"1  2\">", "<a x=\"1 2\">", 1},
         {"<!-- a  b -->\n<r/>", "<!-- a b -->\n<r/>", 1},
         {"<r><![CDATA[ <a  b> ]]></r>", "<r><![CDATA[ <a b> ]]></r>", 1},
@@ -143,18 +146,38 @@ TEST_F(XmlFormatter, TheGuardSaysWhereAPrintDiffers)
     }
 }
 
-// What the tree does not keep makes the print another document, which the guard refuses:
-// what an HTML end tag holds past its name.
+// End tags print as the file writes them: their case, what stands before their ">", and one
+// that ends an element around the innermost open one where it stands, though the tree ends
+// that element later.
+TEST_F(XmlFormatter, EndTagsAsWritten)
+{
+    const char* const kPages[] = {
+        "<A href=x>a</a >\n<p>x</p junk>",
+        "<dl><dt>t<dd><p>x\n</dl>\n<p>after\n<hr>",
+        "<blockquote><pre>x</pre>\n</blockquote?\nmore>",
+        "<b><i>x</b>y</i>z",
+    };
+    for (const char* page : kPages) {
+        SCOPED_TRACE(page);
+        const Ref<HtmlDocument> document = parseMarkup(page, kHtmlFile, "page.html");
+        const std::string print = printed(document.get());
+        EXPECT_EQ(print, page);
+        EXPECT_FALSE(printGuard(document.get(), print));
+    }
+}
+
+// What the tree does not keep makes the print another document, which the guard refuses: a
+// stray "/" in an HTML start tag.
 TEST_F(XmlFormatter, WhatTheTreeDropsIsRefused)
 {
-    const Ref<HtmlDocument> document = parseMarkup("<p>\n<a>x</a junk>\n</p>", kHtmlFile, "page.html");
+    const Ref<HtmlDocument> document = parseMarkup("<p>\n<a / href=x>x</a>\n</p>", kHtmlFile, "page.html");
     const std::string print = printed(document.get());
-    EXPECT_EQ(print, "<p>\n<a>x</a>\n</p>");
+    EXPECT_EQ(print, "<p>\n<a href=x>x</a>\n</p>");
     const auto difference = printGuard(document.get(), print);
     ASSERT_TRUE(difference);
-    EXPECT_EQ(
-        difference->message(),
-        "Formatting would change the document at line 2: \" junk> </p>\" would be printed as \"> </p>\"");
+    EXPECT_EQ(difference->message(),
+              "Formatting would change the document at line 2: \"/ href=x>x</a> </p>\" would "
+              "be printed as \"href=x>x</a> </p>\"");
 }
 
 // A tree loaded from an archive has no source: it prints in the plain form, and the guard
