@@ -45,6 +45,17 @@ bool isPlain(const String& value, std::string_view extra)
     });
 }
 
+bool isBareNumber(const String& value)
+{
+    const std::string_view v = value.view();
+    const bool hex = v.starts_with("0x");
+    const std::string_view digits = hex ? v.substr(2) : v;
+    return !digits.empty() && std::all_of(digits.begin(), digits.end(), [&](char c) {
+        return hex ? std::isxdigit(static_cast<unsigned char>(c)) != 0
+                   : std::isdigit(static_cast<unsigned char>(c)) != 0;
+    });
+}
+
 String quoted(const String& value)
 {
     return "\"" + value + "\"";
@@ -79,8 +90,9 @@ String switchText(const BuildParams& line, const BuildParam& param)
         return text;
     if (asKindOf<BuildLinkParams>(&line))
         return text + ":" + (isPlain(value, ",.") ? value : quoted(value));
+    // After a blank the files quote every value but a number ("/l 0x409", "/D "WIN32"").
     if (takesSeparateValue(param.getName()))
-        return text + " " + (isPlain(value, "") ? value : quoted(value));
+        return text + " " + (isBareNumber(value) ? value : quoted(value));
     return text + quoted(value);
 }
 
@@ -103,9 +115,7 @@ String renderLine(const BuildProperty& property)
         if (head.endsWith("="))
             return head + value;
         // Numbers stand bare, texts in quotes, as the files write them.
-        const bool number = !value.isEmpty() && std::all_of(value.view().begin(), value.view().end(),
-                                                            [](char c) { return c >= '0' && c <= '9'; });
-        return head + " " + (number ? value : quoted(value));
+        return head + " " + (isBareNumber(value) ? value : quoted(value));
     }
     StringBuffer text;
     text.append(head);

@@ -171,6 +171,7 @@ void FormaterXml::writeBody(Object* node)
     }
     if (auto* document = asKindOf<HtmlDocument>(node)) {
         writeChildren(*document, false);
+        writeEndTagAfter(document);
         if (m_layout)
             appendRaw(m_layout->getBeforeEndTag(document));
         return;
@@ -209,12 +210,10 @@ void FormaterXml::writeElement(ObjectBlock& block)
     const int type = element.getType();
 
     if (type == XmlElement::kDeclaration) {
-        if (sameText(tag, "CDATA")) {
-            m_text += "<![CDATA[";
-            for (int i = 0; i < block.getChildCount(); ++i)
-                if (auto* text = asKindOf<ObjectText>(block.getChild(i)))
-                    appendRaw(text->getText());
-            m_text += "]]>";
+        if (m_layout ? m_layout->isSection(&element)
+                     : !sameText(tag, "DOCTYPE") &&
+                           (block.getChildCount() > 0 || element.getPropertyCount() == 0)) {
+            writeSection(element, tag);
             return;
         }
         if (!element.getSource().isEmpty()) {
@@ -222,14 +221,9 @@ void FormaterXml::writeElement(ObjectBlock& block)
             appendRaw(element.getSource());
             return;
         }
-        if (!sameText(tag, "DOCTYPE") && (block.getChildCount() > 0 || element.getPropertyCount() == 0)) {
-            // A conditional section of a DTD.
-            m_text += "<![" + tag.str() + "[";
-            writeChildren(block);
-            writeBlanksBeforeEnd(&block);
-            m_text += "]]>";
+        // A declaration the file ends in before its ">".
+        if (appendSource(&element))
             return;
-        }
         m_text += "<!" + tag.str();
         for (int i = 0; i < element.getPropertyCount(); ++i)
             if (auto* value = asKindOf<XmlAttribute>(element.getProperty(i)))
@@ -237,7 +231,8 @@ void FormaterXml::writeElement(ObjectBlock& block)
         m_text += ">";
         return;
     }
-    if (type == XmlElement::kProcessingInstruction && !element.getSource().isEmpty()) {
+    if (type == XmlElement::kProcessingInstruction && (m_layout || !element.getSource().isEmpty())) {
+        // As written, even when the file ends right after its "<?".
         m_text += "<?";
         appendRaw(element.getSource());
         return;
@@ -247,6 +242,10 @@ void FormaterXml::writeElement(ObjectBlock& block)
         return;
     }
 
+    if (m_layout && m_layout->isCutTag(&element)) {
+        appendSource(&element);
+        return;
+    }
     m_text += (type == XmlElement::kProcessingInstruction ? "<?" : "<") + tag.str();
     for (int i = 0; i < element.getPropertyCount(); ++i) {
         Object* property = element.getProperty(i);
@@ -279,12 +278,37 @@ void FormaterXml::writeElement(ObjectBlock& block)
         writeBlanksBeforeEnd(&block);
         writeEndTag(&block, tag);
     }
-    // An end tag of an element around this one that the file has right here.
-    if (m_layout && m_layout->hasEndTagAfter(&block)) {
-        appendRaw(m_layout->getBeforeEndTagAfter(&block));
+    writeEndTagAfter(&block);
+}
+
+void FormaterXml::writeEndTagAfter(const Object* node)
+{
+    // An end tag of an element around this one that the file has right here, or one the file
+    // ends in.
+    if (m_layout && m_layout->hasEndTagAfter(node)) {
+        appendRaw(m_layout->getBeforeEndTagAfter(node));
         m_text += "</";
-        appendRaw(m_layout->getEndTagAfter(&block));
+        appendRaw(m_layout->getEndTagAfter(node));
     }
+}
+
+void FormaterXml::writeSection(XmlElement& section, const String& tag)
+{
+    // The head as written: "<![", the keyword, "[" (which a cut file may lack).
+    if (!m_layout || !appendSourceTokens(m_layout->getStart(&section), m_layout->getEnd(&section)))
+        m_text += "<![" + tag.str() + "[";
+    if (sameText(tag, "CDATA")) {
+        for (int i = 0; i < section.getChildCount(); ++i)
+            if (auto* text = asKindOf<ObjectText>(section.getChild(i)))
+                appendRaw(text->getText());
+    } else {
+        writeChildren(section);
+    }
+    if (m_layout && !m_layout->hasEndTag(&section))
+        return;
+    if (m_layout || !sameText(tag, "CDATA"))
+        writeBlanksBeforeEnd(&section);
+    m_text += "]]>";
 }
 
 void FormaterXml::writeEndTag(const Object* element, const String& tag)

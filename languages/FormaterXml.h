@@ -16,6 +16,7 @@
 #pragma once
 
 #include "languages/MarkupLayout.h"
+#include "languages/XmlModel.h"
 
 #include "codemodel/Formater.h"
 #include "codemodel/ParsedDocumentTree.h"
@@ -53,6 +54,8 @@ private:
     // "</" and the tag as the file writes it (its name's case, what stands before ">"), else the
     // start tag's name and ">".
     void writeEndTag(const Object* element, const String& tag);
+    void writeEndTagAfter(const Object* node);
+    void writeSection(XmlElement& section, const String& tag);
     void appendRaw(Token tokens);
     String rawText(Token tokens) const;
     void appendRawText(Token tokens, std::string& out, int depth) const;

@@ -95,6 +95,32 @@ bool MarkupLayout::isSelfClosed(const Object* element) const
     return entry && entry->selfClosed;
 }
 
+void MarkupLayout::setCutTag(const Object* element, int end)
+{
+    Entry& entry = m_entries[element];
+    entry.cutTag = true;
+    entry.end = end;
+}
+
+bool MarkupLayout::isCutTag(const Object* element) const
+{
+    const Entry* entry = find(element);
+    return entry && entry->cutTag;
+}
+
+void MarkupLayout::setSection(const Object* element, int headEnd)
+{
+    Entry& entry = m_entries[element];
+    entry.section = true;
+    entry.end = headEnd;
+}
+
+bool MarkupLayout::isSection(const Object* element) const
+{
+    const Entry* entry = find(element);
+    return entry && entry->section;
+}
+
 void MarkupLayout::addHidden(const Object* container, Hidden hidden)
 {
     m_hidden[container].push_back(hidden);

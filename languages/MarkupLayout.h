@@ -42,6 +42,13 @@ public:
 
     void setSelfClosed(const Object* element);
     bool isSelfClosed(const Object* element) const;
+    // A start tag the file ends in before its ">": written as the file has it, from the
+    // element's start to its end.
+    void setCutTag(const Object* element, int end);
+    bool isCutTag(const Object* element) const;
+    // A "<![" section, whose head ("<![", its keyword, "[") runs from its start to its end.
+    void setSection(const Object* element, int headEnd);
+    bool isSection(const Object* element) const;
 
     // A declaration the tree keeps inside another node (an ATTLIST with its ELEMENT): its
     // blanks and tokens [start, end), written after the container's first `position` children.
@@ -68,6 +75,8 @@ private:
         EndTag own;
         EndTag after;
         bool selfClosed = false;
+        bool cutTag = false;
+        bool section = false;
     };
     const Entry* find(const Object* node) const;
 

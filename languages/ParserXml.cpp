@@ -186,9 +186,7 @@ void ParserXml::noteBlanks()
     for (Token t = m_tokenReader->peekAt(0); XmlTokenReader::isBlank(t);
          t = m_tokenReader->peekAt(static_cast<int>(blanks.size())))
         blanks.push_back(t);
-    m_blanks = blanks.empty()       ? Token()
-               : blanks.size() == 1 ? blanks[0]
-                                    : m_dictionary->addTokenGroup(blanks, 0);
+    m_blanks = blanks.empty() ? Token() : blanks.size() == 1 ? blanks[0] : m_reader.internGroup(blanks, 0);
     m_blanksEnd = m_tokenReader->getReadIndex() + static_cast<int>(blanks.size());
     m_blanksNoted = true;
 }
@@ -407,10 +405,16 @@ Ref<Object> ParserXml::openElement(Token name)
 
 bool ParserXml::readAttributes(XmlElement& element, int word)
 {
+    // A tag the file ends in prints back as written.
+    const auto cut = [&] {
+        if (m_layout)
+            m_layout->setCutTag(&element, m_reader.getPosition());
+        return false;
+    };
     while (true) {
         Token t = m_reader.nextToken();
         if (t.isEmpty())
-            return false;
+            return cut();
         if (t.isOperator(kHtmlGreater) || t.isOperator(kHtmlPiClose)) {
             if (m_html && isVoid(element.getTag(), word)) {
                 element.setType(XmlElement::kEmpty);
@@ -421,7 +425,7 @@ bool ParserXml::readAttributes(XmlElement& element, int word)
         if (t.isOperator(kHtmlSlash)) {
             t = m_reader.nextToken();
             if (t.isEmpty())
-                return false;
+                return cut();
             if (t.isOperator(kHtmlGreater)) {
                 element.setType(XmlElement::kEmpty);
                 if (m_layout)
@@ -451,13 +455,29 @@ Ref<Object> ParserXml::endTag()
 {
     const int start = m_reader.getPosition();
     const Token name = m_reader.nextName();
-    if (name.isEmpty() || !m_reader.hasMoreTokens())
+    if (name.isEmpty() || !m_reader.hasMoreTokens()) {
+        // An end tag the file ends in stands after what is open, as written.
+        const Object* open = current();
+        if (m_layout && open) {
+            const TokenArray* tokens = m_tokenReader->getTokens();
+            const int end = m_reader.getPosition();
+            m_layout->setEndTagAfter(
+                open, m_blanks,
+                tokens && end > start
+                    ? m_reader.internGroup(tokens->tokens().subspan(static_cast<std::size_t>(start),
+                                                                    static_cast<std::size_t>(end - start)),
+                                           0)
+                    : Token());
+        }
+        giveBlanks(nullptr);
         return nullptr;
+    }
     skipToTagEnd();
-    // The tag as written after its "</", which prints back unchanged.
+    // The tag as written after its "</", which prints back unchanged; files repeat their end
+    // tags, which share one group each.
     Token written;
     if (const TokenArray* tokens = m_tokenReader->getTokens(); tokens && m_reader.getPosition() > start)
-        written = m_dictionary->addTokenGroup(
+        written = m_reader.internGroup(
             tokens->tokens().subspan(static_cast<std::size_t>(start),
                                      static_cast<std::size_t>(m_reader.getPosition() - start)),
             0);
@@ -719,6 +739,8 @@ Ref<Object> ParserXml::section()
     element->setTag(make<ParserDtd>(this)->nextDtdToken());
     if (m_reader.peekPlain().isOperator(kHtmlOpenBracket))
         m_reader.nextPlain();
+    if (m_layout)
+        m_layout->setSection(element.get(), m_reader.getPosition());
     if (wordOf(element->getTag()) != kHtmlWordCdata) {
         parseBlock(element.get());
         return element;
@@ -726,8 +748,11 @@ Ref<Object> ParserXml::section()
     // A CDATA section is character data up to its "]]>", markup and all.
     TokenParser& raw = *m_tokenReader;
     std::vector<Token> tokens;
-    for (Token t = raw.nextToken(); !t.isEmpty() && !t.isOperator(kHtmlSectionClose); t = raw.nextToken())
+    Token t = raw.nextToken();
+    for (; !t.isEmpty() && !t.isOperator(kHtmlSectionClose); t = raw.nextToken())
         tokens.push_back(t);
+    if (m_layout && !t.isEmpty())
+        m_layout->setEndTag(element.get(), Token());
     if (!tokens.empty()) {
         auto text = make<ObjectText>();
         text->setDictionary(m_dictionary.get());
@@ -847,7 +872,7 @@ void ParserXml::readRawText(XmlElement& element, bool script)
         element.addChild(content.get());
         giveBlanks(content.get());
         if (!after.empty()) {
-            m_blanks = after.size() == 1 ? after[0] : m_dictionary->addTokenGroup(after, 0);
+            m_blanks = after.size() == 1 ? after[0] : m_reader.internGroup(after, 0);
             m_blanksNoted = true;
         }
     }

@@ -123,7 +123,11 @@ TEST(DspWriter, EditedLinesStayInPlaceAndReadBack)
         return l.starts_with("# ADD CPP") && l.find("EXTRA") != std::string::npos;
     });
     ASSERT_NE(cppLine, out.end());
-    EXPECT_THAT(*cppLine, ::testing::EndsWith("/D \"EXTRA=a b\" /Fo\"Debug/obj dir/\" /FR"));
+    // The switches it kept read as the file wrote them.
+    EXPECT_EQ(*cppLine,
+              "# ADD CPP /nologo /W3 /Gm /GX /ZI /Od /I \"..\\MyLib\" /I \"..\\Greet\" /D \"WIN32\" "
+              "/D \"_DEBUG\" /D \"_WINDOWS\" /D \"_MBCS\" /Yu\"stdafx.h\" /FD /GZ /c /D \"EXTRA=a b\" "
+              "/Fo\"Debug/obj dir/\" /FR");
     EXPECT_EQ(*(cppLine - 1),
               "# ADD BASE CPP /nologo /W3 /Gm /GX /ZI /Od /D \"WIN32\" /D \"_DEBUG\" /D \"_WINDOWS\" "
               "/D \"_MBCS\" /Yu\"stdafx.h\" /FD /GZ /c");
