@@ -2174,8 +2174,7 @@ TEST_F(OlvaniSession, OpensAMailMessageAndAWebLogAsTrees)
                  "2024-01-01 10:00:01 10.0.0.1 GET /logo.gif - 200 900 http://example.org/\n"
                  "2024-01-01 10:00:02 10.0.0.2 HEAD /index.htm - 304 0 -\n");
     // A mailbox's messages are mail files too, which cannot be saved back.
-    m_data.writeBytes("mail.dbx",
-                      archives::testing::writeDbxFixture(archives::testing::dbxSampleSpec(1)).bytes);
+    m_data.writeBytes("mail.dbx", archives::testing::writeDbxFixture(archives::testing::dbxSampleSpec(1)).bytes);
     const std::string data = m_data.path().str();
     const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
     const Session session =
@@ -2201,8 +2200,8 @@ TEST_F(OlvaniSession, OpensAMailMessageAndAWebLogAsTrees)
     EXPECT_EQ(session.chunks[3].last("selected"), "DbxDataFile Outlook Express/e-mail0.mail")
         << session.transcript();
     EXPECT_THAT(session.chunks[3].values("message"), Contains(HasSubstr(": Read Only -> ok")));
-    for (const char* screen : {"session-mail-objects.png", "session-log-objects.png",
-                               "session-log-visits.png", "session-dbx-message.png"})
+    for (const char* screen : {"session-mail-objects.png", "session-log-objects.png", "session-log-visits.png",
+                               "session-dbx-message.png"})
         EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
 }
 
