@@ -2,6 +2,7 @@
 
 #include "build/DspDictionary.h"
 #include "build/DspReaders.h"
+#include "build/ProjectFileText.h"
 
 #include "platform/runtime/FileSystem.h"
 #include "platform/runtime/Streams.h"
@@ -329,6 +330,31 @@ Ref<BuildProject> readBack(const BuildProject& project, const String& text)
     return reader->parseProject(project.getName(), project.getFileName());
 }
 
+std::string_view trimmedLine(std::string_view line)
+{
+    const std::size_t first = line.find_first_not_of(" \t\r\n");
+    if (first == std::string_view::npos)
+        return {};
+    return line.substr(first, line.find_last_not_of(" \t\r\n") - first + 1);
+}
+
+void replaceFile(const String& path, std::string_view text)
+{
+    const String temporary = path + ".part";
+    try {
+        const Ref<OutputStream> out = globalFileSystem().openOutputStream(temporary);
+        out->write(text.data(), static_cast<int>(text.size()));
+        out->close();
+        globalFileSystem().renameReplacing(temporary, path);
+    } catch (...) {
+        try {
+            globalFileSystem().deleteFile(temporary);
+        } catch (const ESystem&) {
+        }
+        throw;
+    }
+}
+
 } // namespace
 
 String writeProjectText(const BuildProject& project)
@@ -374,19 +400,72 @@ void saveProjectText(const BuildProject& project, const String& path)
     const String text = writeProjectText(project);
     if (const String difference = checkProjectText(project, text); !difference.isEmpty())
         throw Exception("it would not read back as the same project: " + difference);
-    const String temporary = path + ".part";
-    try {
-        const Ref<OutputStream> out = globalFileSystem().openOutputStream(temporary);
-        out->write(text.data(), static_cast<int>(text.length()));
-        out->close();
-        globalFileSystem().renameReplacing(temporary, path);
-    } catch (...) {
-        try {
-            globalFileSystem().deleteFile(temporary);
-        } catch (const ESystem&) {
-        }
-        throw;
+    replaceFile(path, text.view());
+}
+
+void saveWorkspaceDependencies(const BuildProject& project)
+{
+    const BuildWorkspace* workspace = project.getWorkspace();
+    if (!workspace || workspace->getFileName().isEmpty())
+        return;
+    // Dependencies read from the workspace file have no file name; those added since have one.
+    std::vector<String> added;
+    for (const Ref<Object>& item : project.getDependencies()->items())
+        if (const auto* dependency = static_cast<const BuildDependency*>(item.get());
+            !dependency->getFileName().isEmpty())
+            added.push_back(dependency->getProject());
+    if (added.empty())
+        return;
+    const String path = workspace->getFileName();
+    ProjectFileRead file = readProjectFile(path);
+    if (!file.error.isEmpty())
+        throw Exception("cannot read the workspace file " + path + ": " + file.error);
+    std::vector<std::string> lines;
+    for (std::size_t at = 0; at < file.bytes.size();) {
+        std::size_t end = at;
+        while (end < file.bytes.size() && file.bytes[end] != '\n')
+            ++end;
+        end = std::min(end + 1, file.bytes.size());
+        lines.emplace_back(file.bytes.begin() + static_cast<std::ptrdiff_t>(at),
+                           file.bytes.begin() + static_cast<std::ptrdiff_t>(end));
+        at = end;
     }
+    const std::string head = "Project: \"" + project.getName().str() + "\"=";
+    std::size_t section = 0;
+    while (section < lines.size() && !trimmedLine(lines[section]).starts_with(head))
+        ++section;
+    std::size_t close = lines.size();
+    std::vector<std::string> listed;
+    bool inBlock = false;
+    for (std::size_t i = section + 1; i < lines.size(); ++i) {
+        const std::string_view line = trimmedLine(lines[i]);
+        if (line.starts_with("Project:") || line.starts_with("Global:") || line.starts_with("####"))
+            break;
+        if (line.starts_with("Project_Dep_Name "))
+            listed.emplace_back(trimmedLine(line.substr(17)));
+        if (line == "Package=<4>")
+            inBlock = true;
+        else if (inBlock && line == "}}}" && close == lines.size())
+            close = i;
+    }
+    if (section >= lines.size() || close == lines.size())
+        throw Exception("the workspace file " + path + " has no dependency block for " + project.getName());
+    const std::string end = lines[close].ends_with("\r\n") ? "\r\n" : "\n";
+    std::vector<std::string> insert;
+    for (const String& name : added)
+        if (std::find(listed.begin(), listed.end(), name.str()) == listed.end()) {
+            listed.push_back(name.str());
+            insert.push_back("    Begin Project Dependency" + end);
+            insert.push_back("    Project_Dep_Name " + name.str() + end);
+            insert.push_back("    End Project Dependency" + end);
+        }
+    if (insert.empty())
+        return;
+    lines.insert(lines.begin() + static_cast<std::ptrdiff_t>(close), insert.begin(), insert.end());
+    std::string text;
+    for (const std::string& line : lines)
+        text += line;
+    replaceFile(path, text);
 }
 
 bool isProjectTextFile(const String& path)

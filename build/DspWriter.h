@@ -6,6 +6,9 @@
 // keeps none. A project loaded from an archive, which has no layout, is written in the usual
 // order: settings, configurations, files outside groups, groups.
 //
+// Dependencies belong to the workspace file (".dsw"): those added to a project go into its
+// section there, the rest of that file as it was.
+//
 // What is written must read back as the same project: checkProjectText reads the text with the
 // project reader and compares the two trees (names, property lines with their switches,
 // configurations, groups, files and the file's other lines), and saveProjectText writes nothing
@@ -32,6 +35,13 @@ String checkProjectText(const BuildProject& project, const String& text);
 // written (whyNotWritable) or would not read back as itself (checkProjectText); the file is
 // then left as it was.
 void saveProjectText(const BuildProject& project, const String& path);
+
+// Writes the project's dependencies that its workspace file does not list yet (those "Add
+// Dependency..." made) into the project's section of that file, as the files list them; the
+// rest of the file stays as it is. Nothing for a project of no workspace, or nothing to add.
+// Throws Exception saying why when the section or its dependency block is not there; the file
+// is then left as it was.
+void saveWorkspaceDependencies(const BuildProject& project);
 
 // Whether a project of that file name is saved as project-file text (".dsp", any case).
 bool isProjectTextFile(const String& path);

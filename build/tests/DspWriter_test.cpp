@@ -12,6 +12,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <random>
 #include <sstream>
 
@@ -178,6 +179,37 @@ TEST(DspWriter, WhatWouldNotReadBackIsRefusedAndTheFileKept)
     EXPECT_THROW(saveProjectText(*project, dir.path("no such folder/Hello.dsp")), Exception);
     EXPECT_TRUE(isProjectTextFile("a/b.DSP"));
     EXPECT_FALSE(isProjectTextFile("a/b.olvproj"));
+}
+
+// A dependency added to a project of a workspace goes into the project's block of the
+// workspace file, as the files list them; the rest of the file stays, and a second save adds
+// nothing.
+TEST(DspWriter, AddedDependenciesGoIntoTheWorkspaceFile)
+{
+    ::olv::testing::TempDir dir;
+    std::filesystem::copy(testing::samplesDir().str(), dir.path("Samples").str(),
+                          std::filesystem::copy_options::recursive);
+    const String path = dir.path("Samples/Samples.dsw");
+    const String original = dir.read("Samples/Samples.dsw");
+    const Ref<BuildWorkspace> workspace = testing::readWorkspace(path);
+    BuildProject* greet = workspace->findProject("Greet");
+    ASSERT_NE(greet, nullptr);
+    greet->addDependency(String(), dir.path("Samples/Hello/Hello.dsp"));
+    greet->addDependency(String(), dir.path("Samples/MyLib/MyLib.dsp"));
+    saveWorkspaceDependencies(*greet);
+    const String saved = dir.read("Samples/Samples.dsw");
+    const Ref<BuildWorkspace> again = testing::readWorkspace(path);
+    std::vector<std::string> names;
+    for (const Ref<Object>& d : again->findProject("Greet")->getDependencies()->items())
+        names.push_back(static_cast<const BuildDependency*>(d.get())->getProject().str());
+    EXPECT_EQ(names, (std::vector<std::string>{"Hello", "MyLib"}));
+    EXPECT_EQ(lines(saved.str()).size(), lines(original.str()).size() + 6);
+    EXPECT_EQ(again->findProject("App")->getDependencies()->size(), 2);
+    saveWorkspaceDependencies(*greet);
+    EXPECT_EQ(dir.read("Samples/Samples.dsw"), saved);
+    // A project of no workspace, or one with nothing added, writes nothing.
+    saveWorkspaceDependencies(*workspace->findProject("Hello"));
+    EXPECT_EQ(dir.read("Samples/Samples.dsw"), saved);
 }
 
 } // namespace

@@ -270,10 +270,12 @@ bool saveProject(ActionContext& context)
     try {
         // Written beside the file and renamed over it: a failed save leaves the old file. A
         // project read from a project file stays one.
-        if (isProjectTextFile(project->getFileName()))
+        if (isProjectTextFile(project->getFileName())) {
             saveProjectText(*project, project->getFileName());
-        else
+            saveWorkspaceDependencies(*project);
+        } else {
             project->saveObject(project->getFileName());
+        }
     } catch (const Exception& e) {
         globalCodeModule().messageBox("Cannot save " + project->getFileName() + ": " + e.getMessage());
         return false;
