@@ -371,7 +371,7 @@ private:
 
 String FormatDifference::message() const
 {
-    return "Formatting would change the code at line " + String::valueOf(line) + ": \"" + source +
+    return "Formatting would change the " + subject + " at line " + String::valueOf(line) + ": \"" + source +
            "\" would be printed as \"" + printed + "\"";
 }
 

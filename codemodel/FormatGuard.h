@@ -24,6 +24,8 @@ struct FormatDifference {
     // A few tokens of each text from there on.
     String source;
     String printed;
+    // What is printed: "code", or "document" for the markup printers.
+    String subject = "code";
 
     // "Formatting would change the code at line N: ..." naming both texts.
     String message() const;

@@ -403,15 +403,15 @@ void FormaterJava::formatExpression(ExpressionC* expression, bool parenthesize)
 
 bool FormaterJava::format(Object* object, OutputStream* out)
 {
-    // Read from source text (its file keeps the source): the parentheses are those the text
-    // wrote, which the model keeps; none are added. A model built otherwise (generated,
-    // decompiled, loaded from a cache) takes the printer's parentheses.
+    // Read from source text by a parser that keeps the parentheses the text wrote: none are
+    // added. A model built otherwise (generated, decompiled, loaded from a cache, or read by a
+    // parser that folds parentheses into the tree) takes the printer's parentheses.
     const auto* tokenized = asKindOf<ObjectTokenized>(object);
     const ObjectTokenized* root = tokenized;
     for (int steps = 0; root && root->getParent() && steps < 100000; ++steps)
         root = root->getParent();
     const auto* file = asKindOf<ObjectFileBlock>(root);
-    m_asWritten = file && file->getSource();
+    m_asWritten = file && file->getSource() && file->keepsWrittenParentheses();
     return FormaterCode::format(object, out);
 }
 

@@ -58,6 +58,7 @@ Ref<Object> ParserMainC::parse()
 Ref<ObjectFileBlock> ParserMainC::newFile()
 {
     auto file = make<ObjectFileC>();
+    file->setKeepsWrittenParentheses(true);
     setObjectPool(file->getObjectPool());
     m_root = file;
     return file;

@@ -181,9 +181,16 @@ Ref<Object> ParserXml::parse()
         auto document = make<HtmlDocument>(m_name);
         document->setDictionary(m_dictionary.get());
         document->setLineFirst(0);
+        m_layout = std::make_shared<MarkupLayout>();
+        m_layout->setBefore(document.get(), Token(), 0);
+        m_blanksNoted = false;
         m_result = document;
         parseContainer(document.get());
+        // The blanks at the end of the file are the document's last.
+        noteBlanks();
+        giveEndTag(document.get());
         document->setLineCount(m_reader.getLineCount() + 1);
+        document->setSource(m_input, std::move(m_layout));
         m_unclosed.clear();
         m_pendingEnds.clear();
         m_closeTo.reset();
@@ -201,8 +208,40 @@ Ref<Object> ParserXml::parse()
         m_entities.clear();
         m_includedElements.clear();
         m_listNesting.clear();
+        m_layout.reset();
         throw;
     }
+}
+
+void ParserXml::noteBlanks()
+{
+    // Noted once: until a node takes them, the parser may stand here again, or have read on
+    // past a tag whose element is made later (a start tag that first ends others).
+    if (m_blanksNoted || !m_tokenReader)
+        return;
+    std::vector<Token> blanks;
+    for (Token t = m_tokenReader->peekAt(0); XmlTokenReader::isBlank(t);
+         t = m_tokenReader->peekAt(static_cast<int>(blanks.size())))
+        blanks.push_back(t);
+    m_blanks = blanks.empty() ? Token() : blanks.size() == 1 ? blanks[0] : m_reader.internGroup(blanks, 0);
+    m_blanksEnd = m_tokenReader->getReadIndex() + static_cast<int>(blanks.size());
+    m_blanksNoted = true;
+}
+
+void ParserXml::giveBlanks(const Object* node)
+{
+    if (m_layout && node)
+        m_layout->setBefore(node, m_blanks, m_blanksEnd);
+    m_blanks = Token();
+    m_blanksNoted = false;
+}
+
+void ParserXml::giveEndTag(const Object* element, Token tag)
+{
+    if (m_layout && element)
+        m_layout->setEndTag(element, m_blanks, tag);
+    m_blanks = Token();
+    m_blanksNoted = false;
 }
 
 int ParserXml::wordOf(Token name) const
@@ -227,6 +266,7 @@ int ParserXml::wordOf(Token name) const
 Ref<Object> ParserXml::nextObject()
 {
     ObjectBlock* container = current();
+    noteBlanks();
     if (m_closeTo) {
         if (container == m_closeTo.get())
             m_closeTo.reset();
@@ -247,6 +287,8 @@ Ref<Object> ParserXml::nextObject()
     if (t.isEmpty())
         return nullptr;
     if (container == m_subset && isCloseBracket(t)) {
+        // The subset is printed with its DOCTYPE, as written.
+        giveBlanks(nullptr);
         m_reader.nextPlain();
         return nullptr;
     }
@@ -279,6 +321,7 @@ Ref<Object> ParserXml::nextObject()
             // Only a section ends at "]]>"; anywhere else it is text.
             const auto* element = asKindOf<XmlElement>(container);
             if (element && element->getType() == XmlElement::kDeclaration) {
+                giveEndTag(element);
                 m_reader.nextPlain();
                 return nullptr;
             }
@@ -374,6 +417,7 @@ Ref<XmlElement> ParserXml::addElement(std::uint8_t type, Token tag)
     element->setLineFirst(getCurrentLine());
     if (ObjectBlock* container = current())
         container->addChild(element.get());
+    giveBlanks(element.get());
     return element;
 }
 
@@ -410,10 +454,16 @@ Ref<Object> ParserXml::openElement(Token name)
 
 bool ParserXml::readAttributes(XmlElement& element, int word)
 {
+    // A tag the file ends in prints back as written.
+    const auto cut = [&] {
+        if (m_layout)
+            m_layout->setCutTag(&element, m_reader.getPosition());
+        return false;
+    };
     while (true) {
         Token t = m_reader.nextToken();
         if (t.isEmpty())
-            return false;
+            return cut();
         if (t.isOperator(kHtmlGreater) || t.isOperator(kHtmlPiClose)) {
             if (m_html && isVoid(element.getTag(), word)) {
                 element.setType(XmlElement::kEmpty);
@@ -424,9 +474,11 @@ bool ParserXml::readAttributes(XmlElement& element, int word)
         if (t.isOperator(kHtmlSlash)) {
             t = m_reader.nextToken();
             if (t.isEmpty())
-                return false;
+                return cut();
             if (t.isOperator(kHtmlGreater)) {
                 element.setType(XmlElement::kEmpty);
+                if (m_layout)
+                    m_layout->setSelfClosed(&element);
                 return false;
             }
         }
@@ -450,18 +502,48 @@ bool ParserXml::readAttributes(XmlElement& element, int word)
 
 Ref<Object> ParserXml::endTag()
 {
+    const int start = m_reader.getPosition();
     const Token name = m_reader.nextName();
-    if (name.isEmpty() || !m_reader.hasMoreTokens())
+    if (name.isEmpty() || !m_reader.hasMoreTokens()) {
+        // An end tag the file ends in stands after what is open, as written.
+        const Object* open = current();
+        if (m_layout && open) {
+            const TokenArray* tokens = m_tokenReader->getTokens();
+            const int end = m_reader.getPosition();
+            m_layout->setEndTagAfter(
+                open, m_blanks,
+                tokens && end > start
+                    ? m_reader.internGroup(tokens->tokens().subspan(static_cast<std::size_t>(start),
+                                                                    static_cast<std::size_t>(end - start)),
+                                           0)
+                    : Token());
+        }
+        giveBlanks(nullptr);
         return nullptr;
+    }
     skipToTagEnd();
+    // The tag as written after its "</", which prints back unchanged; files repeat their end
+    // tags, which share one group each.
+    Token written;
+    if (const TokenArray* tokens = m_tokenReader->getTokens(); tokens && m_reader.getPosition() > start)
+        written = m_reader.internGroup(
+            tokens->tokens().subspan(static_cast<std::size_t>(start),
+                                     static_cast<std::size_t>(m_reader.getPosition() - start)),
+            0);
     const int word = m_html ? wordOf(name) : 0;
     if (!(m_html && isVoid(name, word))) {
         auto* element = asKindOf<XmlElement>(current());
-        if (element && element->getType() == XmlElement::kStartTag && sameTag(element->getTag(), name))
+        if (element && element->getType() == XmlElement::kStartTag && sameTag(element->getTag(), name)) {
+            giveEndTag(element, written);
             return nullptr;
+        }
         if (XmlElement* ancestor = openElementOf(name)) {
-            // The current element ends now, the ancestor once everything inside it has. In HTML
-            // the paragraphs and items between end with it; other elements go on taking content.
+            // The current element ends now, the ancestor once everything inside it has; the
+            // tag stands in the file right after the current element. In HTML the paragraphs
+            // and items between end with it; other elements go on taking content.
+            if (m_layout && element)
+                m_layout->setEndTagAfter(element, m_blanks, written);
+            giveBlanks(nullptr);
             m_pendingEnds.push_back(Ref<XmlElement>(ancestor));
             if (m_html)
                 for (codemodel::ObjectTokenized* up = current()->getParent(); up && up != ancestor;
@@ -481,10 +563,12 @@ Ref<Object> ParserXml::endTag()
         if (left != m_unclosed.rend())
             m_unclosed.erase(std::next(left).base());
     }
-    // Browsers read "</br>" as a break.
-    if (m_html && lowerText(*m_dictionary, name) == "br")
-        return addElement(XmlElement::kEmpty, name);
-    return addElement(XmlElement::kStrayEndTag, name);
+    // Browsers read "</br>" as a break; the layout keeps it written as an end tag.
+    const bool brk = m_html && lowerText(*m_dictionary, name) == "br";
+    const Ref<XmlElement> stray = addElement(brk ? XmlElement::kEmpty : XmlElement::kStrayEndTag, name);
+    if (m_layout)
+        m_layout->setEndTag(stray.get(), Token(), written);
+    return stray;
 }
 
 void ParserXml::skipToTagEnd()
@@ -640,7 +724,25 @@ XmlElement* ParserXml::impliedEnd(Token name, int) const
 
 Ref<Object> ParserXml::processingInstruction()
 {
+    const int start = m_reader.getPosition();
     const Ref<XmlElement> element = addElement(XmlElement::kProcessingInstruction, m_reader.nextName());
+    // The instruction as written, from its target through its "?>", prints back unchanged: its
+    // data is no list of attributes.
+    struct KeepSource {
+        ParserXml& parser;
+        XmlElement& element;
+        int start;
+        ~KeepSource()
+        {
+            const TokenArray* tokens = parser.m_tokenReader->getTokens();
+            const int end = parser.m_reader.getPosition();
+            if (tokens && end > start)
+                element.setSource(parser.m_dictionary->addTokenGroup(
+                    tokens->tokens().subspan(static_cast<std::size_t>(start),
+                                             static_cast<std::size_t>(end - start)),
+                    0));
+        }
+    } keep{*this, *element, start};
     while (true) {
         const Token t = m_reader.nextToken();
         if (t.isEmpty() || t.isOperator(kHtmlGreater) || t.isOperator(kHtmlPiClose))
@@ -661,8 +763,23 @@ Ref<Object> ParserXml::processingInstruction()
 
 Ref<Object> ParserXml::declaration()
 {
+    // The declaration's blanks go to what it adds to the container, with where it ends: a
+    // declaration of a DTD prints back as written.
+    ObjectBlock* container = current();
+    const int count = container ? container->getChildCount() : 0;
+    const Token blanks = m_blanks;
+    const int start = m_blanksEnd;
+    giveBlanks(nullptr);
     auto declarations = make<ParserDtd>(this);
-    return declarations->parseDeclaration();
+    Ref<Object> made = declarations->parseDeclaration();
+    if (m_layout && container && container->getChildCount() > count) {
+        const Object* added = container->getChild(count);
+        m_layout->setBefore(added, blanks, start);
+        m_layout->setEnd(added, m_reader.getPosition());
+    } else if (m_layout && container) {
+        m_layout->addHidden(container, {count, blanks, start, m_reader.getPosition()});
+    }
+    return made;
 }
 
 Ref<Object> ParserXml::section()
@@ -671,6 +788,8 @@ Ref<Object> ParserXml::section()
     element->setTag(make<ParserDtd>(this)->nextDtdToken());
     if (m_reader.peekPlain().isOperator(kHtmlOpenBracket))
         m_reader.nextPlain();
+    if (m_layout)
+        m_layout->setSection(element.get(), m_reader.getPosition());
     if (wordOf(element->getTag()) != kHtmlWordCdata) {
         parseBlock(element.get());
         return element;
@@ -678,8 +797,11 @@ Ref<Object> ParserXml::section()
     // A CDATA section is character data up to its "]]>", markup and all.
     TokenParser& raw = *m_tokenReader;
     std::vector<Token> tokens;
-    for (Token t = raw.nextToken(); !t.isEmpty() && !t.isOperator(kHtmlSectionClose); t = raw.nextToken())
+    Token t = raw.nextToken();
+    for (; !t.isEmpty() && !t.isOperator(kHtmlSectionClose); t = raw.nextToken())
         tokens.push_back(t);
+    if (m_layout && !t.isEmpty())
+        m_layout->setEndTag(element.get(), Token());
     if (!tokens.empty()) {
         auto text = make<ObjectText>();
         text->setDictionary(m_dictionary.get());
@@ -696,6 +818,7 @@ Ref<Object> ParserXml::comment()
     m_comment->addComment(m_reader.nextToken());
     if (ObjectBlock* container = current())
         container->addChild(m_comment.get());
+    giveBlanks(m_comment.get());
     return m_comment;
 }
 
@@ -765,6 +888,7 @@ Ref<Object> ParserXml::text()
     node->setText(tokens.size() == 1 ? tokens[0] : m_dictionary->addTokenGroup(tokens, 0));
     if (ObjectBlock* container = current())
         container->addChild(node.get());
+    giveBlanks(node.get());
     return node;
 }
 
@@ -772,6 +896,7 @@ void ParserXml::readRawText(XmlElement& element, bool script)
 {
     TokenParser& raw = *m_tokenReader;
     const int endWord = script ? kHtmlWordScript : kHtmlWordStyle;
+    noteBlanks();
     while (XmlTokenReader::isBlank(raw.peekToken()))
         raw.nextToken();
     std::vector<Token> tokens;
@@ -786,12 +911,19 @@ void ParserXml::readRawText(XmlElement& element, bool script)
         if (!XmlTokenReader::isBlank(t))
             significant = tokens.size();
     }
+    // The blanks after the text are those before the end tag; a text of blanks alone has none.
+    const std::vector<Token> after(tokens.begin() + static_cast<std::ptrdiff_t>(significant), tokens.end());
     tokens.resize(significant);
     if (!tokens.empty()) {
         Ref<ObjectText> content = script ? Ref<ObjectText>(make<ObjectScript>()) : make<ObjectText>();
         content->setDictionary(m_dictionary.get());
         content->setText(m_dictionary->addTokenGroup(tokens, script ? kGroupComment : 0));
         element.addChild(content.get());
+        giveBlanks(content.get());
+        if (!after.empty()) {
+            m_blanks = after.size() == 1 ? after[0] : m_reader.internGroup(after, 0);
+            m_blanksNoted = true;
+        }
     }
     if (raw.peekToken().isOperator(kHtmlEndTagOpen)) {
         m_reader.nextPlain();

@@ -27,6 +27,7 @@
 
 #include "parsing/ParserBases.h"
 
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -84,6 +85,11 @@ private:
     void readRawText(XmlElement& element, bool script);
 
     codemodel::ObjectBlock* current() const { return getCurrentContainer(); }
+    // The blanks before the next node, noted where the parser stands, go to the node made next
+    // or to the end tag read next (MarkupLayout).
+    void noteBlanks();
+    void giveBlanks(const Object* node);
+    void giveEndTag(const Object* element, Token tag = Token());
     Ref<XmlElement> addElement(std::uint8_t type, Token tag);
     bool sameTag(Token a, Token b) const;
     bool isVoid(Token name, int word) const;
@@ -97,6 +103,10 @@ private:
     Token wholeTagName(Token name);
 
     XmlTokenReader m_reader;
+    std::shared_ptr<MarkupLayout> m_layout;
+    Token m_blanks;
+    int m_blanksEnd = 0; // the index of the token after them
+    bool m_blanksNoted = false;
     int m_kind = 0;
     bool m_html = true;
     // Elements an end tag of an enclosing element left behind, and the ancestors waiting for

@@ -2081,7 +2081,9 @@ TEST_F(OlvaniSession, NamesAMinGWFunctionAndSavesItsFormattedC)
 }
 
 // An HTML page and an XML file open as their document trees on the "Objects" tab; after the
-// folder's "Parse" the elements are under the file's node of the workspace tree as well.
+// folder's "Parse" the elements are under the file's node of the workspace tree as well. An
+// element's "Save Formatted..." writes it as the file has it, blanks and all, and its "View
+// Formatted" shows the same text.
 TEST_F(OlvaniSession, OpensHtmlAndXmlFilesAsDocumentTrees)
 {
     m_data.write("page.html", "<!DOCTYPE html>\n<html><head><title>Olvani</title></head>\n<body>\n"
@@ -2091,13 +2093,16 @@ TEST_F(OlvaniSession, OpensHtmlAndXmlFilesAsDocumentTrees)
                              "  <!-- end -->\n</catalog>\n");
     const std::string data = m_data.path().str();
     const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const String saved = m_work.path("catalog.xml");
     const Session session =
         run("select $/; folder " + data + "; 1410; " + root + "; 1412; 1013; " + root +
                 " > page.html; tab Objects; pause; " + root + " > data.xml; tab Objects; pause; " + root +
-                " > data.xml > catalog; pause; 57665",
-            {"session-html-objects.png", "session-xml-objects.png", "session-xml-element.png"});
+                " > data.xml > catalog; pause; file " + saved.str() +
+                "; popup Save Formatted...; popup View Formatted; pause; 57665",
+            {"session-html-objects.png", "session-xml-objects.png", "session-xml-element.png",
+             "session-xml-formatted.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
-    ASSERT_EQ(session.chunks.size(), 4u) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 5u) << session.transcript();
     for (const Chunk& chunk : session.chunks)
         for (const std::string& line : chunk.lines) {
             EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
@@ -2110,8 +2115,12 @@ TEST_F(OlvaniSession, OpensHtmlAndXmlFilesAsDocumentTrees)
     EXPECT_EQ(session.chunks[1].last("selected"), "SourceFile " + data + "/data.xml");
     EXPECT_EQ(session.chunks[1].last("tab"), "Objects");
     EXPECT_EQ(session.chunks[2].last("selected"), "XmlElement catalog") << session.transcript();
-    for (const char* screen :
-         {"session-html-objects.png", "session-xml-objects.png", "session-xml-element.png"})
+    EXPECT_EQ(m_work.read("catalog.xml"), "<catalog xmlns:x=\"urn:x\">\n"
+                                          "  <x:book id=\"b1\"><title>Tokens &amp; trees</title></x:book>\n"
+                                          "  <!-- end -->\n</catalog>")
+        << session.transcript();
+    for (const char* screen : {"session-html-objects.png", "session-xml-objects.png",
+                               "session-xml-element.png", "session-xml-formatted.png"})
         EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
 }
 
@@ -2534,6 +2543,53 @@ TEST_F(OlvaniSession, EditsTheOptionsOfACTarget)
     EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-toolchain-settings.png"));
 }
 
+// A configuration's options changed ("Warnings as errors"), then the project's "Save": the
+// project file stays a project file, its lines as they were but the tool lines of the
+// configuration, the compiler's now with the switch.
+TEST_F(OlvaniSession, SavesACProjectAsItsProjectFile)
+{
+    std::filesystem::copy(OLV_BUILD_SAMPLES, m_data.path("Samples").str(),
+                          std::filesystem::copy_options::recursive);
+    const std::string data = m_data.path("Samples").str();
+    const std::string root = "select $/ > Samples";
+    const std::vector<std::uint8_t> before = readFileBytes(m_data.path("Samples/App/App.dsp"));
+    const Session session =
+        run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+                " > Samples.dsw; tab Objects; key Right; key Right; key Down; key Down; key Down; "
+                "form page Customize, 4=1; popup Properties...; key Left; key Left; popup Save; pause; 57665",
+            {"session-project-saved.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
+    const std::vector<std::uint8_t> after = readFileBytes(m_data.path("Samples/App/App.dsp"));
+    const auto lines = [](const std::vector<std::uint8_t>& bytes) {
+        std::vector<std::string> out;
+        std::istringstream in(std::string(bytes.begin(), bytes.end()));
+        for (std::string line; std::getline(in, line);) {
+            while (!line.empty() && (line.back() == '\r' || line.back() == ' '))
+                line.pop_back();
+            if (!line.empty())
+                out.push_back(line);
+        }
+        return out;
+    };
+    const std::vector<std::string> was = lines(before), is = lines(after);
+    ASSERT_EQ(is.size(), was.size()) << std::string(after.begin(), after.end());
+    std::vector<std::string> changed;
+    std::string differences;
+    for (std::size_t i = 0; i < is.size(); ++i)
+        if (is[i] != was[i]) {
+            changed.push_back(is[i]);
+            differences += "- " + was[i] + "\n+ " + is[i] + "\n";
+        }
+    // The options sheet writes the configuration's tool lines anew; every other line stays.
+    ASSERT_FALSE(changed.empty());
+    for (const std::string& line : changed)
+        EXPECT_THAT(line, StartsWith("# ADD ")) << differences;
+    EXPECT_THAT(changed[0], StartsWith("# ADD CPP ")) << differences;
+    EXPECT_THAT(changed[0], HasSubstr(" /WX ")) << differences;
+    EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-project-saved.png"));
+}
+
 // Java from the workspace: Build (1002) of a source with an error puts javac's diagnostics in
 // the log, F4 (58128) steps past the file's tokenize and parse items and the build's own to the
 // error item and opens the file at its line; Build and Run
@@ -2659,7 +2715,7 @@ TEST_F(OlvaniSession, OpensResourceScriptsIniAndProjectFilesAsTrees)
                  "    POPUP \"&File\"\n    BEGIN\n        MENUITEM \"E&xit\", 57665\n    END\nEND\n\n"
                  "STRINGTABLE\nBEGIN\n    1 \"One\"\nEND\n");
     m_data.write("settings.ini", "; settings\n[window]\nwidth = 640\nheight = 480\n[server]\n"
-                                 "url = http://localhost:8080/path // kept\n");
+                                 "url = http://localhost:8080/path // kept\nhome = $HOME/x\n");
     m_data.write("project.vbp",
                  "Type=Exe\nReference=*\\G{00020430-0000-0000-C000-000000000046}#2.0#0#stdole2.tlb#OLE "
                  "Automation\nForm=frmMain.frm\nModule=Module1; Module1.bas\nClass=CItem; CItem.cls\n"
@@ -2669,11 +2725,12 @@ TEST_F(OlvaniSession, OpensResourceScriptsIniAndProjectFilesAsTrees)
     const Session session =
         run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
                 " > app.rc; tab Objects; pause; " + root + " > settings.ini; tab Objects; pause; " + root +
-                " > project.vbp; tab Objects; pause; " + root + " > app.rc; tab View; pause; 57665",
+                " > project.vbp; tab Objects; pause; " + root + " > app.rc; tab View; pause; 1013; " + root +
+                " > settings.ini > server > home = $HOME/x; pause; 57665",
             {"session-rc-objects.png", "session-ini-objects.png", "session-vbp-objects.png",
-             "session-rc-view.png"});
+             "session-rc-view.png", "session-ini-value.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
-    ASSERT_EQ(session.chunks.size(), 5u) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 6u) << session.transcript();
     for (const Chunk& chunk : session.chunks)
         for (const std::string& line : chunk.lines) {
             EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
@@ -2689,8 +2746,10 @@ TEST_F(OlvaniSession, OpensResourceScriptsIniAndProjectFilesAsTrees)
         EXPECT_EQ(session.chunks[i].last("tab"), "Objects");
     }
     EXPECT_EQ(session.chunks[3].last("tab"), "View");
+    // An entry's value is the text after "=" as written.
+    EXPECT_EQ(session.chunks[4].last("selected"), "ObjectTokenProp home = $HOME/x") << session.transcript();
     for (const char* screen : {"session-rc-objects.png", "session-ini-objects.png", "session-vbp-objects.png",
-                               "session-rc-view.png"})
+                               "session-rc-view.png", "session-ini-value.png"})
         EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
 }
 
@@ -2884,14 +2943,15 @@ TEST_F(OlvaniSession, ListsAndOpensTheTestDatabaseOnTheOdbcTab)
 }
 
 // A connected data source's "Query..." runs the statement typed into its dialog and shows the
-// rows in a grid, one column per result column.
+// rows in a grid, one column per result column; a char(1) column shows its letter whole.
 TEST_F(OlvaniSession, RunsAQueryOnTheTestDatabase)
 {
     std::string database;
     const auto env = odbcConfig(m_work, &database);
-    olv::testing::runPeer({"sqlite3", database,
-                           "CREATE TABLE t (id integer, name varchar(20), price numeric(8,2));"
-                           "INSERT INTO t VALUES (1, 'bolt', 0.25), (2, 'nut \"M8\"', 1.5);"});
+    olv::testing::runPeer(
+        {"sqlite3", database,
+         "CREATE TABLE t (id integer, name varchar(20), price numeric(8,2), mark char(1));"
+         "INSERT INTO t VALUES (1, 'bolt', 0.25, '\u00e9'), (2, 'nut \"M8\"', 1.5, '\u03bb');"});
     const Session session = run("pane ODBC; select Data Sources > TestDatabase > DBMS = SQLite; "
                                 "select Data Sources > TestDatabase; form 3=SELECT * FROM t; popup Query...; "
                                 "pause; 57665",
@@ -3021,11 +3081,12 @@ TEST_F(OlvaniSession, OpensAnImagesCallGraphAndCallTree)
     buildDll("g", {"-O0", "-fno-inline"});
 
     const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
-    const Session session = run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
-                                    " > g.dll; tab Objects; key End; key Up; popup Call Graph; pause; tab Objects; "
-                                    "key End; key Up; popup Call Tree; pause; tab Objects; key End; key Up; popup "
-                                    "Caller Tree; pause; 57665",
-                                {"call-graph.png", "call-tree.png", "caller-tree.png"});
+    const Session session =
+        run("select $/; folder " + data + "; 1410; " + root + "; 1412; " + root +
+                " > g.dll; tab Objects; key End; key Up; popup Call Graph; pause; tab Objects; "
+                "key End; key Up; popup Call Tree; pause; tab Objects; key End; key Up; popup "
+                "Caller Tree; pause; 57665",
+            {"call-graph.png", "call-tree.png", "caller-tree.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 4u) << session.transcript();
     for (const Chunk& chunk : session.chunks)
@@ -3095,7 +3156,6 @@ TEST_F(OlvaniSession, ShowsACobolProgramAsItsTree)
         EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
 }
 
-
 // A clang/lld DLL's module node, last under its tree on the "Objects" tab: opening it reads the
 // image's exports and its program database: the source file with its lines, then the functions.
 TEST_F(OlvaniSession, BrowsesTheSymbolsOfADllsModule)
@@ -3132,7 +3192,6 @@ TEST_F(OlvaniSession, BrowsesTheSymbolsOfADllsModule)
     EXPECT_EQ(session.chunks[0].last("item"), "twice") << session.transcript();
     EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-module-symbols.png"));
 }
-
 
 // A type library that widl makes opens on the "Objects" tab as its record tree; its last type
 // info, an interface, expands to its functions. The tree's first node is the library's code
@@ -3181,7 +3240,8 @@ TEST_F(OlvaniSession, ShowsTheMemoryOfTheProcessTab)
     const Session session =
         run("pane Process; select Memory Map > Memory Test; key Right; key Down; pause; "
             "select Memory Map > Objects; key Right; select Allocated Objects > ObjectFixedMemory; pause; "
-            "select Memory Map > Fixed Memory; pause; select Virtual Memory > All; key Right; key Down; pause; 57665",
+            "select Memory Map > Fixed Memory; pause; select Virtual Memory > All; key Right; key Down; "
+            "pause; 57665",
             {"process-memory-test.png", "process-pool-instances.png", "process-fixed-memory.png",
              "process-virtual-memory.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
@@ -3203,8 +3263,8 @@ TEST_F(OlvaniSession, ShowsTheMemoryOfTheProcessTab)
     // The region at address 0 is the free gap below the program.
     EXPECT_THAT(session.chunks[3].last("item"), StartsWith("null, Size = ")) << session.transcript();
     EXPECT_THAT(session.chunks[3].last("item"), HasSubstr(", State = Free")) << session.transcript();
-    for (const char* name : {"process-memory-test.png", "process-pool-instances.png", "process-fixed-memory.png",
-                             "process-virtual-memory.png"})
+    for (const char* name : {"process-memory-test.png", "process-pool-instances.png",
+                             "process-fixed-memory.png", "process-virtual-memory.png"})
         EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + name)) << name;
 }
 

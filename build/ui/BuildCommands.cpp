@@ -1,6 +1,7 @@
 #include "build/ui/BuildCommands.h"
 
 #include "build/CppBuilder.h"
+#include "build/DspWriter.h"
 #include "build/SettingsCppCompiler.h"
 #include "build/ToolLauncher.h"
 #include "build/ui/BuildDialogs.h"
@@ -332,8 +333,14 @@ bool saveProject(ActionContext& context)
     if (!project || project->getFileName().isEmpty())
         return false;
     try {
-        // Written beside the file and renamed over it: a failed save leaves the old file.
-        project->saveObject(project->getFileName());
+        // Written beside the file and renamed over it: a failed save leaves the old file. A
+        // project read from a project file stays one.
+        if (isProjectTextFile(project->getFileName())) {
+            saveProjectText(*project, project->getFileName());
+            saveWorkspaceDependencies(*project);
+        } else {
+            project->saveObject(project->getFileName());
+        }
     } catch (const Exception& e) {
         globalCodeModule().messageBox("Cannot save " + project->getFileName() + ": " + e.getMessage());
         return false;

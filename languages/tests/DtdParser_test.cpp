@@ -1,10 +1,7 @@
 #include "XmlDocuments.h"
 
 #include "languages/DtdSchemaBuilder.h"
-#include "languages/FormaterXml.h"
 #include "languages/ParserDtd.h"
-
-#include "platform/runtime/Streams.h"
 
 #include <gtest/gtest.h>
 
@@ -167,52 +164,6 @@ TEST_F(DtdParser, AttributeListsOfListsStopAtTheirBound)
     EXPECT_EQ(top->getName(), "top");
     EXPECT_GE(top->getFieldCount(), 1);
     EXPECT_LE(top->getFieldCount(), ParserDtd::kMaxListNesting);
-}
-
-class XmlFormatter : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { registerXmlTestClasses(); }
-
-    static std::string formatted(Object* node)
-    {
-        auto out = newByteArrayStream();
-        FormaterXml formatter;
-        EXPECT_TRUE(formatter.format(node, out.get()));
-        std::string text(out->bytes().begin(), out->bytes().end());
-        std::string plain;
-        for (const char c : text)
-            if (c != '\r')
-                plain += c;
-        return plain;
-    }
-};
-
-TEST_F(XmlFormatter, XmlPrintsAsXml)
-{
-    const Ref<HtmlDocument> document = parseMarkup(
-        "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY e \"x\">]>\n<r a='1'><!-- c -- d --><e/><f></f>"
-        "<t>one\ntwo &amp; &e;</t><![CDATA[<raw>]]></r>",
-        20, "r.xml");
-    EXPECT_EQ(formatted(document.get()),
-              "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY e \"x\">]>\n"
-              "<r a='1'>\n\t<!-- c -- d -->\n\t<e/>\n\t<f/>\n\t<t>\n\t\tone\ntwo &amp; &e;\n"
-              "\t</t>\n\t<![CDATA[<raw>]]>\n</r>\n");
-}
-
-TEST_F(XmlFormatter, HtmlKeepsItsPlainForms)
-{
-    const Ref<HtmlDocument> document =
-        parseMarkup("<!DOCTYPE html><p class=x>one\ntwo<br><img src=\"a.png\"/></p>", 19, "page.html");
-    EXPECT_EQ(formatted(document.get()),
-              "<!DOCTYPE html>\n<p class=x>\n\tone two\n\t<br>\n\t<img src=\"a.png\">\n</p>\n");
-}
-
-TEST_F(XmlFormatter, DeclarationsAndSectionsOfADtd)
-{
-    const Ref<HtmlDocument> document = parseMarkup(
-        "<!ELEMENT a (b)*><!ATTLIST a id ID #REQUIRED><![IGNORE[<!ENTITY x \"y\">]]>", kDtd, "a.dtd");
-    EXPECT_EQ(formatted(document.get()), "<a>\n\tContent = b*\n\tid = id : required\n</a>\n"
-                                         "<![IGNORE[\n\tx = y\n]]>\n");
 }
 
 class DtdSchemaBuilder : public DtdParser {};

@@ -84,7 +84,10 @@ Ref<ui::Menu> XmlObjectUI::getPopupMenu(app::ActionContext& context)
 
 int XmlObjectUI::getCommandState(app::ActionContext&, const String& command)
 {
+    // "Save Formatted..." is this handler's too: the code printers up the class chain would
+    // print the tree's captions.
     return command == String::valueOf(app::kCmdViewFormatted) ||
+                   command == String::valueOf(app::kCmdSaveFormatted) ||
                    command == String::valueOf(app::kCmdViewAsClass)
                ? 1
                : 0;
@@ -101,7 +104,6 @@ void XmlObjectUI::doCommand(app::ActionContext& context, int command)
             app::viewFormatted(context, xml.get());
         break;
     case app::kCmdSaveFormatted:
-        // Its state comes from the parsed-document handler; the printing is XML's.
         if (const Ref<codemodel::Formater> xml = formatter())
             app::saveFormatted(context, xml.get());
         break;

@@ -23,9 +23,9 @@ public:
     int getIconIndex(app::ActionContext& context, int flags) override;
     // "View As Class", "View Formatted", "Save Formatted...", a separator, the common items.
     Ref<ui::Menu> getPopupMenu(app::ActionContext& context) override;
-    // 1110 and 1113 enabled; 1115 and the rest are left to the handlers up the class chain.
+    // 1110, 1113 and 1115 enabled; the rest are left to the handlers up the class chain.
     int getCommandState(app::ActionContext& context, const String& command) override;
-    // 1110, 1113, and 1115 (saved as XML, not as the code printers would print it).
+    // 1110, 1113, and 1115 (saved as the document, not as the code printers would print it).
     void doCommand(app::ActionContext& context, int command) override;
 };
 

@@ -304,14 +304,25 @@ TEST_F(BuildCommandsTest, SaveAndSaveAsReadBackAndDeleteAsksFirst)
     EXPECT_EQ(reread->getTargetAt(0)->getConfigName(), "GNU Win32 Debug");
     EXPECT_EQ(testing::dump(reread), testing::dump(project.get()));
 
-    // Save writes over its own file and clears the marks; a failed save says why and keeps them.
+    // Save writes a project read from a project file back as project-file text, which reads back
+    // as the same tree, and clears the marks; a failed save says why and keeps them.
     EXPECT_EQ(state(project.get(), kCmdSave), 1);
     run(project.get(), kCmdSave);
     EXPECT_FALSE(project->isModified());
     EXPECT_EQ(state(project.get(), kCmdSave), 0);
-    const Ref<DataObject> own = DataObject::loadObject(file, "BuildProject");
-    ASSERT_NE(asKindOf<BuildProject>(own.get()), nullptr);
+    const std::vector<std::uint8_t> bytes = readFileBytes(file);
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_THAT(text, ::testing::StartsWith("CFG=App - GNU Win32 Debug\r\n"));
+    const Ref<BuildProject> own = testing::readProject(text, "App");
+    own->setFileName(file);
     EXPECT_EQ(testing::dump(own.get()), testing::dump(project.get()));
+    // An Olvani project is saved as one.
+    const String olvproj = dir.path("App/Own.olvproj");
+    project->setFileName(olvproj);
+    project->setModified();
+    run(project.get(), kCmdSave);
+    ASSERT_NE(asKindOf<BuildProject>(DataObject::loadObject(olvproj, "BuildProject").get()), nullptr);
+    project->setFileName(file);
     project->setModified();
     project->setFileName(dir.path("no such folder/App.olvproj"));
     boxes.clear();
