@@ -19,4 +19,16 @@ namespace olv::languages {
 // types gives a record for each, with the same fields. None when there is no declaration.
 Ref<codemodel::ObjectBlock> buildRecordDeclaration(Object* object);
 
+// The record an element of a document makes, named after its tag: a string field per attribute
+// (namespace declarations aside), then a field per tag of its child elements in the order they
+// first come, a string for an element of text alone, an object of the tag's class for one
+// with attributes or elements of its own, and a vector of them for a tag that comes again.
+// None for a node that is no element (a declaration, a processing instruction ...).
+Ref<ObjectFields> buildElementRecord(Object* object);
+
+// What "View As Class" shows for a node: its one record alone, or its records in a vector
+// named `title`; the element declarations in it, else the record of the element itself. None
+// when it gives no record.
+Ref<Object> buildClassView(Object* object, const String& title);
+
 } // namespace olv::languages

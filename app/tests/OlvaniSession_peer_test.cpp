@@ -14,6 +14,7 @@
 #include "archives/tests/StgSharedChains.h"
 #include "build/debugger/DebuggerModel.h"
 #include "codemodel/Classes.h"
+#include "codemodel/CodeModelClasses.h"
 #include "codemodel/ObjectPool.h"
 #include "codemodel/tests/SampleModel.h"
 #include "codemodel/tests/SampleObjectFile.h"
@@ -27,6 +28,7 @@
 #include "platform/runtime/CommandLine.h"
 #include "platform/runtime/FileBytes.h"
 #include "platform/runtime/ModuleRegistry.h"
+#include "platform/runtime/ObjectProps.h"
 #include "platform/runtime/Process.h"
 #include "platform/runtime/RuntimeClasses.h"
 #include "platform/runtime/Streams.h"
@@ -195,7 +197,37 @@ protected:
         watchdog.join();
         errors.join();
         EXPECT_EQ(shot, screens.size()) << "pauses missing";
+        // What every session holds to: one window per command, and no error line for a file
+        // that is simply of another kind than a probe looks for.
+        EXPECT_THAT(twinWindows(session), ::testing::IsEmpty()) << session.transcript();
+        // A window is titled with its object's own name, never with the class of one that has none.
+        registerRuntimeClasses();
+        codemodel::registerCodeModel();
+        for (const Chunk& chunk : session.chunks)
+            for (const std::string& title : chunk.values("window"))
+                EXPECT_EQ(globalRuntime().findClass(title), nullptr) << "a window titled " << title;
+        for (const Chunk& chunk : session.chunks)
+            EXPECT_THAT(chunk.values("log"),
+                        ::testing::Each(::testing::Not(HasSubstr("not an object archive"))));
         return session;
+    }
+
+    // The windows each step's report lists more than once, as "<step>: <title>".
+    static std::vector<std::string> twinWindows(const Session& session)
+    {
+        std::vector<std::string> twins;
+        std::string step;
+        std::set<std::string> titles;
+        for (const Chunk& chunk : session.chunks)
+            for (const std::string& line : chunk.lines) {
+                if (line.rfind("olvani: step ", 0) == 0) {
+                    step = line.substr(8);
+                    titles.clear();
+                } else if (line.rfind("olvani: window ", 0) == 0 && !titles.insert(line.substr(15)).second) {
+                    twins.push_back(step + ": " + line.substr(15));
+                }
+            }
+        return twins;
     }
 
     static void saveScreen(const std::string& display, const std::string& auth, const std::string& name)
@@ -1516,6 +1548,7 @@ TEST_F(OlvaniSession, ShowsALayeredPsdAndOneOfItsLayers)
     EXPECT_EQ(session.chunks[1].last("tab"), "Binary");
     EXPECT_EQ(session.chunks[2].last("tab"), "Objects");
     EXPECT_THAT(session.chunks[3].last("selected"), HasSubstr("ObjectPsdLayer")) << session.transcript();
+    EXPECT_THAT(session.chunks[3].values("window"), Contains("Layer")) << session.transcript();
     EXPECT_THAT(session.chunks[3].values("log"), ::testing::Not(Contains(HasSubstr("Error : Action"))));
     // The Custom tab shows the composite; the layer opens in a frame of its own (its screenshot).
     EXPECT_THAT(session.chunks[0].last("view"), HasSubstr("PsdImageViewer"));
@@ -3357,6 +3390,164 @@ TEST_F(OlvaniSession, BuildsAWorkspaceFromItsFileAndRunsTheProgram)
     EXPECT_THAT(logs, Contains("tally: on the error stream")) << session.transcript();
     EXPECT_TRUE(std::filesystem::exists(m_data.path("Calc/Tally/Debug/Tally.exe").str()));
     EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-build-workspace-file.png"));
+}
+
+// What a new user meets on files of other kinds than a probe looks for: a COBOL program opens
+// as COBOL under ".cob" as under ".CBL" and ".COB"; a ",v" file of a plain folder, a progressive
+// JPEG and a region of "Process > Virtual Memory" leave no error line in the log and nothing on
+// the terminal (run() holds every session to no "not an object archive"); an object archive
+// cut short is one line in the log.
+TEST_F(OlvaniSession, KeepsFilesOfOtherKindsQuietAndOpensCobolUnderEveryName)
+{
+    const std::string program = "       IDENTIFICATION DIVISION.\n       PROGRAM-ID. TAX.\n"
+                                "       PROCEDURE DIVISION.\n       MAIN-PARA.\n"
+                                "           DISPLAY \"TAX\"\n           GOBACK.\n";
+    for (const char* name : {"cobol/tax.cob", "cobol/RATE.COB", "cobol/PAY.CBL"})
+        m_data.write(name, program);
+    const std::string data = m_data.path().str();
+    m_data.write("notes/hello.c", "int main(void) { return 0; }\n");
+    olv::testing::runPeer({"ci", "-q", "-i", "-t-", "-mfirst", "hello.c"}, data + "/notes",
+                          {{"LOGNAME", "alice"}, {"TZ", "UTC"}});
+    olv::testing::runPeer({"convert", "-size", "32x24", "gradient:red-blue", "src.ppm"}, data);
+    olv::testing::runPeer({"cjpeg", "-progressive", "-outfile", "prog.jpg", "src.ppm"}, data);
+    std::filesystem::remove(data + "/src.ppm");
+    registerRuntimeClasses();
+    auto list = make<VectorObject>();
+    list->add(make<ObjectString>("first"));
+    list->add(make<ObjectString>("second"));
+    Archive saved("cut.data");
+    saved.writeObject(list.get());
+    std::vector<std::uint8_t> cut = saved.takeBytes();
+    cut.resize(cut.size() - 4);
+    m_data.writeBytes("cut.data", cut);
+
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const std::string cobol = root + " > cobol";
+    const Session session =
+        run("select $/; folder " + data + "; 1410; 2201; " + root + "; 1412; " + cobol +
+                " > tax.cob; tab Objects; key End; key Right; pause; " + cobol + " > RATE.COB; " + cobol +
+                " > PAY.CBL; pause; " + root + " > notes > hello.c,v; " + root +
+                " > prog.jpg; tab Custom; pause; " + root +
+                " > cut.data; pause; pane Process; select Virtual Memory > All; key Right; key Down; "
+                "key Down; key Down; key Down; key Down; pause; 57665",
+            {"quiet-cobol-cob.png", "quiet-cobol-upper-case.png", "quiet-progressive-jpeg.png",
+             "quiet-cut-archive.png", "quiet-virtual-memory.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 6u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines) {
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+            EXPECT_THAT(line, ::testing::Not(HasSubstr("Error : Action")));
+        }
+    // The ".cob" program as its tree: its paragraph as a method.
+    EXPECT_EQ(session.chunks[0].last("tab"), "Objects") << session.transcript();
+    EXPECT_THAT(session.chunks[0].values("item"), Contains("MAIN-PARA()")) << session.transcript();
+    // Each name of a COBOL file opens on the tabs of a COBOL file.
+    EXPECT_THAT(session.chunks[1].values("tabs"), ::testing::Each(HasSubstr("Objects")))
+        << session.transcript();
+    EXPECT_THAT(session.chunks[1].values("selected"),
+                ::testing::IsSupersetOf(
+                    {"SourceFile " + data + "/cobol/RATE.COB", "SourceFile " + data + "/cobol/PAY.CBL"}))
+        << session.transcript();
+    EXPECT_THAT(session.errors, ::testing::Not(HasSubstr("progressive"))) << session.errors;
+    // The archive cut short is the one line in the log that names it.
+    std::vector<std::string> told;
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.values("log"))
+            if (line.find("cut.data") != std::string::npos && line.find("Exception") != std::string::npos)
+                told.push_back(line);
+    EXPECT_EQ(told.size(), 1u) << session.transcript();
+    // Regions of the program's own address space, the free one at 0 and those above it.
+    EXPECT_THAT(session.chunks[4].values("item"), Contains(StartsWith("null, Size = ")))
+        << session.transcript();
+    EXPECT_THAT(session.chunks[4].last("item"), HasSubstr(", Size = ")) << session.transcript();
+    for (const char* screen :
+         {"quiet-cobol-cob.png", "quiet-cobol-upper-case.png", "quiet-progressive-jpeg.png",
+          "quiet-cut-archive.png", "quiet-virtual-memory.png"})
+        EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
+}
+
+// "View As Class" on an element of an XML document opens the record its attributes and child
+// elements make, and on a DTD's element declaration that element's record: each in a window
+// titled with the element's name.
+TEST_F(OlvaniSession, ViewsAnXmlAndADtdElementAsItsRecord)
+{
+    m_data.write("data.xml", "<?xml version=\"1.0\"?>\n<catalog xmlns:x=\"urn:x\">\n"
+                             "  <book id=\"b1\" lang=\"en\"><title>Tokens</title><author>A</author>"
+                             "<author>B</author></book>\n</catalog>\n");
+    m_data.write("note.dtd", "<!ELEMENT note (to, body)>\n<!ATTLIST note id ID #REQUIRED>\n"
+                             "<!ELEMENT to (#PCDATA)>\n<!ELEMENT body (#PCDATA)>\n");
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const Session session = run("select $/; folder " + data + "; 1410; " + root + "; 1412; 1013; " + root +
+                                    " > data.xml > catalog > book; popup View As Class; pause; 2206; " +
+                                    root + " > note.dtd > note; popup View As Class; pause; 2206; 57665",
+                                {"xml-element-as-class.png", "dtd-element-as-class.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines) {
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+            EXPECT_THAT(line, ::testing::Not(HasSubstr("Error : Action")));
+        }
+    EXPECT_EQ(session.chunks[0].last("selected"), "XmlElement book") << session.transcript();
+    EXPECT_THAT(session.chunks[0].values("window"), Contains("book")) << session.transcript();
+    EXPECT_EQ(session.chunks[1].last("selected"), "ElementDef note") << session.transcript();
+    EXPECT_THAT(session.chunks[1].values("window"), Contains("note")) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        EXPECT_THAT(chunk.values("window"), ::testing::Each(::testing::Not(StartsWith("Object"))));
+    for (const char* screen : {"xml-element-as-class.png", "dtd-element-as-class.png"})
+        EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
+}
+
+// A web log's "Hits" shows its records under the titles a user reads, no row an internal
+// object; a log in the "combined" layout most servers write shows its lines as unparsed, and
+// the log says how many and why.
+TEST_F(OlvaniSession, ShowsAWebLogsHitsByTitleAndACombinedLogsLinesAsUnparsed)
+{
+    m_data.write("access.log", "#Software: Microsoft Internet Information Services 10.0\n"
+                               "#Fields: date time c-ip cs-method cs-uri-stem sc-status sc-bytes\n"
+                               "2024-01-01 10:00:00 10.0.0.1 GET /index.htm 200 5120\n"
+                               "2024-01-01 10:00:01 10.0.0.2 GET /logo.gif 200 900\n");
+    std::string combined;
+    for (const char* client : {"203.0.113.7", "203.0.113.8", "203.0.113.7"})
+        combined += std::string(client) +
+                    " - - [10/Oct/2023:13:55:36 +0000] \"GET /index.html HTTP/1.1\" 200 2326 "
+                    "\"http://example.org/\" \"Mozilla/5.0 (X11; Linux x86_64)\"\n";
+    m_data.write("combined.log", combined);
+    const std::string data = m_data.path().str();
+    const std::string root = "select $/ > " + std::filesystem::path(data).filename().string();
+    const Session session =
+        run("select $/; folder " + data + "; 1410; " + root + "; 1412; 1013; " + root +
+                " > access.log > Hits; pause; " + root + " > combined.log > Unparsed Lines; pause; 57665",
+            {"weblog-hits-columns.png", "weblog-combined-unparsed.png"});
+    EXPECT_EQ(session.exitCode, 0) << session.transcript();
+    ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.lines) {
+            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+            EXPECT_THAT(line, ::testing::Not(HasSubstr("Error : Action")));
+            EXPECT_THAT(line, ::testing::Not(HasSubstr("Dictionary (")));
+        }
+    EXPECT_EQ(session.chunks[0].last("selected"), "ObjectVector Hits") << session.transcript();
+    EXPECT_THAT(session.chunks[0].values("columns"),
+                Contains(StartsWith("Date | Client | Method | URI | Query | Status | Bytes Sent")))
+        << session.transcript();
+    for (const Chunk& chunk : session.chunks)
+        EXPECT_THAT(chunk.values("columns"), ::testing::Each(::testing::Not(HasSubstr("m_"))))
+            << session.transcript();
+    EXPECT_EQ(session.chunks[1].last("selected"), "ObjectVector Unparsed Lines") << session.transcript();
+    EXPECT_THAT(session.chunks[1].values("columns"), Contains("Text | ")) << session.transcript();
+    std::vector<std::string> told;
+    for (const Chunk& chunk : session.chunks)
+        for (const std::string& line : chunk.values("log"))
+            if (line.find("combined.log: ") != std::string::npos)
+                told.push_back(line);
+    EXPECT_THAT(told, ::testing::ElementsAre(HasSubstr(
+                          "combined.log: 3 lines not read: not a W3C extended log: no #Fields line")))
+        << session.transcript();
+    for (const char* screen : {"weblog-hits-columns.png", "weblog-combined-unparsed.png"})
+        EXPECT_TRUE(std::filesystem::exists(std::string(OLV_SCREENS_DIR "/") + screen)) << screen;
 }
 
 } // namespace

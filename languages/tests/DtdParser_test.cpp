@@ -213,5 +213,77 @@ TEST_F(DtdSchemaBuilder, RecordsPerElementWithTypedFields)
     EXPECT_EQ(buildRecordDeclaration(parseMarkup("<a>x</a>", 20).get()), nullptr);
 }
 
+// A record as "name: type field, ..." (the field's type, then its class where it names one), or
+// a vector of records as "title [record; record]".
+std::string recordText(const Object* shown)
+{
+    if (const auto* vector = dynamic_cast<const ObjectVector*>(shown)) {
+        std::string text = vector->getName().str() + " [";
+        for (int i = 0; i < vector->size(); ++i)
+            text += (i ? "; " : "") + recordText(vector->get(i));
+        return text + "]";
+    }
+    const auto* record = dynamic_cast<const ObjectFields*>(shown);
+    if (!record)
+        return shown ? "not a record" : "none";
+    std::string text = record->getName().str() + ":";
+    for (int i = 0; i < record->getFieldCount(); ++i) {
+        const TypeBase* type = record->getField(i)->getType();
+        const auto* object = dynamic_cast<const TypeObject*>(type);
+        text += std::string(i ? ", " : " ") + type->toString().str() +
+                (object ? "(" + object->getClassName().str() + ")" : "") + " " +
+                record->getFieldName(i).str();
+    }
+    return text;
+}
+
+// "View As Class": an element declaration gives its record alone, a group or a document its
+// records under the node's name, and an element of a document the record of its attributes and
+// child elements; a node of neither kind gives none.
+TEST_F(DtdSchemaBuilder, ClassViewOfADeclarationOrAnElement)
+{
+    struct Case {
+        const char* markup;
+        int kind;
+        std::vector<int> path; // child indexes from the document down to the node
+        const char* shown;     // a leading "*" stands for the node's text, which names the vector
+    } cases[] = {
+        {"<!ELEMENT note (to)><!ATTLIST note id ID #REQUIRED>", kDtd, {0}, "note: String id"},
+        {"<!ELEMENT (h1|h2) (#PCDATA)><!ATTLIST (h1|h2) a CDATA #IMPLIED>",
+         kDtd,
+         {0},
+         "* [h1: String a; h2: String a]"},
+        {"<!ELEMENT a EMPTY><!ELEMENT b EMPTY>", kDtd, {}, "d.dtd [a:; b:]"},
+        {"<catalog xmlns:x=\"urn:x\"><x:book id=\"b1\" lang=\"en\"><title>T</title><author>A</author>"
+         "<author>B</author><price cur=\"EUR\">9</price><note/></x:book></catalog>",
+         20,
+         {0, 0},
+         "x:book: String id, String lang, String title, vector(String) author, Object(price) price, String "
+         "note"},
+        {"<catalog xmlns:x=\"urn:x\"><book/><book/><!-- c --></catalog>",
+         20,
+         {0},
+         "catalog: vector(String) book"},
+        {"<r><a><b/></a><a/></r>", 20, {0}, "r: vector(a) a"},
+        {"<p>only text</p>", 20, {0}, "p:"},
+        {"<?xml version=\"1.0\"?><r/>", 20, {0}, "none"},
+        {"<p>only text</p>", 20, {0, 0}, "none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.markup);
+        const Ref<HtmlDocument> document = parseMarkup(c.markup, c.kind, "d.dtd");
+        Object* node = document.get();
+        for (const int index : c.path) {
+            auto* block = asKindOf<codemodel::ObjectBlock>(node);
+            ASSERT_TRUE(block && index < block->getChildCount());
+            node = block->getChild(index);
+        }
+        std::string shown = c.shown;
+        if (shown.rfind('*', 0) == 0)
+            shown.replace(0, 1, node->toString().str());
+        EXPECT_EQ(recordText(buildClassView(node, node->toString()).get()), shown);
+    }
+}
+
 } // namespace
 } // namespace olv::languages

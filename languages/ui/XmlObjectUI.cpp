@@ -108,10 +108,11 @@ void XmlObjectUI::doCommand(app::ActionContext& context, int command)
             app::saveFormatted(context, xml.get());
         break;
     case app::kCmdViewAsClass:
-        if (const Ref<codemodel::ObjectBlock> records = buildRecordDeclaration(context.object))
+        // Titled with the node's own name, as its records are named.
+        if (const Ref<Object> records = buildClassView(context.object, context.object->toString()))
             if (app::ObjectActions* actions =
                     context.objectActions ? context.objectActions : app::ObjectActions::getGlobal())
-                actions->openViewer(records.get(), records->toString());
+                actions->openViewer(records.get(), context.object->toString());
         break;
     default:
         return;

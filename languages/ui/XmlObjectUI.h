@@ -1,6 +1,7 @@
 // The handler of the XML, DTD and HTML document tree: a node lists its attributes and its
-// children, with the icon of its kind, and offers "View As Class" (its element declarations as
-// records), "View Formatted" and "Save Formatted..." (printed by "FormaterXml"). Registered for
+// children, with the icon of its kind, and offers "View As Class" (its element declarations, or
+// an element's own attributes and children, as records in a window titled with the node's
+// name), "View Formatted" and "Save Formatted..." (printed by "FormaterXml"). Registered for
 // ObjectXml and BlockXml, it serves every class of the model through the class chain.
 #pragma once
 

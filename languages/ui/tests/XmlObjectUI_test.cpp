@@ -90,7 +90,7 @@ TEST_F(XmlObjectUI, PopupAndCommandStates)
          std::vector<std::pair<int, int>>{{1110, 1}, {1113, 1}, {1115, 1}, {1111, 0}})
         EXPECT_EQ(handler.getCommandState(context, String::valueOf(command)), state) << command;
     EXPECT_EQ(actions->getObjectCommandState(context, "1115"), 1);
-    // "View As Class" of a document without declarations opens nothing, but is handled.
+    // "View As Class" of an element without declarations shows the element's own record.
     app::ActionContext asClass(document->getChild(0), actions.get());
     handler.doCommand(asClass, 1113);
     EXPECT_TRUE(asClass.isHandled());
