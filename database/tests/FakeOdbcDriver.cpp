@@ -144,6 +144,39 @@ void postRecords(Handle* handle, const Dbc& dbc, long count)
             {"01000", static_cast<SQLINTEGER>(i + 1), "[Fake][Driver] record " + std::to_string(i + 1)});
 }
 
+std::string unhex(const std::string& hex)
+{
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
+// UTF-8 to UTF-16 code units in this platform's order.
+std::string utf16(const std::string& text)
+{
+    std::string out;
+    const auto put = [&out](unsigned unit) {
+        const auto u = static_cast<std::uint16_t>(unit);
+        out.append(reinterpret_cast<const char*>(&u), 2);
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+        unsigned code = extra == 0 ? lead : lead & (0x3Fu >> extra);
+        for (int k = 1; k <= extra && i + static_cast<std::size_t>(k) < text.size(); ++k)
+            code = (code << 6) | (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3Fu);
+        i += static_cast<std::size_t>(extra) + 1;
+        if (code >= 0x10000) {
+            put(0xD800 + ((code - 0x10000) >> 10));
+            put(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+            put(code);
+        }
+    }
+    return out;
+}
+
 } // namespace
 
 extern "C" {
@@ -403,39 +436,6 @@ SQLRETURN SQL_API SQLBindCol(SQLHSTMT handle, SQLUSMALLINT column, SQLSMALLINT c
 {
     static_cast<Stmt*>(handle)->bindings[column] = {cType, buffer, size, length};
     return SQL_SUCCESS;
-}
-
-std::string unhex(const std::string& hex)
-{
-    std::string bytes;
-    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
-        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
-    return bytes;
-}
-
-// UTF-8 to UTF-16 code units in this platform's order.
-std::string utf16(const std::string& text)
-{
-    std::string out;
-    const auto put = [&out](unsigned unit) {
-        const auto u = static_cast<std::uint16_t>(unit);
-        out.append(reinterpret_cast<const char*>(&u), 2);
-    };
-    for (std::size_t i = 0; i < text.size();) {
-        const auto lead = static_cast<unsigned char>(text[i]);
-        const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
-        unsigned code = extra == 0 ? lead : lead & (0x3Fu >> extra);
-        for (int k = 1; k <= extra && i + static_cast<std::size_t>(k) < text.size(); ++k)
-            code = (code << 6) | (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3Fu);
-        i += static_cast<std::size_t>(extra) + 1;
-        if (code >= 0x10000) {
-            put(0xD800 + ((code - 0x10000) >> 10));
-            put(0xDC00 + ((code - 0x10000) & 0x3FF));
-        } else {
-            put(code);
-        }
-    }
-    return out;
 }
 
 // Writes the current row into the bound buffers; answers whether a value was cut.
