@@ -6,6 +6,7 @@
 #include "workspace/FileType.h"
 
 #include "platform/runtime/Path.h"
+#include "platform/runtime/Values.h"
 
 namespace olv::build {
 
