@@ -702,7 +702,8 @@ def check(out_dir, stamp, depfile, stale):
                 sys.stderr.write("  %s\n" % p)
         sys.stderr.write(
             "Build again: the next build configures afresh and puts them in different batches.\n"
-            "Or rename the name so that each file keeps its own.\n"
+            "Or rename the name so that each file keeps its own; a file that uses another's\n"
+            "file-local name fails to compile apart from it: declare the name in a header both include.\n"
         )
         with open(stale, "a", encoding="utf-8"):
             pass
