@@ -1,5 +1,7 @@
 #include "testing/Peer.h"
 
+#include "testing/TextLines.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,6 +9,9 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <poll.h>
 #include <spawn.h>
 #include <stdexcept>
@@ -142,6 +147,53 @@ PeerResult runPeer(const std::vector<std::string>& argv, const std::string& cwd,
         ADD_FAILURE() << command << "exited with " << r.exitCode << "\n" << r.err;
     }
     return r;
+}
+
+std::vector<std::string> packageFiles(const std::vector<std::string>& packages, const std::string& folder)
+{
+    std::vector<std::string> argv = {"dpkg", "-L"};
+    argv.insert(argv.end(), packages.begin(), packages.end());
+    std::vector<std::string> files;
+    for (const std::string& path : textLines(runPeer(argv).out)) {
+        std::error_code error;
+        if (path.starts_with(folder) && std::filesystem::is_regular_file(path, error))
+            files.push_back(path);
+    }
+    std::sort(files.begin(), files.end());
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+    return files;
+}
+
+const std::vector<std::string>& setupPackages()
+{
+    static const std::vector<std::string> packages = [] {
+        // The words of the lines between "PKGS=(" and ")", without their comments.
+        std::vector<std::string> names;
+        std::ifstream in(OLV_SETUP_SCRIPT);
+        bool listing = false;
+        for (std::string line; std::getline(in, line);) {
+            if (line.starts_with("PKGS=(")) {
+                listing = true;
+                continue;
+            }
+            if (listing && line.starts_with(")"))
+                break;
+            if (listing)
+                for (const std::string& word : textWords(line.substr(0, line.find('#'))))
+                    names.push_back(word);
+        }
+        return names;
+    }();
+    return packages;
+}
+
+std::vector<std::string> setupPackageFiles(const std::string& folder)
+{
+    static const std::vector<std::string> all = packageFiles(setupPackages());
+    std::vector<std::string> files;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(files),
+                 [&](const std::string& path) { return path.starts_with(folder); });
+    return files;
 }
 
 } // namespace olv::testing

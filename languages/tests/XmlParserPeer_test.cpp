@@ -1,4 +1,6 @@
 // The XML and HTML parser on files nobody here wrote.
+// The files are those that the packages of scripts/setup install there, whatever else the
+// machine holds.
 // - HTML: every .html file under /usr/share/doc: the elements in document order and the parent
 //   of each agree with html5lib's tree, less the elements html5lib invents; the differences
 //   are explained by html5lib's recovery rules (misnested formatting tags, foster parenting,
@@ -8,8 +10,8 @@
 //   /usr/share/mime that `xmllint --noout` accepts: element names, nesting, attributes (values
 //   without quotes, entities as written) and the targets of processing instructions equal
 //   ElementTree's (comments and instructions through lxml).
-// The corpora are sampled (every 6th HTML and every 3rd XML file, by sorted name) to keep the
-// test to seconds; OLV_PEER_FULL_CORPUS=1 in the environment takes every file.
+// The HTML corpus is sampled (every 2nd file, by sorted name) to keep the test to seconds;
+// OLV_PEER_FULL_CORPUS=1 in the environment takes every file.
 #include "XmlDocuments.h"
 
 #include "languages/FormaterXml.h"
@@ -47,18 +49,15 @@ std::vector<std::string> filesUnder(const std::vector<std::string>& roots,
                                     const std::vector<std::string>& extensions, std::size_t step)
 {
     std::vector<std::string> files;
-    for (const std::string& root : roots) {
-        std::error_code error;
-        for (auto it = std::filesystem::recursive_directory_iterator(root, error);
-             !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-            if (!it->is_regular_file(error) || it->is_symlink(error))
+    for (const std::string& root : roots)
+        for (const std::string& path : olv::testing::setupPackageFiles(root + "/")) {
+            std::error_code error;
+            if (std::filesystem::is_symlink(path, error))
                 continue;
-            const std::string path = it->path().string();
             for (const std::string& extension : extensions)
                 if (path.size() > extension.size() && path.ends_with(extension))
                     files.push_back(path);
         }
-    }
     std::sort(files.begin(), files.end());
     std::vector<std::string> sample;
     for (std::size_t i = 0; i < files.size(); i += fullCorpus() ? 1 : step)
@@ -163,7 +162,7 @@ void dumpHtml(Object* node, int parent, bool inStyle, const TokenDictionary& d, 
 
 TEST_F(XmlParserPeer, HtmlTreesAgreeWithHtml5libAndBeautifulSoup)
 {
-    const std::vector<std::string> files = filesUnder({"/usr/share/doc"}, {".html"}, 6);
+    const std::vector<std::string> files = filesUnder({"/usr/share/doc"}, {".html"}, 2);
     ASSERT_GT(files.size(), 20u);
     std::string listing;
     for (const std::string& path : files) {
@@ -220,7 +219,7 @@ void dumpXml(Object* node, int depth, const TokenDictionary& d, std::string& out
     }
 }
 
-// Every `step`-th .xml, .xsl and .xsd file of the system that `xmllint --noout` reads without a
+// Every `step`-th .xml, .xsl and .xsd file of the packages that `xmllint --noout` reads without a
 // complaint, in one run: the refused ones are named in its messages ("file:line: ...").
 std::vector<std::string> wellFormedXmlFiles(std::size_t step, std::size_t* candidatesCount = nullptr)
 {
@@ -241,7 +240,7 @@ std::vector<std::string> wellFormedXmlFiles(std::size_t step, std::size_t* candi
 TEST_F(XmlParserPeer, XmlTreesEqualElementTrees)
 {
     std::size_t candidates = 0;
-    const std::vector<std::string> files = wellFormedXmlFiles(3, &candidates);
+    const std::vector<std::string> files = wellFormedXmlFiles(1, &candidates);
     ASSERT_GT(files.size(), 50u);
     std::string listing;
     for (const std::string& path : files) {
@@ -263,7 +262,7 @@ TEST_F(XmlParserPeer, XmlTreesEqualElementTrees)
 // and its canonical form (text stripped of its outer white space) is the original's.
 TEST_F(XmlParserPeer, FormattedXmlReadsBackAsTheSameDocument)
 {
-    const std::vector<std::string> files = wellFormedXmlFiles(3);
+    const std::vector<std::string> files = wellFormedXmlFiles(1);
     ASSERT_GT(files.size(), 50u);
     TempDir dir;
     std::string pairs;
