@@ -12,8 +12,11 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <map>
 #include <poll.h>
+#include <set>
 #include <spawn.h>
+#include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -187,9 +190,72 @@ const std::vector<std::string>& setupPackages()
     return packages;
 }
 
+namespace {
+
+// The first word of a dependency ("libc6 (>= 2.34)", "python3:any"): the package's name.
+std::string dependencyName(const std::string& text)
+{
+    const auto start = text.find_first_not_of(' ');
+    if (start == std::string::npos)
+        return {};
+    return text.substr(start, text.find_first_of(" (:", start) - start);
+}
+
+std::vector<std::string> split(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    std::istringstream in(text);
+    for (std::string part; std::getline(in, part, separator);)
+        parts.push_back(part);
+    return parts;
+}
+
+// The installed packages that the named ones depend on, directly or through others, with the
+// named ones: what apt installed for them. Of alternatives and virtual packages, those installed.
+std::vector<std::string> withDependencies(const std::vector<std::string>& packages)
+{
+    std::map<std::string, std::vector<std::string>> depends, providers;
+    std::map<std::string, std::string> qualified; // name -> the name dpkg lists it by
+    const std::string format = "-f=${Package}\t${binary:Package}\t${db:Status-Status}\t${Pre-Depends}, "
+                               "${Depends}\t${Provides}\n";
+    for (const std::string& line : textLines(runPeer({"dpkg-query", "-W", format}).out)) {
+        std::vector<std::string> fields = split(line, '\t');
+        fields.resize(5); // the fields left empty at the end of the line
+        if (fields[2] != "installed")
+            continue;
+        qualified[fields[0]] = fields[1];
+        std::vector<std::string>& names = depends[fields[0]];
+        for (const std::string& group : split(fields[3], ','))
+            for (const std::string& alternative : split(group, '|'))
+                if (const std::string name = dependencyName(alternative); !name.empty())
+                    names.push_back(name);
+        for (const std::string& provided : split(fields[4], ','))
+            if (const std::string name = dependencyName(provided); !name.empty())
+                providers[name].push_back(fields[0]);
+    }
+    std::set<std::string> seen;
+    std::vector<std::string> todo = packages;
+    while (!todo.empty()) {
+        const std::string name = todo.back();
+        todo.pop_back();
+        if (!depends.count(name) || !seen.insert(name).second)
+            continue;
+        for (const std::string& needed : depends[name]) {
+            todo.push_back(needed);
+            todo.insert(todo.end(), providers[needed].begin(), providers[needed].end());
+        }
+    }
+    std::vector<std::string> out;
+    for (const std::string& name : seen)
+        out.push_back(qualified[name]);
+    return out;
+}
+
+} // namespace
+
 std::vector<std::string> setupPackageFiles(const std::string& folder)
 {
-    static const std::vector<std::string> all = packageFiles(setupPackages());
+    static const std::vector<std::string> all = packageFiles(withDependencies(setupPackages()));
     std::vector<std::string> files;
     std::copy_if(all.begin(), all.end(), std::back_inserter(files),
                  [&](const std::string& path) { return path.starts_with(folder); });

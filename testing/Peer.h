@@ -43,8 +43,9 @@ std::vector<std::string> packageFiles(const std::vector<std::string>& packages,
 // The packages that scripts/setup installs, as its list names them.
 const std::vector<std::string>& setupPackages();
 
-// packageFiles of every package that scripts/setup installs (listed once a run) under `folder`: the
-// corpus of a peer test that reads a whole system folder, /usr/share/doc, /etc and the like.
+// packageFiles of every package that scripts/setup installs, and of those they depend on (listed
+// once a run), under `folder`: the corpus of a peer test that reads a whole system folder,
+// /usr/share/doc, /etc and the like.
 std::vector<std::string> setupPackageFiles(const std::string& folder);
 
 } // namespace olv::testing

@@ -1,6 +1,6 @@
 // The XML and HTML parser on files nobody here wrote.
-// The files are those that the packages of scripts/setup install there, whatever else the
-// machine holds.
+// The files are those that the packages of scripts/setup (and what they depend on) install
+// there, whatever else the machine holds.
 // - HTML: every .html file under /usr/share/doc: the elements in document order and the parent
 //   of each agree with html5lib's tree, less the elements html5lib invents; the differences
 //   are explained by html5lib's recovery rules (misnested formatting tags, foster parenting,
@@ -10,8 +10,8 @@
 //   /usr/share/mime that `xmllint --noout` accepts: element names, nesting, attributes (values
 //   without quotes, entities as written) and the targets of processing instructions equal
 //   ElementTree's (comments and instructions through lxml).
-// The HTML corpus is sampled (every 2nd file, by sorted name) to keep the test to seconds;
-// OLV_PEER_FULL_CORPUS=1 in the environment takes every file.
+// The corpora are sampled (every 6th HTML and every 2nd XML file, by sorted name) to keep the
+// test to seconds; OLV_PEER_FULL_CORPUS=1 in the environment takes every file.
 #include "XmlDocuments.h"
 
 #include "languages/FormaterXml.h"
@@ -162,7 +162,7 @@ void dumpHtml(Object* node, int parent, bool inStyle, const TokenDictionary& d, 
 
 TEST_F(XmlParserPeer, HtmlTreesAgreeWithHtml5libAndBeautifulSoup)
 {
-    const std::vector<std::string> files = filesUnder({"/usr/share/doc"}, {".html"}, 2);
+    const std::vector<std::string> files = filesUnder({"/usr/share/doc"}, {".html"}, 6);
     ASSERT_GT(files.size(), 20u);
     std::string listing;
     for (const std::string& path : files) {
@@ -240,7 +240,7 @@ std::vector<std::string> wellFormedXmlFiles(std::size_t step, std::size_t* candi
 TEST_F(XmlParserPeer, XmlTreesEqualElementTrees)
 {
     std::size_t candidates = 0;
-    const std::vector<std::string> files = wellFormedXmlFiles(1, &candidates);
+    const std::vector<std::string> files = wellFormedXmlFiles(2, &candidates);
     ASSERT_GT(files.size(), 50u);
     std::string listing;
     for (const std::string& path : files) {
@@ -262,7 +262,7 @@ TEST_F(XmlParserPeer, XmlTreesEqualElementTrees)
 // and its canonical form (text stripped of its outer white space) is the original's.
 TEST_F(XmlParserPeer, FormattedXmlReadsBackAsTheSameDocument)
 {
-    const std::vector<std::string> files = wellFormedXmlFiles(1);
+    const std::vector<std::string> files = wellFormedXmlFiles(2);
     ASSERT_GT(files.size(), 50u);
     TempDir dir;
     std::string pairs;
