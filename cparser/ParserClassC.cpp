@@ -1,4 +1,5 @@
 #include "cparser/ParserHelperC.h"
+#include "cparser/TokenCategories.h"
 
 #include "codemodel/Classes.h"
 #include "codemodel/PreprocessorStatements.h"
@@ -8,15 +9,6 @@ namespace olv::cparser {
 
 using namespace codemodel;
 using namespace parsing;
-
-namespace {
-
-bool isWord(Token token, const TokenDictionary& d, std::string_view text)
-{
-    return token.isIdentifier() && d.getText(token) == text;
-}
-
-} // namespace
 
 Token ParserClassC::nextHeadToken(ClassC& c)
 {

@@ -1,6 +1,7 @@
 // Declarations of the main parser: what a statement that no keyword claims begins, told by a
 // few tokens, and the bodies and tails of the classes, structs and enums it defines.
 #include "cparser/ParserMainC.h"
+#include "cparser/TokenCategories.h"
 
 #include "codemodel/Calls.h"
 #include "codemodel/Classes.h"
@@ -21,11 +22,6 @@ using namespace codemodel;
 using namespace parsing;
 
 namespace {
-
-bool isWord(Token token, const TokenDictionary& d, std::string_view text)
-{
-    return token.isIdentifier() && d.getText(token) == text;
-}
 
 // A directive's body or an "#if" branch.
 bool isDirectiveBody(const ObjectBlock* block)

@@ -1,4 +1,5 @@
 #include "cparser/ParserHelperC.h"
+#include "cparser/TokenCategories.h"
 
 #include "parsing/CodeKeywordTables.h"
 

@@ -10,6 +10,8 @@
 
 #include "platform/runtime/TokenDictionary.h"
 
+#include <string_view>
+
 namespace olv::cparser {
 
 // Group kinds, stored with each group in its dictionary. The numbers are shared with the
@@ -53,6 +55,12 @@ bool isTemplateHeadGroup(Token token, const TokenDictionary& dictionary); // "te
 bool isEmptyParentheses(Token token);
 // A preprocessor word ("#if", a "#" standing apart); whether it begins a line is the caller's.
 bool isDirectiveWord(Token token, const TokenDictionary& dictionary);
+// An identifier spelled `text`: a word that is no keyword of the dictionary ("final" in C++,
+// "permits" and "record" in Java).
+inline bool isWord(Token token, const TokenDictionary& dictionary, std::string_view text)
+{
+    return token.isIdentifier() && dictionary.getText(token) == text;
+}
 
 // Operator categories.
 bool isBinaryOperatorToken(Token token);

@@ -47,18 +47,15 @@ TEST_F(EmailParserPeer, HeadersAgreeWithPythonsEmailParser)
     const TempDir dir;
     std::vector<std::string> generate = {olv::testing::kPython, kScripts + "/mail_peer.py", "generate",
                                          dir.path("mail").str(), "132"};
-    // The mailboxes and messages Debian installs with its documentation.
+    // The mailboxes and messages that the packages of scripts/setup install with their
+    // documentation.
     std::vector<std::string> messages;
-    std::error_code error;
-    for (auto it = std::filesystem::recursive_directory_iterator("/usr/share/doc", error);
-         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        if (!it->is_regular_file(error))
-            continue;
-        const std::string extension = it->path().extension().string();
+    for (const std::string& path : olv::testing::setupPackageFiles("/usr/share/doc/")) {
+        const std::string extension = std::filesystem::path(path).extension().string();
         if (extension == ".mbox")
-            generate.push_back(it->path().string());
+            generate.push_back(path);
         else if (extension == ".eml")
-            messages.push_back(it->path().string());
+            messages.push_back(path);
     }
     runPeer(generate);
     for (std::size_t i = 0; i < messages.size(); ++i)
