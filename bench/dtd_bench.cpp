@@ -9,7 +9,7 @@
 #include "bench/BenchTool.h"
 #include "bench/XmlCorpus.h"
 
-#include "languages/FormaterXml.h"
+#include "languages/xml/FormaterXml.h"
 #include "languages/tests/XmlDocuments.h"
 
 #include "platform/runtime/FileBytes.h"

@@ -7,7 +7,7 @@
 #include "bench/BenchRatios.h"
 #include "bench/BenchTool.h"
 
-#include "languages/WebLogStatistics.h"
+#include "languages/mail/WebLogStatistics.h"
 #include "languages/tests/MailLogDocuments.h"
 
 #include "platform/runtime/FileBytes.h"

@@ -21,7 +21,7 @@
 #include "languages/vb/VBClasses.h"
 #include "parsing/HtmlTokenizer.h"
 #include "parsing/MailLogTokenizers.h"
-#include "languages/TextLanguageClasses.h"
+#include "languages/text/TextLanguageClasses.h"
 #include "languages/cobol/CobolClasses.h"
 #include "parsing/ParsingClasses.h"
 #include "rcs/ui/ArchiveConversionActions.h"

@@ -2,8 +2,8 @@
 // with the XML formatter and runs the schema builder over it. A parse may end with the
 // runtime's Exception (nesting past the bound), never with a crash, a hang or a read outside the
 // input.
-#include "languages/DtdSchemaBuilder.h"
-#include "languages/FormaterXml.h"
+#include "languages/xml/DtdSchemaBuilder.h"
+#include "languages/xml/FormaterXml.h"
 #include "languages/tests/XmlDocuments.h"
 
 #include "platform/runtime/Streams.h"

@@ -1,6 +1,6 @@
 // libFuzzer entry: tokenizes the input as a web-server log, parses it, renders every record and
 // builds the log's statistics. Never a crash, a hang or a read outside the input.
-#include "languages/WebLogStatistics.h"
+#include "languages/mail/WebLogStatistics.h"
 #include "languages/tests/MailLogDocuments.h"
 
 #include <cstddef>

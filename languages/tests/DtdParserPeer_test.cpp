@@ -15,8 +15,8 @@
 // Differences are listed with their reason; any other fails.
 #include "XmlDocuments.h"
 
-#include "languages/DtdSchemaBuilder.h"
-#include "languages/ParserDtd.h"
+#include "languages/xml/DtdSchemaBuilder.h"
+#include "languages/xml/ParserDtd.h"
 
 #include "platform/runtime/FileBytes.h"
 #include "testing/Peer.h"

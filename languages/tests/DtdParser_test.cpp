@@ -1,7 +1,7 @@
 #include "XmlDocuments.h"
 
-#include "languages/DtdSchemaBuilder.h"
-#include "languages/ParserDtd.h"
+#include "languages/xml/DtdSchemaBuilder.h"
+#include "languages/xml/ParserDtd.h"
 
 #include <gtest/gtest.h>
 

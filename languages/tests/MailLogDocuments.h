@@ -2,8 +2,8 @@
 // parsers' tests, peers, fuzz targets and benchmarks.
 #pragma once
 
-#include "languages/ParserEmail.h"
-#include "languages/WebLog.h"
+#include "languages/mail/ParserEmail.h"
+#include "languages/mail/WebLog.h"
 
 #include "codemodel/CodeModelClasses.h"
 #include "parsing/MailLogTokenizers.h"

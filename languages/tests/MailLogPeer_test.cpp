@@ -10,7 +10,7 @@
 //   the empty text), so only their sum is compared.
 #include "MailLogDocuments.h"
 
-#include "languages/WebLogStatistics.h"
+#include "languages/mail/WebLogStatistics.h"
 
 #include "platform/runtime/FileBytes.h"
 #include "testing/Peer.h"

@@ -3,8 +3,8 @@
 // source must become.
 #pragma once
 
-#include "languages/ParserOlvani.h"
-#include "languages/StructureLanguageClasses.h"
+#include "languages/olv/ParserOlvani.h"
+#include "languages/olv/StructureLanguageClasses.h"
 
 #include "codemodel/Expressions.h"
 #include "codemodel/Identifiers.h"

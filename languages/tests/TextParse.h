@@ -2,9 +2,9 @@
 // and writes parsed trees as indented outlines that the tests compare whole.
 #pragma once
 
-#include "languages/LineParsers.h"
-#include "languages/ParserRC.h"
-#include "languages/TextLanguageClasses.h"
+#include "languages/text/LineParsers.h"
+#include "languages/text/ParserRC.h"
+#include "languages/text/TextLanguageClasses.h"
 
 #include "parsing/ResourceScriptTokenizer.h"
 #include "parsing/TextTokenizers.h"

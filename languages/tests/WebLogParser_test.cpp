@@ -1,6 +1,6 @@
 #include "MailLogDocuments.h"
 
-#include "languages/WebLogStatistics.h"
+#include "languages/mail/WebLogStatistics.h"
 
 #include "workspace/FileType.h"
 

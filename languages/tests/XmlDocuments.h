@@ -7,9 +7,9 @@
 // in double quotes; "#" and the text of a comment.
 #pragma once
 
-#include "languages/ParserXml.h"
-#include "languages/XmlClasses.h"
-#include "languages/XmlModel.h"
+#include "languages/xml/ParserXml.h"
+#include "languages/xml/XmlClasses.h"
+#include "languages/xml/XmlModel.h"
 
 #include "parsing/HtmlTokenizer.h"
 #include "parsing/ParsingClasses.h"

@@ -5,8 +5,8 @@
 // where a print parts from its source.
 #include "XmlDocuments.h"
 
-#include "languages/FormaterXml.h"
-#include "languages/MarkupGuard.h"
+#include "languages/xml/FormaterXml.h"
+#include "languages/xml/MarkupGuard.h"
 
 #include "platform/runtime/Archive.h"
 #include "platform/runtime/Streams.h"

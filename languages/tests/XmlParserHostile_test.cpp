@@ -2,9 +2,9 @@
 // line, in time and memory that grow with the input alone (ctest's time-out catches a hang).
 #include "XmlDocuments.h"
 
-#include "languages/DtdSchemaBuilder.h"
-#include "languages/FormaterXml.h"
-#include "languages/MarkupGuard.h"
+#include "languages/xml/DtdSchemaBuilder.h"
+#include "languages/xml/FormaterXml.h"
+#include "languages/xml/MarkupGuard.h"
 
 #include "platform/runtime/Streams.h"
 

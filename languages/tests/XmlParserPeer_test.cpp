@@ -18,8 +18,8 @@
 // the environment takes every file.
 #include "XmlDocuments.h"
 
-#include "languages/FormaterXml.h"
-#include "languages/MarkupGuard.h"
+#include "languages/xml/FormaterXml.h"
+#include "languages/xml/MarkupGuard.h"
 
 #include "platform/runtime/FileBytes.h"
 #include "platform/runtime/Streams.h"

@@ -1,6 +1,6 @@
 #include "languages/ui/WebLogObjectUI.h"
 
-#include "languages/WebLogStatistics.h"
+#include "languages/mail/WebLogStatistics.h"
 
 #include "app/actions/ui/ObjectActions.h"
 

@@ -1,8 +1,8 @@
 #include "languages/ui/XmlObjectUI.h"
 
-#include "languages/DtdSchemaBuilder.h"
-#include "languages/FormaterXml.h"
-#include "languages/XmlModel.h"
+#include "languages/xml/DtdSchemaBuilder.h"
+#include "languages/xml/FormaterXml.h"
+#include "languages/xml/XmlModel.h"
 
 #include "app/actions/ui/FormatCommands.h"
 #include "app/actions/ui/ObjectActions.h"

@@ -1,4 +1,4 @@
-#include "languages/FormaterXml.h"
+#include "languages/xml/FormaterXml.h"
 #include "languages/tests/XmlDocuments.h"
 #include "languages/ui/XmlObjectUI.h"
 

@@ -1,6 +1,6 @@
-#include "languages/MarkupGuard.h"
+#include "languages/xml/MarkupGuard.h"
 
-#include "languages/XmlModel.h"
+#include "languages/xml/XmlModel.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,4 +1,4 @@
-#include "languages/ParserOlvani.h"
+#include "languages/olv/ParserOlvani.h"
 
 #include "codemodel/DataTypes.h"
 #include "codemodel/SimpleStatements.h"

@@ -1,7 +1,7 @@
-#include "languages/FormaterXml.h"
+#include "languages/xml/FormaterXml.h"
 
-#include "languages/MarkupGuard.h"
-#include "languages/XmlModel.h"
+#include "languages/xml/MarkupGuard.h"
+#include "languages/xml/XmlModel.h"
 
 #include "workspace/FileType.h"
 

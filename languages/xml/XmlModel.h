@@ -4,7 +4,7 @@
 // the document's TokenDictionary, and each node renders as one line of text (toString).
 #pragma once
 
-#include "languages/MarkupLayout.h"
+#include "languages/xml/MarkupLayout.h"
 
 #include "codemodel/ParsedDocumentTree.h"
 

@@ -5,7 +5,7 @@
 // word.
 #pragma once
 
-#include "languages/WebLog.h"
+#include "languages/mail/WebLog.h"
 
 namespace olv::languages {
 

@@ -1,7 +1,7 @@
-#include "languages/TextLanguageClasses.h"
+#include "languages/text/TextLanguageClasses.h"
 
-#include "languages/LineParsers.h"
-#include "languages/ParserRC.h"
+#include "languages/text/LineParsers.h"
+#include "languages/text/ParserRC.h"
 
 #include "parsing/ParsingClasses.h"
 #include "parsing/ResourceScriptTokenizer.h"

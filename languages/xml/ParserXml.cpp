@@ -1,6 +1,6 @@
-#include "languages/ParserXml.h"
+#include "languages/xml/ParserXml.h"
 
-#include "languages/ParserDtd.h"
+#include "languages/xml/ParserDtd.h"
 
 #include "parsing/HtmlTokenizer.h"
 

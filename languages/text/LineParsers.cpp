@@ -1,4 +1,4 @@
-#include "languages/LineParsers.h"
+#include "languages/text/LineParsers.h"
 
 #include "parsing/CodeKeywordTables.h"
 #include "parsing/TextTokenizers.h"

@@ -1,4 +1,4 @@
-#include "languages/MarkupLayout.h"
+#include "languages/xml/MarkupLayout.h"
 
 namespace olv::languages {
 

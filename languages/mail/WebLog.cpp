@@ -1,4 +1,4 @@
-#include "languages/WebLog.h"
+#include "languages/mail/WebLog.h"
 
 #include "parsing/MailLogTokenizers.h"
 

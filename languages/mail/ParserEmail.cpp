@@ -1,4 +1,4 @@
-#include "languages/ParserEmail.h"
+#include "languages/mail/ParserEmail.h"
 
 #include "codemodel/ParsedDocumentTree.h"
 #include "parsing/MailLogTokenizers.h"

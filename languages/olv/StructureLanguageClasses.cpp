@@ -1,6 +1,6 @@
-#include "languages/StructureLanguageClasses.h"
+#include "languages/olv/StructureLanguageClasses.h"
 
-#include "languages/ParserOlvani.h"
+#include "languages/olv/ParserOlvani.h"
 
 #include "codemodel/CodeModelClasses.h"
 #include "parsing/ParsingClasses.h"

@@ -1,6 +1,6 @@
-#include "languages/DtdSchemaBuilder.h"
+#include "languages/xml/DtdSchemaBuilder.h"
 
-#include "languages/XmlModel.h"
+#include "languages/xml/XmlModel.h"
 
 #include <algorithm>
 #include <string>

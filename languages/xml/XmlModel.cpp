@@ -1,4 +1,4 @@
-#include "languages/XmlModel.h"
+#include "languages/xml/XmlModel.h"
 
 #include "platform/runtime/Archive.h"
 #include "platform/runtime/DeferredRelease.h"

@@ -22,8 +22,8 @@
 // makes an empty element.
 #pragma once
 
-#include "languages/XmlModel.h"
-#include "languages/XmlTokenReader.h"
+#include "languages/xml/XmlModel.h"
+#include "languages/xml/XmlTokenReader.h"
 
 #include "parsing/ParserBases.h"
 

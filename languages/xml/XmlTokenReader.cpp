@@ -1,6 +1,6 @@
-#include "languages/XmlTokenReader.h"
+#include "languages/xml/XmlTokenReader.h"
 
-#include "languages/XmlModel.h"
+#include "languages/xml/XmlModel.h"
 
 #include "parsing/HtmlTokenizer.h"
 

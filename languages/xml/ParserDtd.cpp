@@ -1,6 +1,6 @@
-#include "languages/ParserDtd.h"
+#include "languages/xml/ParserDtd.h"
 
-#include "languages/ParserXml.h"
+#include "languages/xml/ParserXml.h"
 
 #include "parsing/HtmlTokenizer.h"
 

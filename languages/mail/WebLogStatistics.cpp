@@ -1,4 +1,4 @@
-#include "languages/WebLogStatistics.h"
+#include "languages/mail/WebLogStatistics.h"
 
 #include "net/URL.h"
 #include "workspace/FileType.h"

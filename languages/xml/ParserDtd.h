@@ -13,8 +13,8 @@
 // elements that name it. Comments inside a declaration are read and dropped.
 #pragma once
 
-#include "languages/XmlModel.h"
-#include "languages/XmlTokenReader.h"
+#include "languages/xml/XmlModel.h"
+#include "languages/xml/XmlTokenReader.h"
 
 #include "parsing/ParserBases.h"
 

@@ -1,4 +1,4 @@
-#include "languages/ParserRC.h"
+#include "languages/text/ParserRC.h"
 
 #include "parsing/ResourceScriptTokenizer.h"
 

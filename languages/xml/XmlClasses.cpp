@@ -1,8 +1,8 @@
-#include "languages/XmlClasses.h"
+#include "languages/xml/XmlClasses.h"
 
-#include "languages/ParserDtd.h"
-#include "languages/ParserXml.h"
-#include "languages/XmlModel.h"
+#include "languages/xml/ParserDtd.h"
+#include "languages/xml/ParserXml.h"
+#include "languages/xml/XmlModel.h"
 
 namespace olv::languages {
 

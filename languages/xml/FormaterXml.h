@@ -15,8 +15,8 @@
 // elements written, DTD declarations as their captions.
 #pragma once
 
-#include "languages/MarkupLayout.h"
-#include "languages/XmlModel.h"
+#include "languages/xml/MarkupLayout.h"
+#include "languages/xml/XmlModel.h"
 
 #include "codemodel/Formater.h"
 #include "codemodel/ParsedDocumentTree.h"
