@@ -3,7 +3,7 @@
 // `cobc -fsyntax-only` on the same file in the same run. Needs Debian's gnucobol3.
 #include "bench/BenchRatios.h"
 
-#include "languages/cobol/CobolClasses.h"
+#include "languages/LanguagesClasses.h"
 #include "languages/cobol/ParserCobol.h"
 #include "parsing/TokenizerCobol.h"
 
@@ -34,7 +34,7 @@ void registerOnce()
 {
     static const bool done = [] {
         registerRuntimeClasses();
-        languages::registerCobolClasses();
+        languages::registerLanguagesClasses();
         return true;
     }();
     (void)done;

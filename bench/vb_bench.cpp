@@ -4,8 +4,8 @@
 // (scripts/setup installs python3-pygments).
 #include "bench/BenchRatios.h"
 
+#include "languages/LanguagesClasses.h"
 #include "languages/vb/ParserVB.h"
-#include "languages/vb/VBClasses.h"
 #include "parsing/TokenizerVB.h"
 
 #include "platform/runtime/FileBytes.h"
@@ -42,7 +42,7 @@ const Corpus& declarations()
         c->file = c->dir.path() / "declarations.cls";
         std::ofstream(c->file, std::ios::binary) << c->text;
         registerRuntimeClasses();
-        languages::registerVBClasses();
+        languages::registerLanguagesClasses();
         return c;
     }();
     return *built;
@@ -64,7 +64,7 @@ const Corpus& corpus()
         c->file = c->dir.path() / "corpus.bas";
         std::ofstream(c->file, std::ios::binary) << c->text;
         registerRuntimeClasses();
-        languages::registerVBClasses();
+        languages::registerLanguagesClasses();
         return c;
     }();
     return *built;

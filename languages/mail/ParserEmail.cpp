@@ -121,11 +121,6 @@ int ParserEmail::getHeaderId(const codemodel::ObjectTokenProp& header)
     return name.isSingle() ? emailHeaderId(d->getText(name)) : emailHeaderId(d->toString(name).view());
 }
 
-void registerEmailClasses()
-{
-    registerClass<ParserEmail>();
-}
-
 } // namespace olv::languages
 
 template class olv::ClassRecord<olv::languages::ParserEmail>;

@@ -48,8 +48,6 @@ private:
     std::vector<Token> m_run;
 };
 
-void registerEmailClasses();
-
 } // namespace olv::languages
 
 extern template class olv::ClassRecord<olv::languages::ParserEmail>;

@@ -394,14 +394,6 @@ bool ParserLog::handleObject(Object* object)
     return false;
 }
 
-void registerWebLogClasses()
-{
-    registerClass<ObjectIP>();
-    registerClass<LogObject>();
-    registerClass<ObjectLog>();
-    registerClass<ParserLog>();
-}
-
 } // namespace olv::languages
 
 template class olv::ClassRecord<olv::languages::ObjectIP>;

@@ -198,9 +198,6 @@ private:
     std::array<int, kUnfitCount> m_unfitLines{};
 };
 
-// Registers ObjectIP, LogObject and ObjectLog with their fields, and ParserLog.
-void registerWebLogClasses();
-
 } // namespace olv::languages
 
 extern template class olv::ClassRecord<olv::languages::ObjectIP>;

@@ -120,14 +120,4 @@ void XmlObjectUI::doCommand(app::ActionContext& context, int command)
     context.setHandled();
 }
 
-void registerXmlObjectUI(app::ObjectActions* actions)
-{
-    static XmlObjectUI handler;
-    registerClass<FormaterXml>();
-    if (!actions)
-        return;
-    actions->registerObjectUI(&ObjectXml::staticClass(), &handler);
-    actions->registerObjectUI(&BlockXml::staticClass(), &handler);
-}
-
 } // namespace olv::languages
