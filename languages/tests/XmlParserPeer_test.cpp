@@ -16,7 +16,7 @@
 // The corpora are sampled (every 6th HTML file, every 3rd XML file and every 6th of each set
 // for the XML prints, by sorted name) to keep the tests to seconds; OLV_PEER_FULL_CORPUS=1 in
 // the environment takes every file.
-#include "XmlDocuments.h"
+#include "languages/tests/LanguageParse.h"
 
 #include "languages/xml/FormaterXml.h"
 #include "languages/xml/MarkupGuard.h"
@@ -138,7 +138,7 @@ std::map<std::string, int> summarise(const std::string& report, std::vector<std:
 
 class XmlParserPeer : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { registerXmlTestClasses(); }
+    static void SetUpTestSuite() { registerLanguages(); }
 };
 
 void dumpHtml(Object* node, int parent, bool inStyle, const TokenDictionary& d, std::vector<int>& counter,
