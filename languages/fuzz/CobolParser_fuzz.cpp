@@ -25,21 +25,6 @@ std::string upper(std::string text)
     return text;
 }
 
-// Every object's text, depth first.
-void render(Object* root, std::string& out)
-{
-    std::vector<Object*> work{root};
-    while (!work.empty()) {
-        Object* object = work.back();
-        work.pop_back();
-        out += object->toString().str();
-        out += '\n';
-        if (auto* block = asKindOf<codemodel::ObjectBlock>(object))
-            for (int i = block->getChildCount() - 1; i >= 0; --i)
-                work.push_back(block->getChild(i));
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -57,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const Ref<Object> file = languages::testing::parse<Object, languages::ParserCobol>(doc, "fuzz.cbl");
         std::string out;
         if (file)
-            render(file.get(), out);
+            languages::testing::renderTree(file.get(), out);
     } catch (const Exception&) {
     }
     return 0;

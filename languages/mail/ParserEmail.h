@@ -13,11 +13,9 @@
 
 #include "parsing/ParserBases.h"
 
-#include <vector>
+#include "codemodel/ParsedDocumentTree.h"
 
-namespace olv::codemodel {
-class ObjectTokenProp;
-}
+#include <vector>
 
 namespace olv::languages {
 

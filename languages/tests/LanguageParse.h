@@ -164,6 +164,21 @@ inline std::string className(const Object* object)
     return object->getClass()->getClassName().str();
 }
 
+// Every object's text, depth first, one line each (a block's children are each visited once).
+inline void renderTree(Object* root, std::string& out)
+{
+    std::vector<Object*> work{root};
+    while (!work.empty()) {
+        Object* object = work.back();
+        work.pop_back();
+        out += object->toString().str();
+        out += '\n';
+        if (auto* block = asKindOf<codemodel::ObjectBlock>(object))
+            for (int i = block->getChildCount() - 1; i >= 0; --i)
+                work.push_back(block->getChild(i));
+    }
+}
+
 // --- Visual Basic ---------------------------------------------------------------------------
 
 using ParsedVB = Parsed<ObjectFileVB>;

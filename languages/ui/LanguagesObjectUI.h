@@ -3,9 +3,7 @@
 // (ObjectLogUI, LogObjectUI).
 #pragma once
 
-namespace olv::app {
-class ObjectActions;
-}
+#include "app/actions/ui/ObjectActions.h"
 
 namespace olv::languages {
 

@@ -68,10 +68,6 @@ public:
     void setListNesting(EntityAttrListDef* list, int depth);
 
 private:
-    struct PendingEnd {
-        Ref<XmlElement> element;
-    };
-
     Ref<Object> startTag();
     Ref<Object> openElement(Token name);
     Ref<Object> endTag();
