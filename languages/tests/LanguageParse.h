@@ -179,7 +179,7 @@ inline void renderTree(Object* root, std::string& out)
     }
 }
 
-// --- Visual Basic ---------------------------------------------------------------------------
+// --- Visual Basic --------------------------------------------------------------------------------
 
 using ParsedVB = Parsed<ObjectFileVB>;
 
@@ -217,7 +217,7 @@ inline std::string outline(const ParsedVB& parsed)
         });
 }
 
-// --- COBOL -------------------------------------------------------------------------------------
+// --- COBOL ---------------------------------------------------------------------------------------
 
 using ParsedCobol = Parsed<codemodel::ObjectFileC>;
 
@@ -263,7 +263,7 @@ inline std::string outline(const ParsedCobol& parsed)
         });
 }
 
-// --- Resource scripts, INI and project files, plain text ----------------------------------------
+// --- Resource scripts, INI and project files, plain text -----------------------------------------
 
 template <class ParserT, class TokenizerT>
 Ref<codemodel::ObjectFileBlock> parseWith(std::string_view text)
