@@ -8,9 +8,9 @@
 //   host equal both, counted from the statistics tree; "Pages", "Images" and "Other" equal
 //   awk's grouping by extension. IPv6 clients are left without address (one node named with
 //   the empty text), so only their sum is compared.
-#include "MailLogDocuments.h"
+#include "languages/tests/LanguageParse.h"
 
-#include "languages/WebLogStatistics.h"
+#include "languages/mail/WebLogStatistics.h"
 
 #include "platform/runtime/FileBytes.h"
 #include "testing/Peer.h"
@@ -39,7 +39,7 @@ std::string readText(const std::string& path)
 
 class EmailParserPeer : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { registerMailLogTestClasses(); }
+    static void SetUpTestSuite() { registerLanguages(); }
 };
 
 TEST_F(EmailParserPeer, HeadersAgreeWithPythonsEmailParser)

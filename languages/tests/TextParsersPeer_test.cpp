@@ -5,7 +5,7 @@
 // - INI-style files of the system read by python's configparser: sections, keys and values;
 // - SQL written here lexed by pygments, and plain-text licences split into words: the same
 //   word and operator boundaries.
-#include "languages/tests/TextParse.h"
+#include "languages/tests/LanguageParse.h"
 
 #include "resources/ParseRES.h"
 #include "resources/ResourceModel.h"

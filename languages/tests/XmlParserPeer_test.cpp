@@ -18,10 +18,10 @@
 // The corpora are sampled (every 6th HTML file, every 2nd XML file and every 6th of each set
 // for the XML prints, by sorted name) to keep the tests to seconds; OLV_PEER_FULL_CORPUS=1 in
 // the environment takes every file.
-#include "XmlDocuments.h"
+#include "languages/tests/LanguageParse.h"
 
-#include "languages/FormaterXml.h"
-#include "languages/MarkupGuard.h"
+#include "languages/xml/FormaterXml.h"
+#include "languages/xml/MarkupGuard.h"
 
 #include "platform/runtime/FileBytes.h"
 #include "platform/runtime/Streams.h"
@@ -137,7 +137,7 @@ std::map<std::string, int> summarise(const std::string& report, std::vector<std:
 
 class XmlParserPeer : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { registerXmlTestClasses(); }
+    static void SetUpTestSuite() { registerLanguages(); }
 };
 
 void dumpHtml(Object* node, int parent, bool inStyle, const TokenDictionary& d, std::vector<int>& counter,
