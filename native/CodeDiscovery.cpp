@@ -100,6 +100,7 @@ void ObjectFilePE::ensureAnalyzed()
         m_analysisState = 0;
         return;
     }
+    findIndexedTables();
     CodeDiscovery discovery(this);
     discovery.scanCode();
     discovery.splitDataPages();

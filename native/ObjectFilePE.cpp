@@ -517,6 +517,32 @@ void ObjectFilePE::addAddressTable(std::uint32_t start, std::uint32_t size, bool
     }
 }
 
+void ObjectFilePE::findIndexedTables()
+{
+    m_indexedTables.clear();
+    if (!m_hasCode)
+        return;
+    const std::span<const std::uint8_t> code = m_code.bytes;
+    const std::uint32_t base = getImageBase32();
+    // JMP, CALL or MOV with a ModRM of [index*4 + disp32]: the relocated displacement is the table.
+    for (std::size_t i = 0; i + 7 <= code.size(); ++i) {
+        const std::uint8_t op = code[i], modrm = code[i + 1], sib = code[i + 2];
+        const bool branch = op == 0xFF && (modrm == 0x24 || modrm == 0x14);
+        const bool load = op == 0x8B && (modrm & 0xC7) == 0x04;
+        if ((!branch && !load) || (sib & 0xC7) != 0x85 || ((sib >> 3) & 7) == 4)
+            continue;
+        const auto at = m_code.address + static_cast<std::uint32_t>(i + 3);
+        std::uint32_t value = 0;
+        if (!hasRelocationAt(at) || !readDword(at, value))
+            continue;
+        const std::uint32_t table = value - base;
+        if (table < getImageSize() && !isCodeAddress(table))
+            m_indexedTables.push_back(table);
+    }
+    std::sort(m_indexedTables.begin(), m_indexedTables.end());
+    m_indexedTables.erase(std::unique(m_indexedTables.begin(), m_indexedTables.end()), m_indexedTables.end());
+}
+
 bool ObjectFilePE::isInAddressTable(std::uint32_t address) const
 {
     return (m_flaggedTables && m_flaggedTables->contains(address)) ||

@@ -325,6 +325,64 @@ INSTANTIATE_TEST_SUITE_P(Corpus, PeDiscoveryPeer,
                              return std::string(info.param.cpp ? "Cpp" : "C") + (info.param.level + 1);
                          });
 
+// Two switch tables side by side in the read-only data: the first, indexed by a masked value,
+// has no range check in front of its jump and must end where the second one starts.
+constexpr const char* kAdjacentTables = R"(#include <stdio.h>
+#include <stdlib.h>
+int state_machine(unsigned x, const char* s) {
+    switch (x & 7) {
+    case 0: return puts(s);
+    case 1: return printf("%s one\n", s);
+    case 2: return atoi(s) + 2;
+    case 3: return printf("three %s\n", s);
+    case 4: return (int)(size_t)getenv(s);
+    case 5: return putchar(*s);
+    case 6: return printf("six %d\n", *s);
+    case 7: return atol(s) * 7;
+    default: __builtin_unreachable();
+    }
+}
+int evaluate(int op, int a, int b) {
+    switch (op) {
+    case 0: return a + b; case 1: return a - b; case 2: return a * b; case 3: return a ^ b;
+    case 4: return a | b; case 5: return a & b; case 6: return a << (b & 7); default: return 0;
+    }
+}
+int main(int argc, char** argv) {
+    printf("%d %d\n", state_machine(argc, argv[0]), evaluate(argc, argc, 3));
+    return 0;
+}
+)";
+
+TEST(PeDiscoveryPeer, ATableWithoutARangeCheckEndsAtTheNextTable)
+{
+    olv::testing::TempDir dir;
+    dir.write("t.c", String(kAdjacentTables));
+    runPeer({"i686-w64-mingw32-gcc", "-O2", "-Wl,--dynamicbase", "-o", "t.exe", "t.c"}, dir.path().str());
+    runPeer({"i686-w64-mingw32-strip", "-o", "t-s.exe", "t.exe"}, dir.path().str());
+    const Symbols symbols = readSymbols(dir.path("t.exe").str());
+    Ref<ObjectExe> exe = olv::testing::readPeImage(dir.path("t-s.exe").str());
+    ASSERT_TRUE(exe);
+    ObjectFilePE& image = *exe->getImage();
+    image.ensureAnalyzed();
+    const std::uint32_t base = image.getImageBase32();
+    auto rangeOf = [&](const std::string& name) {
+        for (auto it = symbols.functions.begin(); it != symbols.functions.end(); ++it)
+            if (it->second == name && std::next(it) != symbols.functions.end())
+                return std::pair<std::uint32_t, std::uint32_t>(it->first - base, std::next(it)->first - base);
+        ADD_FAILURE() << name;
+        return std::pair<std::uint32_t, std::uint32_t>(0, 0);
+    };
+    const auto [smFrom, smTo] = rangeOf("_state_machine");
+    const auto [evFrom, evTo] = rangeOf("_evaluate");
+    EXPECT_EQ(switchTablesOf(image, smFrom, smTo), std::vector<std::uint32_t>{8});
+    EXPECT_EQ(switchTablesOf(image, evFrom, evTo), std::vector<std::uint32_t>{7});
+    // The second table's cases are _evaluate's own code, not functions of their own.
+    for (const MethodPE* method : olv::testing::discoveredFunctions(image))
+        EXPECT_FALSE(method->getOffset() > evFrom && method->getOffset() < evTo)
+            << std::hex << method->getOffset();
+}
+
 // A library clang compiles for the MSVC target and lld links (no runtime): a switch, a table
 // of function pointers and one of strings.
 constexpr const char* kClangLibrary =
