@@ -920,6 +920,9 @@ MethodPE* MethodScan::getCallTarget(std::uint32_t address)
     }
     if (auto found = m_createdAt->find(address); found != m_createdAt->end())
         return found->second;
+    // Inside another function's unwind range (its landing pads, its ".cold" part): no start.
+    if (m_file->findUnwindRangeInside(address))
+        return nullptr;
     if (address > begin) {
         // A probe only looks: what it would make is never put on a page.
         if (isProbe())

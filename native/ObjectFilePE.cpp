@@ -96,6 +96,18 @@ const UnwindRange* ObjectFilePE::findUnwindRange(std::uint32_t start)
     return found != ranges.end() && found->start == start ? &*found : nullptr;
 }
 
+const UnwindRange* ObjectFilePE::findUnwindRangeInside(std::uint32_t address)
+{
+    const std::vector<UnwindRange>& ranges = getUnwindRanges();
+    auto after = std::upper_bound(ranges.begin(), ranges.end(), address,
+                                  [](std::uint32_t a, const UnwindRange& r) { return a < r.start; });
+    // Ranges do not nest: the last one starting at or below the address is the only candidate.
+    if (after == ranges.begin())
+        return nullptr;
+    const UnwindRange& range = *std::prev(after);
+    return address > range.start && address - range.start < range.size ? &range : nullptr;
+}
+
 void ObjectFilePE::addCodeSection(const SectionRange& section)
 {
     addRangeOf(m_sectionRanges, section.address, section.size);
@@ -374,7 +386,7 @@ Object* ObjectFilePE::findOrSplitMethod(std::uint32_t address, bool create)
 {
     if (Object* found = getCodeObjectAt(address))
         return found;
-    if (!create)
+    if (!create || findUnwindRangeInside(address))
         return nullptr;
     Object* object = findObjectAt(address);
     auto* method = asKindOf<MethodPE>(object);

@@ -98,6 +98,9 @@ public:
     const std::vector<UnwindRange>& getUnwindRanges();
     // The range starting at the address, or none.
     const UnwindRange* findUnwindRange(std::uint32_t start);
+    // The range the address lies in past its start (a landing pad's, a ".cold" part's), or none:
+    // no function starts there.
+    const UnwindRange* findUnwindRangeInside(std::uint32_t address);
     void addCodeSection(const SectionRange& section);
     void addSectionRange(const SectionRange& section);
     // The entries of one base-relocation block for the page at pageAddress; a type-0 entry at

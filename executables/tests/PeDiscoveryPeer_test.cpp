@@ -383,6 +383,87 @@ TEST(PeDiscoveryPeer, ATableWithoutARangeCheckEndsAtTheNextTable)
             << std::hex << method->getOffset();
 }
 
+// The unwind section's function ranges as objdump lists its frame description entries
+// ("... FDE cie=00000000 pc=00401010..00401114").
+std::vector<std::pair<std::uint32_t, std::uint32_t>> frameRanges(const std::string& file)
+{
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;
+    std::istringstream frames(runPeer({"i686-w64-mingw32-objdump", "--dwarf=frames", file}).out);
+    for (std::string line; std::getline(frames, line);) {
+        const auto pc = line.find(" pc=");
+        if (line.find(" FDE ") == std::string::npos || pc == std::string::npos)
+            continue;
+        ranges.emplace_back(
+            static_cast<std::uint32_t>(std::stoul(line.substr(pc + 4), nullptr, 16)),
+            static_cast<std::uint32_t>(std::stoul(line.substr(line.find("..", pc) + 2), nullptr, 16)));
+    }
+    std::sort(ranges.begin(), ranges.end());
+    return ranges;
+}
+
+// Landing pads after a function's RET and the ".cold" parts of optimised code lie inside the
+// range of their function's frame description entry: none starts a function of its own, in a
+// C++ program with exceptions in main and in the C++ runtime library.
+constexpr const char* kLandingPads = R"(#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+struct Noisy { std::string name; ~Noisy() { std::puts(name.c_str()); } };
+int risky(int x) { if (x > 2) throw std::runtime_error("big " + std::to_string(x)); return x; }
+int main(int argc, char** argv) {
+    std::vector<std::string> words(argv, argv + argc);
+    int sum = 0;
+    for (int i = 0; i < argc + 4; ++i) {
+        Noisy a{"a" + std::to_string(i)};
+        try { Noisy b{words[0]}; sum += risky(i); }
+        catch (const std::runtime_error& e) { std::puts(e.what()); sum -= 1; }
+        catch (...) { sum -= 2; }
+    }
+    return sum;
+}
+)";
+
+TEST(PeDiscoveryPeer, NoFunctionStartsInsideAnotherOnesFrameRange)
+{
+    olv::testing::TempDir dir;
+    dir.write("pads.cpp", String(kLandingPads));
+    runPeer({"i686-w64-mingw32-g++", "-O2", "-Wl,--dynamicbase", "-o", "pads.exe", "pads.cpp"},
+            dir.path().str());
+    runPeer({"i686-w64-mingw32-strip", "-o", "pads-s.exe", "pads.exe"}, dir.path().str());
+    std::string runtime = runPeer({"i686-w64-mingw32-g++", "-print-file-name=libstdc++-6.dll"}).out;
+    runtime.erase(runtime.find_last_not_of("\n") + 1);
+    for (const std::string& file : {dir.path("pads-s.exe").str(), runtime}) {
+        SCOPED_TRACE(file);
+        const auto ranges = frameRanges(file);
+        ASSERT_GT(ranges.size(), 20u);
+        Ref<ObjectExe> exe = olv::testing::readPeImage(file);
+        ASSERT_TRUE(exe);
+        ObjectFilePE& image = *exe->getImage();
+        image.ensureAnalyzed();
+        const std::uint32_t base = image.getImageBase32();
+        int inside = 0, starts = 0;
+        std::vector<std::string> shown;
+        for (const MethodPE* method : olv::testing::discoveredFunctions(image)) {
+            const std::uint32_t address = base + method->getOffset();
+            ++starts;
+            auto after = std::upper_bound(ranges.begin(), ranges.end(), std::make_pair(address, ~0u));
+            if (after == ranges.begin())
+                continue;
+            const auto& [from, to] = *std::prev(after);
+            if (address > from && address < to) {
+                ++inside;
+                if (shown.size() < 8) {
+                    std::ostringstream text;
+                    text << std::hex << address << " in " << from << ".." << to;
+                    shown.push_back(text.str());
+                }
+            }
+        }
+        std::cout << file << ": " << inside << " of " << starts << " starts inside a frame range\n";
+        EXPECT_EQ(inside, 0) << ::testing::PrintToString(shown);
+    }
+}
+
 // A library clang compiles for the MSVC target and lld links (no runtime): a switch, a table
 // of function pointers and one of strings.
 constexpr const char* kClangLibrary =
