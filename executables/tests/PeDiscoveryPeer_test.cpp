@@ -443,8 +443,10 @@ TEST(PeDiscoveryPeer, NoFunctionStartsInsideAnotherOnesFrameRange)
         const std::uint32_t base = image.getImageBase32();
         int inside = 0, starts = 0;
         std::vector<std::string> shown;
+        std::set<std::uint32_t> found;
         for (const MethodPE* method : olv::testing::discoveredFunctions(image)) {
             const std::uint32_t address = base + method->getOffset();
+            found.insert(address);
             ++starts;
             auto after = std::upper_bound(ranges.begin(), ranges.end(), std::make_pair(address, ~0u));
             if (after == ranges.begin())
@@ -459,8 +461,15 @@ TEST(PeDiscoveryPeer, NoFunctionStartsInsideAnotherOnesFrameRange)
                 }
             }
         }
-        std::cout << file << ": " << inside << " of " << starts << " starts inside a frame range\n";
+        // Every range's start is a function's.
+        int covered = 0;
+        for (const auto& [from, to] : ranges)
+            covered += found.count(from) ? 1 : 0;
+        const double recall = double(covered) / double(ranges.size());
+        std::cout << file << ": " << inside << " of " << starts << " starts inside a frame range; " << covered
+                  << " of " << ranges.size() << " range starts found\n";
         EXPECT_EQ(inside, 0) << ::testing::PrintToString(shown);
+        EXPECT_GE(recall, 0.98);
     }
 }
 
