@@ -1,5 +1,6 @@
 // The memory managers' counters, pools, blocks and section heap after known patterns, the
 // routing of objects through their class, and frees that must be refused.
+#include "platform/runtime/AddressSanitizer.h"
 #include "platform/runtime/GlobalMemory.h"
 #include "platform/runtime/Object.h"
 #include "testing/Peer.h"
@@ -482,8 +483,17 @@ TEST(MemoryPool, AFullReserveThatOverflowsTakesSectionsFromTheSystem)
 
 // A process under an address-space limit reserves a part of it, or nothing under a limit below
 // the floor, and serves what the reserve cannot hold through the system instead of running out.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define OLV_THREAD_SANITIZER 1
+#endif
+#endif
+
 TEST(MemoryPool, AProcessUnderAnAddressSpaceLimitAllocatesAndFrees)
 {
+#if defined(OLV_ADDRESS_SANITIZER) || defined(OLV_THREAD_SANITIZER)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+#endif
     struct Case {
         long limitKiB;
         const char* bytes;
