@@ -81,7 +81,8 @@ class MacroC : public Extends<MacroC, CallExpressionC> {
 public:
     static constexpr const char* s_className = "MacroC";
 
-    // Written at the end of its line with no ";" after it ("PROFILE(char)", "Q_DISABLE_COPY(T)").
+    // Written with no ";" after it: at the end of its line ("PROFILE(char)", "Q_DISABLE_COPY(T)")
+    // or before the block it heads ("list_for_each(p, &head) {").
     bool endsItsLine() const { return m_endsItsLine; }
     void setEndsItsLine(bool on) { m_endsItsLine = on; }
     static void declareFields(ObjectFields& fields);

@@ -112,6 +112,12 @@ private:
     void formatWrittenDeclaration(const VariableC* variable, ExpressionC* value, Object* next);
     // After a struct's or enum's "}": when declarators follow it, a blank and true.
     bool openDeclarators(bool joined);
+    // ", " for the further declarator that follows, else ";" and the end of the line.
+    void endDeclaration(bool furtherDeclarators);
+    // Whether the object is a typedef's further name read from text ("*PA" of "typedef A, *PA;").
+    static bool furtherTypedefName(const Object* next);
+    // A declarator's own stars and reference mark ("*" of "int a, *b").
+    void writeDeclaratorStars(const TypeBase* type);
     // extern, static, const and volatile where the variable has them.
     void writeStorageWords(const VariableC* variable);
     // The name, or the parenthesised declarator it was written in ("(*cb)").

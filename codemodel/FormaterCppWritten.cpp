@@ -198,6 +198,8 @@ void FormaterCpp::formatWrittenClass(ClassC* c)
     const bool joined =
         unnamed || (!typedefs && !c->isDeclarationOnly() && declared && declared->isDeclaredWithPrevious() &&
                     baseTypeText(declared->getType()) == c->getName());
+    // "typedef struct { ... } A, *PA;": the further names follow the first.
+    const bool furtherNames = typedefs && furtherTypedefName(getNextSibling());
     if (!c->isDeclarationOnly())
         m_writer.newLine();
     if (const auto* templated = asKindOf<TemplateClassC>(c))
@@ -257,7 +259,7 @@ void FormaterCpp::formatWrittenClass(ClassC* c)
         Object* next = i + 1 < members.size() ? members[i + 1].get() : nullptr;
         then([this, member, next] { formatWrittenMember(member, next); });
     }
-    then([this, c, typedefs, joined, d] {
+    then([this, c, typedefs, joined, furtherNames, d] {
         m_scopes.pop_back();
         m_writer.outdent();
         m_writer.write("}");
@@ -265,9 +267,26 @@ void FormaterCpp::formatWrittenClass(ClassC* c)
             return;
         if (typedefs)
             m_writer.writeSpaced(writtenText(d, c->getNameToken()));
-        m_writer.append(";");
-        m_writer.newLine();
+        endDeclaration(furtherNames);
     });
+}
+
+void FormaterCpp::endDeclaration(bool furtherDeclarators)
+{
+    if (furtherDeclarators) {
+        m_writer.append(", ");
+        m_declarationOpen = true;
+        return;
+    }
+    m_writer.append(";");
+    m_writer.newLine();
+}
+
+bool FormaterCpp::furtherTypedefName(const Object* next)
+{
+    const auto* further = asKindOf<TypedefStatementC>(next);
+    return further && further->isDeclaredWithPrevious() && further->getLineFirst() >= 0 &&
+           !further->isAlias();
 }
 
 bool FormaterCpp::openDeclarators(bool joined)
@@ -311,12 +330,8 @@ void FormaterCpp::formatWrittenMember(Object* member, Object* next)
     thenObject(member, next);
 }
 
-void FormaterCpp::writeFurtherDeclarator(const VariableC* variable)
+void FormaterCpp::writeDeclaratorStars(const TypeBase* type)
 {
-    if (!m_readFromText)
-        return FormaterJava::writeFurtherDeclarator(variable);
-    // Its own stars, its name and its array lengths.
-    const TypeBase* type = variable->getType();
     if (const auto* written = asKindOf<DataTypeC>(type)) {
         if (!written->getPointerWords().isEmpty())
             m_writer.append(writtenText(written->getDictionary(), written->getPointerWords()));
@@ -326,6 +341,15 @@ void FormaterCpp::writeFurtherDeclarator(const VariableC* variable)
     } else if (const auto* pointer = asKindOf<TypePointer>(type)) {
         m_writer.append(String(std::string(static_cast<std::size_t>(std::max(pointer->getDepth(), 0)), '*')));
     }
+}
+
+void FormaterCpp::writeFurtherDeclarator(const VariableC* variable)
+{
+    if (!m_readFromText)
+        return FormaterJava::writeFurtherDeclarator(variable);
+    // Its own stars, its name and its array lengths.
+    const TypeBase* type = variable->getType();
+    writeDeclaratorStars(type);
     m_writer.append(declaratorOf(variable));
     if (const auto* array = asKindOf<TypeArray>(type))
         m_writer.append(array->getCount() > 0 ? "[" + String::valueOf(array->getCount()) + "]"
@@ -347,15 +371,7 @@ void FormaterCpp::formatWrittenDeclaration(const VariableC* variable, Expression
     }
     const bool joined = sharesDeclaration(variable, declaredVariable(next),
                                           [this](const String& name) { return runtimeTypeName(name); });
-    then([this, joined] {
-        if (joined) {
-            m_writer.append(", ");
-            m_declarationOpen = true;
-            return;
-        }
-        m_writer.append(";");
-        m_writer.newLine();
-    });
+    then([this, joined] { endDeclaration(joined); });
 }
 
 // --- Methods ------------------------------------------------------------------------------
@@ -726,15 +742,15 @@ void FormaterCpp::formatWrittenEnum(const EnumC* enumeration)
             m_writer.newLine();
         });
     }
-    then([this, enumeration, d, joined] {
+    const bool furtherNames = enumeration->isTypedef() && furtherTypedefName(getNextSibling());
+    then([this, enumeration, d, joined, furtherNames] {
         m_writer.outdent();
         m_writer.write("}");
         if (openDeclarators(joined))
             return;
         if (enumeration->isTypedef())
             m_writer.writeSpaced(writtenText(d, enumeration->getNameToken()));
-        m_writer.append(";");
-        m_writer.newLine();
+        endDeclaration(furtherNames);
     });
 }
 
@@ -798,8 +814,14 @@ void FormaterCpp::formatWrittenTypedef(const TypedefStatementC* statement)
         m_writer.newLine();
         return;
     }
-    m_writer.writeSpaced(getKeywordText(kKwTypedef));
-    formatType(statement->getDataType());
+    const bool further = std::exchange(m_declarationOpen, false) && statement->isDeclaredWithPrevious();
+    if (further) {
+        // "*PA" after "typedef struct { ... } A, ": the words before it are the first's.
+        writeDeclaratorStars(statement->getDataType());
+    } else {
+        m_writer.writeSpaced(getKeywordText(kKwTypedef));
+        formatType(statement->getDataType());
+    }
     if (statement->getParamsToken().isEmpty()) {
         m_writer.writeSpaced(name);
         const String after = writtenText(d, statement->getLengthsToken());
@@ -814,8 +836,7 @@ void FormaterCpp::formatWrittenTypedef(const TypedefStatementC* statement)
                                  : writtenText(d, statement->getDeclaratorToken()));
         m_writer.append(writtenText(d, statement->getParamsToken()));
     }
-    m_writer.append(";");
-    m_writer.newLine();
+    endDeclaration(furtherTypedefName(getNextSibling()));
 }
 
 } // namespace olv::codemodel

@@ -154,8 +154,10 @@ String writtenTokens(const TokenDictionary* d, Token token, int depth = 0)
         const bool word =
             !text.empty() && (std::isalnum(static_cast<unsigned char>(text.front())) || text.front() == '_' ||
                               text.front() == '"' || text.front() == '\'');
-        if (!out.empty() && word &&
-            (std::isalnum(static_cast<unsigned char>(out.back())) || out.back() == '_' || out.back() == '"'))
+        if (!out.empty() &&
+            ((word && (std::isalnum(static_cast<unsigned char>(out.back())) || out.back() == '_' ||
+                       out.back() == '"')) ||
+             (!text.empty() && TokenDictionary::joinsAsOneOperator(out.back(), text.front()))))
             out += ' ';
         out += text;
     }
@@ -1136,9 +1138,12 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
             // holds the scope of its variables; an arrow label's one statement takes none.
             // A body read from source keeps the braces it was written with: a printer that adds or
             // drops them changes the code, not its layout.
+            // An "if" and its "else" branches are one statement ("for (...) if (a) x; else y;").
             const auto statementCount =
-                std::count_if(statements.begin(), statements.end(),
-                              [](const Ref<Object>& o) { return !asKindOf<ObjectComment>(o.get()); });
+                std::count_if(statements.begin(), statements.end(), [](const Ref<Object>& o) {
+                    return !asKindOf<ObjectComment>(o.get()) && !asKindOf<ElseConditionalC>(o.get()) &&
+                           !asKindOf<ElseIfConditionalC>(o.get());
+                });
             // A C or C++ case label's statements stand in braces where the source wrote them, and
             // only there; Java's labels keep their forms.
             const std::uint8_t written =

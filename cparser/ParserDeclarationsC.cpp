@@ -827,10 +827,11 @@ Ref<Object> ParserMainC::macroCall(Token name, Token arguments, bool endsLine)
 {
     ParserExpressionC reader(this);
     Ref<StatementC> statement = reader.parseMacroCall(name, arguments);
-    // "PROFILE(char)" at the end of its line, no ";" after it: a ";" printed would be new.
-    if (auto* macro = asKindOf<MacroC>(statement.get()); macro && isCLike() && endsLine &&
+    // "PROFILE(char)" at the end of its line, no ";" after it, or a loop's macro before the
+    // block it heads ("list_for_each(p, &head) {"): a ";" printed would be new.
+    if (auto* macro = asKindOf<MacroC>(statement.get()); macro && isCLike() &&
                                                          !peekToken().isOperator(kOpSemicolon) &&
-                                                         !peekToken().isOperator(kOpOpenBrace))
+                                                         (endsLine || peekToken().isOperator(kOpOpenBrace)))
         macro->setEndsItsLine(true);
     takeOperator(*this, kOpSemicolon);
     return statement;
@@ -974,9 +975,10 @@ void ParserMainC::readClassTail(ClassC& c, Token prefix)
         if (v.isOperator(kOpSemicolon))
             return;
         if (v.isOperator(kOpComma)) {
-            // typedef struct { } A, *PA;: "typedef A *PA;" is read next.
+            // typedef struct { } A, *PA;: "typedef A *PA;" is read next, as a further declarator.
             pushBackToken(u);
             pushBackToken(Token(kKwTypedef, Token::kKeyword));
+            m_declaratorFollows = true;
             return;
         }
         if (v.isIdentifier()) {
@@ -1150,8 +1152,14 @@ Ref<Object> ParserMainC::parseEnum(bool isTypedef, Token prefix)
     if (isTypedef) {
         values->setNameToken(u);
         const Token after = nextToken();
-        if (!after.isOperator(kOpSemicolon) && !after.isEmpty())
+        if (after.isOperator(kOpComma)) {
+            // typedef enum { } E, *PE;: "typedef E *PE;" is read next, as a further declarator.
+            pushBackToken(u);
+            pushBackToken(Token(kKwTypedef, Token::kKeyword));
+            m_declaratorFollows = true;
+        } else if (!after.isOperator(kOpSemicolon) && !after.isEmpty()) {
             ungetTokens(2);
+        }
         return values;
     }
     if (values->getNameToken().isEmpty())

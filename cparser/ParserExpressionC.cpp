@@ -960,6 +960,7 @@ Ref<ExpressionC> ParserExpressionC::parseSizeof(const Object* context)
     } else {
         back(argument);
         operand = parseOperand(context);
+        size->setBare(true); // "sizeof *p"
     }
     size->setExpression(operand.get());
     resolvePendingTo(size.get());

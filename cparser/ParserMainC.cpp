@@ -9,6 +9,8 @@
 #include "codemodel/SimpleStatements.h"
 #include "parsing/CodeKeywordTables.h"
 
+#include "platform/runtime/SourceTypes.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -33,6 +35,23 @@ bool isDirectiveBody(const ObjectBlock* block)
 bool isBranchBody(const ObjectBlock* block)
 {
     return isDirectiveBody(block) && !asKindOf<DefineBlockPre>(block) && !asKindOf<BlockIfPre>(block);
+}
+
+// How many tokens of a declaration's type are its first declarator's own: the stars, their
+// qualifiers ("* const") and a reference's "&" or "&&".
+int declaratorStarTokens(const TypeBase* type)
+{
+    if (const auto* pointer = asKindOf<TypePointer>(type))
+        return std::max(pointer->getDepth(), 0); // "int *": a built-in type's stars
+    const auto* written = asKindOf<DataTypeC>(type);
+    const TokenDictionary* d = written ? written->getDictionary() : nullptr;
+    if (!written || !d)
+        return 0;
+    int count = written->isReference() || written->isRvalueReference() ? 1 : 0;
+    const Token words = written->getPointerWords();
+    if (words.isEmpty())
+        return count + written->getPointer();
+    return count + (words.isGroup() ? static_cast<int>(d->getGroupTokens(words).size()) : 1);
 }
 
 } // namespace
@@ -640,6 +659,7 @@ Ref<Object> ParserMainC::readTypedef()
     const int start = getTokenBuffer()->getReadPosition() - 1;
     auto statement = make<TypedefStatementC>();
     statement->setDictionary(getDictionary());
+    statement->setDeclaredWithPrevious(std::exchange(m_furtherDeclarator, false));
     const int line = getCurrentLine();
     statement->setLines(line, line);
     ParserDataTypeC types(this);
@@ -654,6 +674,9 @@ Ref<Object> ParserMainC::readTypedef()
     if (!types.parseType(true))
         return statement;
     statement->setDataType(types.getTypeObject().get());
+    // Where the words every declarator shares end: before the first one's own stars.
+    const int sharedEnd =
+        getTokenBuffer()->getReadPosition() - declaratorStarTokens(statement->getDataType());
     const Token declarator = nextToken();
     statement->setNameToken(declaratorName(declarator));
     if (isCLike() && isParenthesesToken(declarator, *getDictionary()))
@@ -696,9 +719,11 @@ Ref<Object> ParserMainC::readTypedef()
     }
     statement->setLines(line, std::max(line, readerLine()));
     if (next.isOperator(kOpComma)) {
-        // typedef int A, *B; the next object reads "typedef int" again, then "*B".
-        removeTokensBefore(2);
+        // typedef int A, *B; the next object reads "typedef int" again, then "*B": the first
+        // declarator, its stars and the comma are taken out.
+        removeTokensBefore(std::max(0, getTokenBuffer()->getReadPosition() - sharedEnd));
         ungetTokens(std::max(0, getTokenBuffer()->getReadPosition() - start));
+        m_declaratorFollows = true;
     } else if (!next.isOperator(kOpSemicolon) && !next.isEmpty()) {
         ungetTokens(1);
     }

@@ -454,7 +454,7 @@ TEST_F(CodeModelExpressions, ClassesAreMadeByNameOnTheirBaseWithTheirOwnFields)
         {"CastExpressionC", "DataTypeExpressionC", {}},
         {"ParenthesesExpressionC", "UnaryExpressionC", {}},
         {"ExpressionLinesC", "UnaryExpressionC", {"m_before", "m_after"}},
-        {"SizeofExpressionC", "UnaryExpressionC", {}},
+        {"SizeofExpressionC", "UnaryExpressionC", {"m_bare"}},
         {"BinaryExpressionC", "ExpressionC", {"m_left", "m_operator", "m_right"}},
         {"ReferenceExpressionC", "BinaryExpressionC", {}},
         {"LogicalExpressionC", "BinaryExpressionC", {}},

@@ -432,6 +432,21 @@ const SourceCase kSourceCases[] = {
      "static _Noreturn void print_and_abort(void);\n_Noreturn static void stop(int c);\n_Noreturn void "
      "quit(void);\n",
      "static _Noreturn void"},
+    // Closers of nested template arguments written apart stay apart: joined they are a shift.
+    {"NestedTemplateClosersApart",
+     "#include <a/operator/b.hpp>\nusing V = A<B<int> >;\nbool b = is_same<U, R<D> >::value;\n"
+     "void f() { x = is_same<U, R<D> >::value; }\n",
+     "x = is_same<U,R<D> >::value;"},
+    {"CLoopMacroBeforeBlock", "void f(void) {\n  list_for_each(p, &head) {\n    g(p);\n  }\n}\n",
+     "list_for_each(p, &head)\r\n"},
+    {"CTypedefFurtherNames",
+     "typedef struct { int a; } A, *PA, **PPA;\ntypedef int I, *PI, AI[3], (*FI)(int);\n"
+     "typedef enum { X, Y } E, *PE;\n",
+     "} A, * PA, ** PPA;"},
+    {"CLoopOverIfWithElse", "void f(int n) {\n  for (i = 0; i < n; i++)\n    if (a) x(); else y();\n}\n",
+     "i ++)\r\n\t\tif (a)"},
+    {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
+     "g(sizeof *p, sizeof p, sizeof(int));"},
 };
 
 class CppSource : public ::testing::TestWithParam<SourceCase> {

@@ -376,9 +376,21 @@ void TokenDictionary::appendText(String& out, Token token, int depth) const
     const std::string_view text = getText(token);
     if (text.empty())
         return;
-    if (!out.isEmpty() && isWordChar(out.str().back()) && isWordChar(text.front()))
+    if (!out.isEmpty() && ((isWordChar(out.str().back()) && isWordChar(text.front())) ||
+                           joinsAsOneOperator(out.str().back(), text.front())))
         out += ' ';
     out.str().append(text);
+}
+
+bool TokenDictionary::joinsAsOneOperator(char last, char first)
+{
+    static constexpr std::string_view kPairs[] = {"->", "++", "--", "<<", ">>", "<=", ">=", "==", "!=", "&&",
+                                                  "||", "*=", "/=", "%=", "+=", "-=", "&=", "|=", "^=", "::",
+                                                  "..", ".*", "##", "//", "/*", "<:", ":>", "<%", "%>", "%:"};
+    for (const std::string_view pair : kPairs)
+        if (pair[0] == last && pair[1] == first)
+            return true;
+    return false;
 }
 
 String TokenDictionary::toString(Token token) const
