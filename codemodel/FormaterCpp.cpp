@@ -162,6 +162,7 @@ bool FormaterCpp::format(Object* object, OutputStream* out)
     m_readFromText =
         m_sourceTypeNames && ((file && file->getSource()) || (block && block->getLineFirst() >= 0));
     m_holdsLines.clear();
+    m_linesAmongValues = 0;
     const bool done = FormaterJava::format(object, out);
     m_holdsLines.clear();
     return done;
@@ -246,7 +247,7 @@ void FormaterCpp::formatObject(Object* object)
         include && m_readFromText && include->isMacroName()) {
         // "#include BOOST_ABI_PREFIX": a macro names the file, no quotes around it.
         return writeDirectiveLine(writtenText(include->getDictionary(), include->getPreKeyword()),
-                                  include->getFileName());
+                                  writtenText(include->getDictionary(), include->getFileNameToken()));
     }
     if (const auto* directive = asKindOf<PreprocessorC>(object);
         directive && m_readFromText && !asKindOf<BlockPre>(directive) && !asKindOf<IncludePre>(directive))

@@ -101,6 +101,8 @@ private:
     // An operand with preprocessor lines before or after it, each on its own line.
     void formatExpressionLines(ExpressionLinesC* lined, bool parenthesize, bool inlineLists);
     void thenLines(const ObjectGroup* lines);
+    // A preprocessor line among an expression's or an enum's values.
+    void thenLineAmongValues(Object* line);
     // Whether an operand holds such lines somewhere inside.
     bool holdsLines(const ExpressionC* expression);
     void writeSpecifier(bool on, const char* word);
@@ -164,6 +166,8 @@ private:
     std::unordered_map<const ExpressionC*, bool> m_holdsLines;
     // How many class bodies are open: a nested class leaves its definitions to the outermost.
     int m_classDepth = 0;
+    // Set while a preprocessor line among values prints: no comment rows print after it.
+    int m_linesAmongValues = 0;
 };
 
 } // namespace olv::codemodel

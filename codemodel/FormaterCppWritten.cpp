@@ -73,6 +73,28 @@ bool isDirectiveLineGroup(const TokenDictionary* d, Token token)
     return d && token.isGroup() && d->getGroupType(token) == kDirectiveGroup;
 }
 
+// A directive's words as written. A block comment opened on its line and going on below keeps
+// its opening row there ("/* a") where the rows after it print as they were and need their
+// "/*": among statements and declarations, not among an expression's values, which print no
+// comments.
+String directiveWords(const TokenDictionary* d, Token tokens, bool commentRowsFollow)
+{
+    String text = writtenText(d, tokens);
+    if (!commentRowsFollow)
+        return text;
+    std::vector<Token> open{tokens};
+    while (!open.empty() && d) {
+        const Token token = open.back();
+        open.pop_back();
+        if (token.isGroup())
+            for (const Token inner : d->getGroupTokens(token))
+                open.push_back(inner);
+        else if (token.getType() == Token::kCommentFirst)
+            return text.isEmpty() ? d->toString(token) : text + " " + d->toString(token);
+    }
+    return text;
+}
+
 // "int (*f(int a))(void)": the parser holds the returned type as the words written,
 // "int ( * ) ( void )". The words before the "( * )" and those after it; false for any other.
 bool splitReturnedFunction(const TypeBase* type, std::vector<Token>& before, std::vector<Token>& after)
@@ -597,8 +619,15 @@ void FormaterCpp::thenLines(const ObjectGroup* lines)
             if (!m_writer.getLine().empty())
                 m_writer.newLine();
         });
-        thenObject(line.get());
+        thenLineAmongValues(line.get());
     }
+}
+
+void FormaterCpp::thenLineAmongValues(Object* line)
+{
+    then([this] { ++m_linesAmongValues; });
+    thenObject(line);
+    then([this] { --m_linesAmongValues; });
 }
 
 bool FormaterCpp::holdsLines(const ExpressionC* expression)
@@ -657,7 +686,7 @@ void FormaterCpp::formatWrittenListWithLines(InitStructC* list)
                 if (!m_writer.getLine().empty())
                     m_writer.newLine();
             });
-            thenObject(line);
+            thenLineAmongValues(line);
             continue;
         }
         thenExpression(asKindOf<ExpressionC>(items[i].get()), false, true);
@@ -722,7 +751,7 @@ void FormaterCpp::formatWrittenEnum(const EnumC* enumeration)
     for (int i = 0; i < count; ++i) {
         const Token name = enumeration->getValueName(i);
         if (enumeration->isLine(i)) {
-            thenObject(enumeration->getValue(i));
+            thenLineAmongValues(enumeration->getValue(i));
             if (enumeration->isCommaAfterLine(i))
                 then([this] { m_writer.write(","); });
             continue;
@@ -771,21 +800,9 @@ void FormaterCpp::writeDirectiveLine(const String& head, const String& rest)
 
 void FormaterCpp::formatWrittenDefine(const DefinePre* define)
 {
-    // A macro is one line, however long. A block comment opened on its line keeps its opening
-    // row there: the rows after it print as they were, and need their "/*".
+    // A macro is one line, however long.
     const TokenDictionary* d = define->getDictionary();
-    String rest = writtenText(d, define->getBody());
-    std::vector<Token> open{define->getBody()};
-    while (!open.empty() && d) {
-        const Token token = open.back();
-        open.pop_back();
-        if (token.isGroup())
-            for (const Token inner : d->getGroupTokens(token))
-                open.push_back(inner);
-        else if (token.getType() == Token::kCommentFirst)
-            rest += " " + d->toString(token);
-    }
-    writeDirectiveLine(define->toString(), rest);
+    writeDirectiveLine(define->toString(), directiveWords(d, define->getBody(), m_linesAmongValues == 0));
 }
 
 void FormaterCpp::formatWrittenDirective(const PreprocessorC* directive)
@@ -793,7 +810,7 @@ void FormaterCpp::formatWrittenDirective(const PreprocessorC* directive)
     const TokenDictionary* d = directive->getDictionary();
     const auto* line = asKindOf<UnknownPre>(directive);
     writeDirectiveLine(writtenText(d, directive->getPreKeyword()),
-                       line ? writtenText(d, line->getTokens()) : String());
+                       line ? directiveWords(d, line->getTokens(), m_linesAmongValues == 0) : String());
 }
 
 void FormaterCpp::formatWrittenTypedef(const TypedefStatementC* statement)

@@ -304,7 +304,12 @@ Ref<IncludePre> ParserPre::parseInclude()
             text.size() >= 2 ? text.substr(1, text.size() - 2) : std::string_view();
         include->setFileName(d->getIdentifierToken(inner), false);
     } else {
-        include->setFileName(first, false);
+        // "#include BOOST_PP_ITERATE()": the macro and what follows it on the line.
+        std::vector<Token> name{first};
+        for (Token t = nextToken(); !t.isEmpty() && name.size() < static_cast<std::size_t>(kMaxLineTokens);
+             t = nextToken())
+            name.push_back(t);
+        include->setFileName(name.size() == 1 ? first : d->addTokenGroup(name, 0), false);
         include->setMacroName(first.isIdentifier());
     }
     return include;
