@@ -453,15 +453,18 @@ void FormaterCpp::formatField(const VariableC* field)
 
 void FormaterCpp::writeStorageWords(const VariableC* field)
 {
-    if (m_readFromText)
-        m_writer.writeSpaced(writtenText(m_dictionary.get(), field->getOther())); // extern "C"
-    if (field->isExtern())
+    // extern "C", and storage words written before others ("const static"): a word written
+    // there is not written again from its flag.
+    const Token other = m_readFromText ? field->getOther() : Token();
+    const TokenDictionary* d = m_dictionary.get();
+    m_writer.writeSpaced(writtenText(d, other));
+    if (field->isExtern() && !holdsWord(d, other, "extern"))
         m_writer.writeSpaced(getKeywordText(kKwExtern));
-    if (field->hasStaticFlag())
+    if (field->hasStaticFlag() && !holdsWord(d, other, "static"))
         m_writer.writeSpaced(getKeywordText(kKwStatic));
-    if (field->isConst() || field->isFinal())
+    if ((field->isConst() || field->isFinal()) && !holdsWord(d, other, "const"))
         m_writer.writeSpaced(getKeywordText(kKwConst));
-    if (field->isVolatile())
+    if (field->isVolatile() && !holdsWord(d, other, "volatile"))
         m_writer.writeSpaced(getKeywordText(kKwVolatile));
 }
 

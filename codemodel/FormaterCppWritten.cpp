@@ -427,14 +427,21 @@ void FormaterCpp::formatWrittenSignature(const MethodC* method)
     const TokenDictionary* d = method->getDictionary();
     if (const auto* templated = asKindOf<TemplateMethodC>(method))
         formatWrittenTemplateHead(templated->getTemplateArguments(), d);
+    // The words before the type keep their order ("static BOOST_FORCEINLINE", "inline static");
+    // a specifier among them is not written again. "friend" read before the declaration leads.
+    const auto unwritten = [&](bool on, std::string_view word) {
+        return on && !holdsWord(d, method->getOther(), word);
+    };
+    writeSpecifier(unwritten(method->hasFlag(MethodC::kFriend), "friend"), "friend");
     m_writer.writeSpaced(writtenText(d, method->getOther()));
-    writeSpecifier(method->hasFlag(MethodC::kFriend), "friend");
-    writeSpecifier(method->hasFlag(MethodC::kExtern), "extern");
-    writeSpecifier(method->hasStaticFlag(), "static");
-    writeSpecifier(method->hasFlag(MethodC::kInline), "inline");
-    writeSpecifier(method->isVirtual() || method->isAbstract(), "virtual");
-    writeSpecifier(method->hasFlag(MethodC::kExplicit), "explicit");
-    writeSpecifier(method->hasFlag(MethodC::kConstexpr), "constexpr");
+    writeSpecifier(unwritten(method->hasFlag(MethodC::kExtern), "extern"), "extern");
+    writeSpecifier(unwritten(method->hasStaticFlag(), "static"), "static");
+    writeSpecifier(unwritten(method->hasFlag(MethodC::kInline), "inline"), "inline");
+    writeSpecifier(unwritten(method->isVirtual() || method->isAbstract(), "virtual"), "virtual");
+    writeSpecifier(unwritten(method->hasFlag(MethodC::kExplicit), "explicit"), "explicit");
+    writeSpecifier(unwritten(method->hasFlag(MethodC::kConstexpr), "constexpr") &&
+                       unwritten(true, "consteval"),
+                   "constexpr");
     const bool trailing = method->hasFlag(MethodC::kTrailingReturn);
     std::vector<Token> before;
     std::vector<Token> after;

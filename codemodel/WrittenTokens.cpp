@@ -2,6 +2,7 @@
 
 #include "parsing/CodeKeywordTables.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 
@@ -125,6 +126,22 @@ bool closesInBranches(const TokenDictionary* dictionary, std::span<const Token> 
             otherOpen = 0;
     }
     return false;
+}
+
+std::vector<Token> groupWords(const TokenDictionary* dictionary, Token token)
+{
+    if (dictionary && token.isGroup() && dictionary->getGroupType(token) == 0) {
+        const std::span<const Token> words = dictionary->getGroupTokens(token);
+        return {words.begin(), words.end()};
+    }
+    return token.isEmpty() ? std::vector<Token>() : std::vector<Token>{token};
+}
+
+bool holdsWord(const TokenDictionary* dictionary, Token words, std::string_view word)
+{
+    const std::vector<Token> all = groupWords(dictionary, words);
+    return dictionary &&
+           std::any_of(all.begin(), all.end(), [&](Token t) { return dictionary->getText(t) == word; });
 }
 
 String writtenText(const TokenDictionary* dictionary, Token token)

@@ -300,8 +300,6 @@ public:
     Ref<codemodel::MethodC> parseMethodHead(Token prefix, Token name, Token parameters);
     bool applyModifier(codemodel::MethodC& method, Token token);
     void setReturnTypeAndModifiers(codemodel::MethodC& method, Token prefix);
-    // Whether the specifier word at `at` was written before one the printer puts ahead of it.
-    bool isWrittenBeforeItsPlace(const std::vector<Token>& words, std::size_t at) const;
     // Operators, destructors and qualified names (A::B::f, whose owner becomes the namespace).
     void setName(codemodel::MethodC& method, Token name);
     void parseParameters(codemodel::MethodC& method, Token parameters);

@@ -90,6 +90,13 @@ void ParserVariableC::setTypeAndModifiers(VariableC& variable, Token prefix)
             annotations.push_back(word); // "SQLITE_API extern int x;": the macro before the storage words
         else if ((cLike && !typeWords.empty()) || !applyModifier(variable, word))
             typeWords.push_back(word);
+        else if (cLike)
+            annotations.push_back(word); // a storage word, in its place among the others
+    }
+    if (cLike) {
+        // The printer writes these words, then extern, static, const and volatile from the flags.
+        static constexpr std::string_view kFlagOrder[] = {"extern", "static", "const", "volatile"};
+        keepSpecifiersInPlace(annotations, kFlagOrder, *d, false);
     }
     if (!annotations.empty())
         variable.setOther(annotations.size() == 1 ? annotations.front() : d->addTokenGroup(annotations, 0));

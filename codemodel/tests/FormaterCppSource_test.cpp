@@ -445,6 +445,17 @@ const SourceCase kSourceCases[] = {
      "} A, * PA, ** PPA;"},
     {"CLoopOverIfWithElse", "void f(int n) {\n  for (i = 0; i < n; i++)\n    if (a) x(); else y();\n}\n",
      "i ++)\r\n\t\tif (a)"},
+    // Specifiers and attribute macros in the order written.
+    {"SpecifiersAmongMacroWords",
+     "struct A {\n  static BOOST_FORCEINLINE int f(int v) { return v; }\n  inline static bool g() { return "
+     "true; }\n"
+     "  inline friend bool h(A) { return true; }\n  const static bool value = true;\n};\n"
+     "extern _X_EXPORT int lookup(int id);\nconst static int n = 2;\n",
+     "static BOOST_FORCEINLINE int f("},
+    {"CSpecifiersAmongMacroWords",
+     "static _X_INLINE const char *name(int v) { return 0; }\n__attribute__((constructor)) static void "
+     "init(void) {}\n",
+     "static _X_INLINE const char *"},
     {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
      "g(sizeof *p, sizeof p, sizeof(int));"},
 };
