@@ -1102,6 +1102,8 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
         const bool arrowBlock = label && label->getForm() == SwitchCaseC::kArrowBlock;
         if (body.empty() && label && !arrowBlock && label->getForm() != SwitchCaseC::kColonBlock) {
             m_writer.newLine(); // a label that the next one shares its statements with
+        } else if (body.empty() && conditional->getBraces() == ConditionalC::kBracesLeftOut) {
+            m_writer.newLine(); // its statement stands after the branch it ended in
         } else if (body.empty()) {
             m_writer.writeLine("{}");
         } else {

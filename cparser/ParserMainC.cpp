@@ -474,6 +474,7 @@ Ref<Object> ParserMainC::returnLike(Token keyword)
     if (isCLike() && keyword.isKeyword(kKwReturn) && peekToken().isOperator(kOpOpenBrace)) {
         nextToken(); // "return {a, b};": a brace initialiser list, no block
         expression = reader.parseInitStruct();
+        takeOperator(*this, kOpSemicolon); // the statement's own, no empty one after it
     } else {
         expression = reader.parseCommaList();
     }
@@ -870,6 +871,10 @@ Ref<Object> ParserMainC::parseConditionalBody(ConditionalC* conditional)
     Ref<Object> body = nextNonCommentObject();
     if (!body) {
         conditional->setState(1);
+        // "#ifdef E\n if (e)\n#endif\n {...}": the branch ends before the body, which is the
+        // statement after it, written without braces here.
+        if (isCLike())
+            conditional->setBraces(ConditionalC::kBracesLeftOut);
         return nullptr;
     }
     conditional->setBraces(body.get() == sharedBlockStart() ? ConditionalC::kBracesWritten
@@ -1019,8 +1024,16 @@ bool ParserMainC::placeObject(Object* object)
         block->compact();
         return false;
     }
-    if (asKindOf<EmptyStatementC>(object))
+    if (asKindOf<EmptyStatementC>(object)) {
+        // C and C++ keep the empty statement or member they wrote ("{ ... };", "f();;"): a
+        // print without its ";" would be other tokens.
+        if (isCLike()) {
+            auto empty = make<EmptyStatementC>();
+            empty->setDictionary(getDictionary());
+            container->addChild(empty.get());
+        }
         return false;
+    }
     if (isBranchBody(container))
         applyClassAccess(object);
     container->addChild(object);

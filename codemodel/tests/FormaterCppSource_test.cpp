@@ -456,6 +456,15 @@ const SourceCase kSourceCases[] = {
      "static _X_INLINE const char *name(int v) { return 0; }\n__attribute__((constructor)) static void "
      "init(void) {}\n",
      "static _X_INLINE const char *"},
+    {"EmptyStatementsAsWritten",
+     "struct A {\n  void f() { g(); };\n  int x;\n};\nint h() {\n  { g(); };\n  while (x) { g(); };\n  "
+     "g();;\n"
+     "  return {1, 2};\n}\n;\n",
+     "\tg();\r\n\t;\r\n"},
+    {"CConditionHeadInBranchBodyAfterIt",
+     "void f(int e) {\n  for (;;) {\n#ifdef ERANGE\n    if (e != ERANGE)\n#endif\n      {\n        g();\n"
+     "        break;\n      }\n  }\n}\n",
+     "if (e != ERANGE)\r\n#endif"},
     {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
      "g(sizeof *p, sizeof p, sizeof(int));"},
 };
