@@ -288,9 +288,10 @@ void FormaterCpp::formatTypedef(const TypedefStatementC* statement)
 
 void FormaterCpp::formatCall(CallExpressionC* call)
 {
-    // "dev{}()": the object a type's brace list makes, called; its text would lose the list.
-    if (auto* indirect = asKindOf<IndirectCallC>(call);
-        indirect && m_readFromText && asKindOf<UnknownKeywordExpressionC>(indirect->getCallee())) {
+    // "(*f) (a, (T *) &b)", "dev{}()": what is called, then the arguments, each as written; the
+    // call's own text would put its parentheses around them by the printer's rules, and lose
+    // a type's brace list.
+    if (auto* indirect = asKindOf<IndirectCallC>(call); indirect && m_readFromText && indirect->getCallee()) {
         thenExpression(indirect->getCallee(), false);
         then([this] { m_writer.append("("); });
         return thenArguments(call->getParams());

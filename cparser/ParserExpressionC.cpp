@@ -663,7 +663,11 @@ Ref<ExpressionC> ParserExpressionC::nameOperand(Token name, const Object* contex
         reference->setLeft(object.get());
         reference->setOperator(tokens[i]);
         resolvePendingTo(reference.get());
-        Ref<ExpressionC> member = constantOrName(tokens[i + 1], reference.get());
+        Ref<ExpressionC> member;
+        if (isCLike() && groupKindOf(tokens[i + 1], *d) == kGroupParentheses)
+            member = parenthesized(parseGroup(tokens[i + 1])); // "p->*(T::member(x))"
+        if (!member)
+            member = constantOrName(tokens[i + 1], reference.get());
         reference->setRight(member.get());
         resolvePendingTo(reference.get());
         object = reference;
@@ -671,7 +675,7 @@ Ref<ExpressionC> ParserExpressionC::nameOperand(Token name, const Object* contex
     return object;
 }
 
-bool ParserExpressionC::constructsTemplate(const ExpressionC* operand) const
+bool ParserExpressionC::makesCallable(const ExpressionC* operand) const
 {
     // "std::less<T>()" reads as "std" and the call of "less<T>".
     while (const auto* scoped = asKindOf<ReferenceExpressionC>(operand))
@@ -680,9 +684,8 @@ bool ParserExpressionC::constructsTemplate(const ExpressionC* operand) const
     if (const auto* typed = asKindOf<UnknownKeywordExpressionC>(operand);
         typed && asKindOf<InitStructC>(typed->getExpression()))
         return true;
-    const auto* call = asKindOf<CallExpressionC>(operand);
-    const TokenDictionary* d = getDictionary();
-    return call && d && d->toString(call->getNameToken()).view().ends_with('>');
+    // "get()(a, b)": any call's result may be called in turn, a function or an object.
+    return asKindOf<CallExpressionC>(operand) != nullptr;
 }
 
 Ref<ExpressionC> ParserExpressionC::parsePostfix(Ref<ExpressionC> operand, const Object* context)
@@ -717,9 +720,9 @@ Ref<ExpressionC> ParserExpressionC::parsePostfix(Ref<ExpressionC> operand, const
             type->addIndex(node<ExpressionC>().get());
             resolvePendingTo(type.get());
             operand = type;
-        } else if (isCLike() && constructsTemplate(operand.get()) &&
+        } else if (isCLike() && makesCallable(operand.get()) &&
                    (token.isOperator(kOpOpenParen) || isParenthesesToken(token, *d))) {
-            // "std::less<T>()(a, b)": the object made is called in turn.
+            // "std::less<T>()(a, b)", "getCallPtr()(p)": what the call gives is called in turn.
             Nesting::checkDepth(*this, chain);
             next();
             operand = indirectCall(operand.get(), token);
@@ -753,6 +756,21 @@ Ref<ExpressionC> ParserExpressionC::parseMember(ReferenceExpressionC* reference)
         const Token parts[] = {member, next()};
         member = getDictionary()->addTokenGroup(parts, kGroupCompoundName);
     }
+    // "p->*(T::member(x))": a pointer to a member, given by an expression in parentheses.
+    const Token access = reference->getOperator();
+    if (isCLike() && member.isOperator(kOpOpenParen) &&
+        (access.isOperator(kOpArrowStar) || access.isOperator(kOpDotStar))) {
+        Ref<ExpressionC> inner;
+        {
+            const TerminatorScope scope(*this, operatorToken(kOpCloseParen));
+            inner = parseCommaList();
+        }
+        if (inner)
+            return parenthesized(inner);
+    }
+    if (isCLike() && groupKindOf(member, *getDictionary()) == kGroupParentheses)
+        if (Ref<ExpressionC> inner = parseGroup(member))
+            return parenthesized(inner);
     if (isStop(member) || member.isOperator() || isPreprocessorKeyword(member)) {
         back(member);
         return nullptr;

@@ -439,8 +439,8 @@ public:
     Ref<codemodel::ExpressionC> typeWordsArgument();
     // A call of what the callee gives, with the arguments read from `arguments`.
     Ref<codemodel::ExpressionC> indirectCall(codemodel::ExpressionC* callee, Token arguments);
-    // "std::less<T>()", "dev{}": a call of a template's name or a brace list, which make objects.
-    bool constructsTemplate(const codemodel::ExpressionC* operand) const;
+    // "std::less<T>()", "get()", "dev{}": a call or a brace list, whose result may be called.
+    bool makesCallable(const codemodel::ExpressionC* operand) const;
     Ref<codemodel::ExpressionC> tryCast(Token parentheses);
     // A Java creation's argument group that holds a block (a lambda's or an anonymous class's
     // body), read last, is put back as "(", its tokens and ")": the block's parser reads the
