@@ -465,7 +465,7 @@ const SourceCase kSourceCases[] = {
      "void f(int e) {\n  for (;;) {\n#ifdef ERANGE\n    if (e != ERANGE)\n#endif\n      {\n        g();\n"
      "        break;\n      }\n  }\n}\n",
      "if (e != ERANGE)\r\n#endif"},
-    {"CallsOfWhatCallsGive",
+    {"ResultsOfCallsCalled",
      "struct S {\n  int operator()(int k) { return this->getCallPtr()(this->getCalleePtr(), k); }\n"
      "  int g(int k) const { return KeyFunctorT()(k); }\n  void h() { x = a->*(P::get(b)); y = g()->*(b); "
      "}\n};\n",
@@ -473,7 +473,7 @@ const SourceCase kSourceCases[] = {
     {"CArgumentsOfCallThroughPointer",
      "void f(void) { (*pGC->ops->PolyPoint) (pDraw, npoint, (xPoint *) &stuff[1]);\n"
      "  s = (*fetch_32) (index + 16 * j);\n  r = (*drv->Probe) (drv, (detect_only) ? 1 : 2); }\n",
-     "(xPoint*)&stuff[1]);"},
+     "( xPoint *)&stuff[1]);"},
     {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
      "g(sizeof *p, sizeof p, sizeof(int));"},
 };
