@@ -688,16 +688,20 @@ void FormaterCpp::formatWrittenListWithLines(InitStructC* list)
             last = i;
     m_writer.append("{");
     for (std::size_t i = 0; i < items.size(); ++i) {
+        // Read from text, each comma where it was written: a branch's last value may have none.
+        const bool written = list->knowsCommas() && list->isCommaAfter(static_cast<int>(i));
         if (auto* line = asKindOf<PreprocessorC>(items[i].get())) {
             then([this] {
                 if (!m_writer.getLine().empty())
                     m_writer.newLine();
             });
             thenLineAmongValues(line);
+            if (written)
+                then([this] { m_writer.append(", "); });
             continue;
         }
         thenExpression(asKindOf<ExpressionC>(items[i].get()), false, true);
-        const bool comma = i != last || list->hasLastComma();
+        const bool comma = list->knowsCommas() ? written : i != last || list->hasLastComma();
         then([this, comma] {
             if (comma)
                 m_writer.append(", ");

@@ -1220,6 +1220,7 @@ Ref<InitStructC> ParserExpressionC::parseInitStruct()
 {
     const Nesting nesting(*this);
     auto init = node<InitStructC>();
+    init->setCommasKnown(isCLike());
     const TerminatorScope scope(*this, Token());
     bool afterComma = false;
     for (;;) {
@@ -1230,6 +1231,7 @@ Ref<InitStructC> ParserExpressionC::parseInitStruct()
             break;
         if (token.isOperator(kOpComma)) {
             afterComma = true;
+            init->markCommaAfterLast();
             continue;
         }
         if (token.isOperator(kOpOpenBrace)) {
@@ -1259,6 +1261,8 @@ Ref<InitStructC> ParserExpressionC::parseInitStruct()
             break;
         init->addValue(value.get());
         afterComma = getLastToken().isOperator(kOpComma); // the value's end, when it took one
+        if (afterComma)
+            init->markCommaAfterLast();
         resolvePendingTo(init.get());
     }
     return init;

@@ -132,17 +132,27 @@ void ParserVariableC::setTypeAndModifiers(VariableC& variable, Token prefix)
         if (Ref<DataTypeC> made = type.newDataType())
             variable.setType(made);
     } else if (!typeWords.empty()) {
-        auto tokens = make<TokenArray>(typeWords);
-        ParserDataTypeC type(this, tokens.get());
-        if (isCLike())
-            type.keepLeadingWords();
-        if (!macro.isEmpty())
-            type.addLeadingWord(macro);
-        type.parseType(true);
-        if (Ref<DataTypeC> made = type.newDataType())
-            variable.setType(made);
-        if (!isCLike() && type.isConst())
-            variable.setConst(true);
+        for (;;) {
+            auto tokens = make<TokenArray>(typeWords);
+            ParserDataTypeC type(this, tokens.get());
+            if (isCLike())
+                type.keepLeadingWords();
+            if (!macro.isEmpty())
+                type.addLeadingWord(macro);
+            type.parseType(true);
+            // "_X_UNUSED CARD32 n": a word the type does not take is an attribute macro before it.
+            if (cLike && type.hasMoreTokens() && macro.isEmpty() && typeWords.size() >= 2 &&
+                typeWords.front().isIdentifier()) {
+                macro = typeWords.front();
+                typeWords.erase(typeWords.begin());
+                continue;
+            }
+            if (Ref<DataTypeC> made = type.newDataType())
+                variable.setType(made);
+            if (!isCLike() && type.isConst())
+                variable.setConst(true);
+            break;
+        }
     }
     for (const Token part : aside)
         typeOf(variable).addArray(part);
