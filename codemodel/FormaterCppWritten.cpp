@@ -242,8 +242,18 @@ void FormaterCpp::formatWrittenClass(ClassC* c)
     }
     if (typedefs)
         m_writer.writeSpaced(getKeywordText(kKwTypedef));
-    if (joined)
-        writeStorageWords(declared); // "static struct { ... } s;"
+    if (joined) {
+        // "static struct { ... } s;": the declarator's storage words, read from the struct's.
+        writeStorageWords(declared);
+        other.erase(std::remove_if(other.begin(), other.end(),
+                                   [](Token t) {
+                                       const CodeKeyword* keyword =
+                                           t.isKeyword() ? getCodeKeyword(t.getId()) : nullptr;
+                                       return t.isKeyword(kKwConst) || t.isKeyword(kKwVolatile) ||
+                                              (keyword && keyword->hasFlag(kKeywordStorageModifier));
+                                   }),
+                    other.end());
+    }
     writeSpecifier(c->hasClassFlag(ClassC::kFriend), "friend");
     m_writer.writeSpaced(writtenText(d, other));
     m_writer.writeSpaced(classKeyword(c));

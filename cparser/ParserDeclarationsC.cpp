@@ -1036,8 +1036,13 @@ void ParserMainC::readPointerDeclaratorsAfterBody(ClassC& c, Token prefix)
     if (c.getNameToken().isEmpty())
         c.setNameToken(d.getToken(std::string(d.getText(word)) + "_Struct"));
     pushBackToken(c.getNameToken());
-    if (prefix.isKeyword(kKwTypedef))
+    if (prefix.isKeyword(kKwTypedef)) {
         pushBackToken(Token(kKwTypedef, Token::kKeyword)); // typedef struct { } *PX;
+        return;
+    }
+    // "static struct S { } *p;": p is declared with the struct, with its storage words.
+    pushBackStorageWords(prefix);
+    m_declaratorFollows = true;
 }
 
 Ref<Object> ParserMainC::parseEnum(bool isTypedef, Token prefix)

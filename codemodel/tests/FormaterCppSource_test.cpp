@@ -474,6 +474,15 @@ const SourceCase kSourceCases[] = {
      "void f(void) { (*pGC->ops->PolyPoint) (pDraw, npoint, (xPoint *) &stuff[1]);\n"
      "  s = (*fetch_32) (index + 16 * j);\n  r = (*drv->Probe) (drv, (detect_only) ? 1 : 2); }\n",
      "( xPoint *)&stuff[1]);"},
+    {"CStructsWithTheirDeclarators",
+     "static struct auth {\n  struct auth *next;\n} *mit_auth;\nconst static struct {\n  unsigned short "
+     "a;\n} tbl[] = "
+     "{{1}};\nvoid f(void) {\n  struct Inst { int a; } *instances = NULL;\n  _X_UNUSED CARD32 id;\n}\n",
+     "} *mit_auth;"},
+    {"CConditionalLinesAmongListValues",
+     "struct R r = {\n  .uid = 1,\n#ifdef HAS_SHM\n  .signature = s,\n  .capabilities = c\n#else\n"
+     "  .signature = 0,\n  .capabilities = 0\n#endif\n};\n",
+     ".capabilities = c\r\n#else"},
     {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
      "g(sizeof *p, sizeof p, sizeof(int));"},
 };
