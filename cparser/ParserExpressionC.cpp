@@ -393,9 +393,8 @@ Ref<ExpressionC> ParserExpressionC::parseLevel(const Object* context, int limit)
         Ref<ExpressionC> right;
         {
             const Nesting nesting(*this);
-            // C++'s "s.storage = {p, n};": a brace list assigned.
-            const Token brace =
-                token.isOperator(kOpAssign) && isCLike() && !isPlainC(getDictionary()) ? next() : Token();
+            // C++'s "s.storage = {p, n};": a brace list assigned; C's ".box = {0, 0}" in a list.
+            const Token brace = token.isOperator(kOpAssign) && isCLike() ? next() : Token();
             if (brace.isOperator(kOpOpenBrace)) {
                 right = parseInitStruct();
             } else {
@@ -949,6 +948,27 @@ Token ParserExpressionC::readNumber(Token first)
     return d->addTokenGroup(parts, kGroupNumber);
 }
 
+bool ParserExpressionC::lacksAnOperand(const ExpressionC* expression)
+{
+    // Operands looked at without recursion: an expression may nest deeper than any stack.
+    std::vector<const ExpressionC*> open{expression};
+    for (std::size_t seen = 0; !open.empty() && seen < 100000; ++seen) {
+        const ExpressionC* e = open.back();
+        open.pop_back();
+        if (const auto* binary = asKindOf<BinaryExpressionC>(e)) {
+            if (!binary->getLeft() || !binary->getRight())
+                return true;
+            open.push_back(binary->getLeft());
+            open.push_back(binary->getRight());
+        } else if (const auto* unary = asKindOf<OperatorExpressionC>(e)) {
+            if (!unary->getExpression())
+                return true;
+            open.push_back(unary->getExpression());
+        }
+    }
+    return false;
+}
+
 Ref<ExpressionC> ParserExpressionC::parseSizeof(const Object* context)
 {
     auto size = node<SizeofExpressionC>();
@@ -970,11 +990,42 @@ Ref<ExpressionC> ParserExpressionC::parseSizeof(const Object* context)
         return written;
     }
     Ref<ExpressionC> operand;
+    // "sizeof(Mask **)": a type that reads as operators without their operands stays as its
+    // words.
+    const auto asWords = [this](std::vector<Token> words) {
+        auto written = node<UnknownExpressionC>();
+        TokenDictionary* d = getDictionary();
+        written->setToken(d, words.size() == 1 ? words.front() : d->addTokenGroup(words, 0));
+        return written;
+    };
     if (argument.isOperator(kOpOpenParen)) {
-        const TerminatorScope scope(*this, operatorToken(kOpCloseParen));
-        operand = parseCommaList();
+        BufferedTokenParser* buffer = getTokenBuffer();
+        const int start = buffer ? buffer->getReadPosition() : 0;
+        {
+            const TerminatorScope scope(*this, operatorToken(kOpCloseParen));
+            operand = parseCommaList();
+        }
+        if (isCLike() && buffer && lacksAnOperand(operand.get())) {
+            ungetTokens(buffer->getReadPosition() - start);
+            std::vector<Token> words;
+            for (int depth = 0; words.size() < 4096;) {
+                const Token token = next();
+                if (token.isEmpty() || (depth == 0 && token.isOperator(kOpCloseParen)))
+                    break;
+                depth += token.isOperator(kOpOpenParen) ? 1 : token.isOperator(kOpCloseParen) ? -1 : 0;
+                words.push_back(token);
+            }
+            if (!words.empty())
+                operand = asWords(std::move(words));
+        }
     } else if (argument.isGroup()) {
         operand = operandFromToken(argument, size.get());
+        if (isCLike() && lacksAnOperand(operand.get()) &&
+            groupKindOf(argument, *getDictionary()) == kGroupParentheses) {
+            const std::span<const Token> inner = getDictionary()->getGroupTokens(argument);
+            if (!inner.empty())
+                operand = asWords(std::vector<Token>(inner.begin(), inner.end()));
+        }
     } else {
         back(argument);
         operand = parseOperand(context);

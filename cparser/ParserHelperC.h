@@ -299,6 +299,9 @@ public:
 
     Ref<codemodel::MethodC> parseMethodHead(Token prefix, Token name, Token parameters);
     bool applyModifier(codemodel::MethodC& method, Token token);
+    // At a macro's parentheses after a method's parameters: whether the method's head ends or
+    // goes on after them, so that the macro is an attribute of the method. Reads nothing.
+    bool attributeCallEndsHead();
     void setReturnTypeAndModifiers(codemodel::MethodC& method, Token prefix);
     // Operators, destructors and qualified names (A::B::f, whose owner becomes the namespace).
     void setName(codemodel::MethodC& method, Token name);
@@ -441,6 +444,8 @@ public:
     Ref<codemodel::ExpressionC> indirectCall(codemodel::ExpressionC* callee, Token arguments);
     // "std::less<T>()", "get()", "dev{}": a call or a brace list, whose result may be called.
     bool makesCallable(const codemodel::ExpressionC* operand) const;
+    // Whether an operator in the expression has no operand: a type read as an expression.
+    static bool lacksAnOperand(const codemodel::ExpressionC* expression);
     Ref<codemodel::ExpressionC> tryCast(Token parentheses);
     // A Java creation's argument group that holds a block (a lambda's or an anonymous class's
     // body), read last, is put back as "(", its tokens and ")": the block's parser reads the

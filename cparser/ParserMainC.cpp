@@ -678,10 +678,26 @@ Ref<Object> ParserMainC::readTypedef()
     // Where the words every declarator shares end: before the first one's own stars.
     const int sharedEnd =
         getTokenBuffer()->getReadPosition() - declaratorStarTokens(statement->getDataType());
-    const Token declarator = nextToken();
-    statement->setNameToken(declaratorName(declarator));
-    if (isCLike() && isParenthesesToken(declarator, *getDictionary()))
-        statement->setDeclaratorToken(declarator); // "(WINAPI *PFN)" as written
+    Token declarator = nextToken();
+    if (isCLike() && declarator.isIdentifier() && isParenthesesToken(peekToken(), *getDictionary()) &&
+        pointerDeclaratorName(peekToken(), *getDictionary()) != 0) {
+        // "typedef BOOL WINAPI (*PFN)(HWND);": the calling convention's word before the
+        // declarator stays with it, when parameters follow.
+        const Token pointer = nextToken();
+        if (isParenthesesToken(peekToken(), *getDictionary())) {
+            const Token parts[] = {declarator, pointer};
+            declarator = getDictionary()->addTokenGroup(parts, 0);
+            statement->setNameToken(declaratorName(pointer));
+            statement->setDeclaratorToken(declarator);
+        } else {
+            ungetTokens(1);
+        }
+    }
+    if (statement->getDeclaratorToken().isEmpty()) {
+        statement->setNameToken(declaratorName(declarator));
+        if (isCLike() && isParenthesesToken(declarator, *getDictionary()))
+            statement->setDeclaratorToken(declarator); // "(WINAPI *PFN)" as written
+    }
     Token next = nextToken();
     const TokenDictionary& d = *getDictionary();
     // typedef int T __attribute__((aligned(8)));: the attribute stays after the name.

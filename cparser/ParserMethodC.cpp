@@ -858,6 +858,18 @@ bool ParserMethodC::readCppSpecifier(MethodC& method, Token token)
     return false;
 }
 
+bool ParserMethodC::attributeCallEndsHead()
+{
+    // After the parentheses of the macro's call: what ends a method's head or goes on with it.
+    nextToken();
+    const Token after = peekToken();
+    const TokenDictionary& d = *getDictionary();
+    ungetTokens(1);
+    return after.isOperator(kOpSemicolon) || after.isOperator(kOpOpenBrace) || after.isOperator(kOpAssign) ||
+           after.isOperator(kOpColon) || after.isKeyword(kKwConst) || after.isOperator(kOpArrow) ||
+           (after.isIdentifier() && (d.getText(after) == "noexcept" || isMacroLikeWord(after, d)));
+}
+
 bool ParserMethodC::parseTail(MethodC& method)
 {
     TokenDictionary& d = *getDictionary();
@@ -964,6 +976,11 @@ bool ParserMethodC::parseTail(MethodC& method)
                 return true;
         } else if (isCLike() && isAttributeWord(token, d) && isParenthesesToken(peekToken(), d)) {
             method.addTrailing(token); // "f() __attribute__((pure));"
+            method.addTrailing(nextToken());
+        } else if (isCLike() && token.isIdentifier() && isMacroLikeWord(token, d) &&
+                   isParenthesesToken(peekToken(), d) && attributeCallEndsHead()) {
+            // "f(...) _X_ATTRIBUTE_PRINTF(3, 4);", "g() BOOST_NOEXCEPT_IF(c) : a(1) {"
+            method.addTrailing(token);
             method.addTrailing(nextToken());
         } else if (isCLike() && token.isIdentifier() && isMacroLikeWord(token, d) &&
                    (peekToken().isOperator(kOpSemicolon) || peekToken().isOperator(kOpOpenBrace) ||

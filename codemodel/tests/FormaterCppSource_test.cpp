@@ -483,6 +483,12 @@ const SourceCase kSourceCases[] = {
      "struct R r = {\n  .uid = 1,\n#ifdef HAS_SHM\n  .signature = s,\n  .capabilities = c\n#else\n"
      "  .signature = 0,\n  .capabilities = 0\n#endif\n};\n",
      ".capabilities = c\r\n#else"},
+    {"CDeclaratorsAroundComments",
+     "void f(void) {\n  double xl = 0.0, xr = 0.0,  /* x */\n      ml = 0.0;\n"
+     "  R first = { .box = { 0, 0 }, .w = 0 };\n  u = g(i, sizeof(Mask **));\n}\n"
+     "typedef WINBOOL WINAPI (*PFN)(HWND, W *);\nstatic void\nmsg(int s, const char *f, ...)\n"
+     "    _X_ATTRIBUTE_PRINTF(3,4);\n",
+     "xr = 0.0, /* x */"},
     {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
      "g(sizeof *p, sizeof p, sizeof(int));"},
 };
