@@ -542,7 +542,8 @@ void FormaterCpp::formatWrittenMethod(MethodC* method)
         m_writer.newLine();
     formatWrittenSignature(method);
     if (!body) {
-        m_writer.append(";");
+        if (!method->headEndsBranch())
+            m_writer.append(";");
         m_writer.newLine();
         return;
     }
@@ -593,6 +594,14 @@ void FormaterCpp::formatExpressionNow(ExpressionC* expression, bool parenthesize
     }
     if (auto* lined = asKindOf<ExpressionLinesC>(expression))
         return formatExpressionLines(lined, parenthesize, inlineLists);
+    if (auto* size = asKindOf<SizeofExpressionC>(expression); size && m_readFromText) {
+        // "sizeof(**p)": the operand as written, with no parentheses of the printer's own.
+        m_writer.write(size->isBare() ? "sizeof " : "sizeof(");
+        thenExpression(size->getExpression(), false);
+        if (!size->isBare())
+            then([this] { m_writer.append(")"); });
+        return;
+    }
     // Tokens the parser kept unread print as written, parentheses and all.
     if (const auto* unknown = asKindOf<UnknownExpressionC>(expression);
         unknown && m_readFromText && unknown->getTokens().isGroup()) {

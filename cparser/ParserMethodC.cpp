@@ -954,6 +954,8 @@ bool ParserMethodC::parseTail(MethodC& method)
             type->addArray(arrayDimension(token, d));
         } else if (isBranchDirective(token)) {
             ungetTokens(1);
+            if (isCLike())
+                method.setHeadEndsBranch(true);
             return true;
         } else if (isDirectiveToken(token, d) && isCLike()) {
             Ref<Object> line;
