@@ -1147,6 +1147,19 @@ Ref<ExpressionC> ParserExpressionC::parseCall(Token name, Token arguments, const
     return call;
 }
 
+bool ParserExpressionC::holdsOperandColons(std::span<const Token> tokens)
+{
+    // A ":" that no "?" before it takes, outside the groups: what no expression holds.
+    int questions = 0;
+    for (const Token t : tokens) {
+        if (t.isOperator(kOpQuestion))
+            ++questions;
+        else if (t.isOperator(kOpColon) && --questions < 0)
+            return true;
+    }
+    return false;
+}
+
 std::vector<Ref<ExpressionC>> ParserExpressionC::parseArguments(Token arguments, StatementC* holder)
 {
     std::vector<Ref<ExpressionC>> list;
@@ -1171,6 +1184,13 @@ std::vector<Ref<ExpressionC>> ParserExpressionC::parseArguments(Token arguments,
         }
     } else if (Ref<ExpressionC> statements = statementsArgument(arguments)) {
         list.push_back(statements);
+    } else if (isCLike() && groupKindOf(arguments, *d) == kGroupParentheses &&
+               holdsOperandColons(d->getGroupTokens(arguments))) {
+        // "__asm__ ("pop %%gs" : "=a" (r) : "a" (n))": the operand lists stay as written.
+        auto written = node<UnknownExpressionC>();
+        const std::span<const Token> inner = d->getGroupTokens(arguments);
+        written->setToken(d, d->addTokenGroup(std::vector<Token>(inner.begin(), inner.end()), 0));
+        list.push_back(written);
     } else if (groupKindOf(arguments, *d) == kGroupParentheses) {
         Ref<TokenArray> tokens = tokensOf(*d, arguments);
         ParserExpressionC inner(this, tokens.get());

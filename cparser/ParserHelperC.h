@@ -444,6 +444,8 @@ public:
     Ref<codemodel::ExpressionC> indirectCall(codemodel::ExpressionC* callee, Token arguments);
     // "std::less<T>()", "get()", "dev{}": a call or a brace list, whose result may be called.
     bool makesCallable(const codemodel::ExpressionC* operand) const;
+    // Whether an argument list holds a ":" of no "?": an assembler statement's operand lists.
+    static bool holdsOperandColons(std::span<const Token> tokens);
     // Whether an operator in the expression has no operand: a type read as an expression.
     static bool lacksAnOperand(const codemodel::ExpressionC* expression);
     Ref<codemodel::ExpressionC> tryCast(Token parentheses);

@@ -703,6 +703,16 @@ Ref<VariableC> ParserMethodC::readParameter(const std::vector<Token>& tokens)
             words = std::move(grouped);
             variable->setDeclarator(declarator);
         }
+        // "u8 X86EMU_UNUSED(op1)": a macro that wraps the parameter's name is its declarator.
+        if (isCLike() && declarator.isEmpty() && trailing.empty() && words.size() >= 3 &&
+            words[words.size() - 2].isIdentifier() && isMacroLikeWord(words[words.size() - 2], d) &&
+            groupKindOf(words.back(), d) == kGroupParentheses && d.getGroupTokens(words.back()).size() == 1 &&
+            d.getGroupTokens(words.back()).front().isIdentifier()) {
+            const Token parts[] = {words[words.size() - 2], words.back()};
+            declarator = d.addTokenGroup(parts, 0);
+            variable->setDeclarator(declarator);
+            words.resize(words.size() - 2);
+        }
         // A lone word in a C or C++ parameter list names a type: "f(size_t, int)"; so do a tag
         // and its name, and words that end in a primitive type: "f(enum E, unsigned int)".
         const bool typeOnly = isCLike() && declarator.isEmpty() &&

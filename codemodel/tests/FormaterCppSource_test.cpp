@@ -489,6 +489,11 @@ const SourceCase kSourceCases[] = {
      "typedef WINBOOL WINAPI (*PFN)(HWND, W *);\nstatic void\nmsg(int s, const char *f, ...)\n"
      "    _X_ATTRIBUTE_PRINTF(3,4);\n",
      "xr = 0.0, /* x */"},
+    {"CHeadsInBranchesAndWrittenOperands",
+     "#ifdef W\nint\nwf(int a)\n#else\nint\nf(int a)\n#endif\n{\n  n = sizeof(**capsp);\n"
+     "  __asm__ __volatile__(\"pop %%gs\":\"=a\"(r):\"a\"((int) 113));\n  return a;\n}\n"
+     "static void op(u8 X86EMU_UNUSED(op1)) {}\n",
+     "wf(int a)\r\n#else"},
     {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
      "g(sizeof *p, sizeof p, sizeof(int));"},
 };
