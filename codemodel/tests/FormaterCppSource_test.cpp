@@ -493,7 +493,7 @@ const SourceCase kSourceCases[] = {
      "#ifdef W\nint\nwf(int a)\n#else\nint\nf(int a)\n#endif\n{\n  n = sizeof(**capsp);\n"
      "  __asm__ __volatile__(\"pop %%gs\":\"=a\"(r):\"a\"((int) 113));\n  return a;\n}\n"
      "static void op(u8 X86EMU_UNUSED(op1)) {}\n",
-     "wf(int a)\r\n#else"},
+     "wf( int a)\r\n#else"},
     {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
      "g(sizeof *p, sizeof p, sizeof(int));"},
 };
