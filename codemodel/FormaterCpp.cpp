@@ -321,6 +321,10 @@ void FormaterCpp::formatCall(CallExpressionC* call)
     const ObjectGroup* arguments = call->getParams();
     const bool plain =
         call->getClass() == &classOf<CallExpressionC>() || call->getClass() == &classOf<MacroC>();
+    if (auto* macro = asKindOf<MacroC>(call); macro && macro->isWordAlone()) {
+        m_writer.write(call->tokenToString(call->getNameToken())); // no parentheses were written
+        return;
+    }
     if (!m_readFromText || (!plain && !member) ||
         (arguments && std::any_of(arguments->items().begin(), arguments->items().end(), incomplete))) {
         m_writer.write(call->toString());

@@ -699,6 +699,11 @@ Ref<Object> ParserMainC::parseNameAndParentheses(Token name, Token parentheses)
         return parseVariable(d.addTokenGroup(parts, 0), declared, after);
     };
     if (!isNameToken(name, d) || (!classBody && !fileLike)) {
+        if (u.isOperator(kOpCloseBrace) && plain && isCLike()) {
+            // "ENTRY(a, b)\n}": a macro's call ends the block without ";".
+            ungetTokens(1);
+            return macroCall(name, parentheses, endsLine);
+        }
         if (u.isOperator(kOpOpenBrace)) {
             if (plain) {
                 ungetTokens(1);
@@ -811,6 +816,18 @@ Ref<Object> ParserMainC::parseNameAndToken(Token name, Token next)
         }
         return label;
     }
+    if (isCLike() && name.isIdentifier() && (next.isOperator(kOpCloseBrace) || next.isEmpty()) &&
+        !isFileLike(getCurrentContainer()) && !asKindOf<ClassC>(getCurrentContainer())) {
+        // "BOOST_CATCH_END\n}": a macro's word alone ends the block, with no ";" of its own.
+        if (!next.isEmpty())
+            ungetTokens(1);
+        auto macro = make<MacroC>();
+        macro->setDictionary(getDictionary());
+        macro->setNameToken(name);
+        macro->setWordAlone(true);
+        macro->setEndsItsLine(true);
+        return macro;
+    }
     if (isCLike() && (next.isKeyword(kKwTypedef) || next.isKeyword(kKwNamespace) ||
                       next.isKeyword(kKwTemplate) || isAccessKeyword(next))) {
         // "__BEGIN_DECLS\ntypedef void *iconv_t;", "Q_OBJECT\npublic:": a macro's word alone,
@@ -827,11 +844,13 @@ Ref<Object> ParserMainC::macroCall(Token name, Token arguments, bool endsLine)
 {
     ParserExpressionC reader(this);
     Ref<StatementC> statement = reader.parseMacroCall(name, arguments);
-    // "PROFILE(char)" at the end of its line, no ";" after it, or a loop's macro before the
-    // block it heads ("list_for_each(p, &head) {"): a ";" printed would be new.
-    if (auto* macro = asKindOf<MacroC>(statement.get()); macro && isCLike() &&
-                                                         !peekToken().isOperator(kOpSemicolon) &&
-                                                         (endsLine || peekToken().isOperator(kOpOpenBrace)))
+    // "PROFILE(char)" at the end of its line, no ";" after it, a loop's macro before the block
+    // it heads ("list_for_each(p, &head) {") or the last statement of a block: a ";" printed
+    // would be new.
+    const Token after = peekToken();
+    if (auto* macro = asKindOf<MacroC>(statement.get());
+        macro && isCLike() && !after.isOperator(kOpSemicolon) &&
+        (endsLine || after.isOperator(kOpOpenBrace) || after.isOperator(kOpCloseBrace) || after.isEmpty()))
         macro->setEndsItsLine(true);
     takeOperator(*this, kOpSemicolon);
     return statement;

@@ -494,6 +494,12 @@ const SourceCase kSourceCases[] = {
      "  __asm__ __volatile__(\"pop %%gs\":\"=a\"(r):\"a\"((int) 113));\n  return a;\n}\n"
      "static void op(u8 X86EMU_UNUSED(op1)) {}\n",
      "wf( int a)\r\n#else"},
+    {"MacrosEndingBlocks",
+     "namespace n {\n  INIT_BEGIN(p_init)\n  {\n    INIT_ENTRY(p, p_entry)\n    INIT_ENTRY(w, w_entry)\n  "
+     "}\n}\n"
+     "void f() {\n  BOOST_TRY {\n    g();\n  }\n  BOOST_CATCH(...)\n  {\n    h();\n  }\n  "
+     "BOOST_CATCH_END\n}\n",
+     "INIT_ENTRY(w, w_entry)\r\n"},
     {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
      "g(sizeof *p, sizeof p, sizeof(int));"},
 };
