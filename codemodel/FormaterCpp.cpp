@@ -265,6 +265,8 @@ void FormaterCpp::formatObject(Object* object)
         m_writer.writeLine("{");
         return thenObjects(objectsOf(linkage));
     }
+    if (asKindOf<ScopeStatementC>(object) && m_readFromText)
+        return formatWrittenMember(object, nullptr); // "public:" inside a conditional branch
     if (asKindOf<BlockEndC>(object) && m_readFromText)
         return m_writer.writeLine("}"); // a "}" that closes a block opened in another branch
     if (const auto* aggregate = asKindOf<ObjectAggregate>(object))

@@ -763,6 +763,17 @@ Ref<Object> ParserMainC::parseNameAndParentheses(Token name, Token parentheses)
             }
         } else if (isNameToken(u, d)) {
             const Token v = nextToken();
+            // "any() BOOST_NOEXCEPT : content(0) {}", "X(X &&) BOOST_NOEXCEPT_IF(c);": an attribute
+            // macro after a constructor's parameters, or before its initialisers.
+            const auto* owner = asKindOf<ClassC>(container);
+            const std::span<const Token> parts = name.isGroup() ? d.getGroupTokens(name) : std::span<const Token>();
+            const Token own = parts.size() == 2 && parts[0].isOperator(kOpComplement) ? parts[1] : name;
+            const bool constructor = owner && own.isIdentifier() && d.getText(own) == d.getText(owner->getNameToken());
+            if (isCLike() && u.isIdentifier() && isMacroLikeWord(u, d) &&
+                (constructor || (plain && v.isOperator(kOpColon)))) { // "~any() BOOST_NOEXCEPT {" too
+                ungetTokens(v.isEmpty() ? 1 : 2);
+                return parseMethod(Token(), name, parentheses);
+            }
             if (u.isIdentifier() && (v.isOperator(kOpSemicolon) || isAssignmentOperator(v)))
                 return typedVariable(u, v);
             // "PROFILE(char)\nPROFILE(short)\n": macro calls a line each, no prototype.

@@ -722,6 +722,11 @@ Ref<VariableC> ParserMethodC::readParameter(const std::vector<Token>& tokens)
         Token name = !declarator.isEmpty() ? declarator : typeOnly ? Token() : words.back();
         if (!name.isEmpty() && declarator.isEmpty())
             words.pop_back();
+        // "BOOST_RV_REF(T) other", "BOOST_ASIO_MOVE_ARG(Args)... args": a macro's call gives
+        // the type, as written.
+        for (std::size_t k = 0; isCLike() && k + 1 < words.size() && !variable->getType(); ++k)
+            if (words[k].isIdentifier() && isMacroLikeWord(words[k], d) && isParenthesesToken(words[k + 1], d))
+                variable->setType(writtenType(words, d));
         if (!trailing.empty() && !name.isEmpty()) {
             trailing.push_back(name);
             std::reverse(trailing.begin(), trailing.end());
@@ -997,6 +1002,7 @@ bool ParserMethodC::parseTail(MethodC& method)
         } else if (isCLike() && token.isIdentifier() && isMacroLikeWord(token, d) &&
                    (peekToken().isOperator(kOpSemicolon) || peekToken().isOperator(kOpOpenBrace) ||
                     peekToken().isOperator(kOpAssign) || peekToken().isKeyword(kKwConst) ||
+                    peekToken().isOperator(kOpColon) ||
                     peekToken().isOperator(kOpArrow) ||
                     (peekToken().isIdentifier() && d.getText(peekToken()) == "noexcept") ||
                     (peekToken().isIdentifier() && isMacroLikeWord(peekToken(), d)))) {
