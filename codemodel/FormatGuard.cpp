@@ -31,8 +31,8 @@ struct Word {
 // the program, so line ends there count.
 const std::string kDirectiveEnd = "<end of directive>";
 
-// The significant tokens of lines first..last (all for -1).
-std::vector<Word> wordsOf(const TokenizeObject& document, int first, int last)
+// The significant tokens of lines first..last (all for -1); `cFamily` reads them as C and C++ do.
+std::vector<Word> wordsOf(const TokenizeObject& document, int first, int last, bool cFamily)
 {
     std::vector<Word> words;
     const TokenDictionary* dictionary = document.getDictionary();
@@ -49,7 +49,10 @@ std::vector<Word> wordsOf(const TokenizeObject& document, int first, int last)
     const auto inRange = [&] {
         return (first < 0 || line >= first) && (last < 0 || line <= last);
     };
+    // The last word was pushed with nothing after it yet: the next token follows it unspaced.
+    bool glued = false;
     const auto add = [&](Token token) {
+        const bool follows = std::exchange(glued, false);
         if (token.isWhiteSpace() || token.isLineContinuation() || token.isComment())
             return;
         if (token.isGroup()) {
@@ -84,11 +87,22 @@ std::vector<Word> wordsOf(const TokenizeObject& document, int first, int last)
             words.back().text = "()";
             return;
         }
+        // C and C++ have no ">>>": a compiler reads ">>>" ">" written together as ">>" ">>", which
+        // the same two tokens spaced apart are not.
+        if (cFamily && follows && token.isOperator() && text[0] == '>' && !words.empty() &&
+            words.back().text.starts_with(">>>")) {
+            words.back().text += text;
+            glued = true;
+            return;
+        }
         words.push_back({std::move(text), line, token.isIdentifier(), directive});
+        glued = true;
     };
     // A line end joined by a line continuation goes on with the directive.
     bool continued = false;
     for (const Token token : tokens->tokens()) {
+        if (token.isNewline())
+            glued = false;
         if (token.isNewline() && std::exchange(continued, false)) {
             ++line;
             continue;
@@ -382,7 +396,9 @@ FormatGuard::compare(const TokenizeObject& source, const TokenizeObject& printed
     // C and C++: the print's tokens are the source's one for one. Java's printer may qualify a
     // name, order modifiers, and leave out empty statements and a last comma.
     const bool exact = !FormaterCpp::isJavaDictionary(source.getDictionary());
-    return Comparison(wordsOf(source, firstLine, lastLine), wordsOf(printed, -1, -1), range, exact).run();
+    return Comparison(wordsOf(source, firstLine, lastLine, exact), wordsOf(printed, -1, -1, exact), range,
+                      exact)
+        .run();
 }
 
 Ref<TokenizeObject> FormatGuard::tokenize(std::span<const std::uint8_t> text, const TokenizeObject* source,
@@ -403,16 +419,38 @@ Ref<TokenizeObject> FormatGuard::tokenize(std::span<const std::uint8_t> text, co
     return tokens;
 }
 
+namespace {
+
+// The file block the object belongs to; null when it is in none.
+const ObjectFileBlock* fileOf(Object* object)
+{
+    auto* root = asKindOf<ObjectTokenized>(object);
+    if (!root)
+        return nullptr;
+    for (int steps = 0; root->getParent() && steps < 100000; ++steps)
+        root = root->getParent();
+    return asKindOf<ObjectFileBlock>(root);
+}
+
+} // namespace
+
+bool FormatGuard::sourceHasByteOrderMark(Object* object)
+{
+    const ObjectFileBlock* file = fileOf(object);
+    const TokenizeObject* source = file ? file->getSource() : nullptr;
+    const TokenArray* tokens = source ? source->getTokens() : nullptr;
+    const TokenDictionary* dictionary = source ? source->getDictionary() : nullptr;
+    if (!tokens || !dictionary || tokens->size() == 0)
+        return false;
+    // The code tokenizers read the mark as the white space that opens the document.
+    const Token first = tokens->get(0);
+    return first.isWhiteSpace() && dictionary->getText(first) == kByteOrderMark;
+}
+
 std::optional<FormatDifference> FormatGuard::check(Object* object, std::span<const std::uint8_t> printed,
                                                    const char* fallbackTokenizer)
 {
-    auto* tokenized = asKindOf<ObjectTokenized>(object);
-    if (!tokenized)
-        return std::nullopt;
-    ObjectTokenized* root = tokenized;
-    for (int steps = 0; root->getParent() && steps < 100000; ++steps)
-        root = root->getParent();
-    const auto* file = asKindOf<ObjectFileBlock>(root);
+    const ObjectFileBlock* file = fileOf(object);
     const TokenizeObject* source = file ? file->getSource() : nullptr;
     if (!source)
         return std::nullopt;

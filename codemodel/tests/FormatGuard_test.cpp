@@ -53,6 +53,7 @@ const GuardCase kGuardCases[] = {
      "class A {\nvoid f() {\nfor (String s;;) g(s);\n}\n}", 3},
     {"ExponentSplit", kJava, "double d = 1e-3;", "double d = 1e - 3;", 1},
     {"AnonymousSubclass", kJava, "Object o = new StringBuilder();", "Object o = new StringBuilder() { };", 1},
+    {"ShiftClosersSpacedApart", kCpp, "using T = A<B<C<D>>>>;", "using T = A<B<C<D>>> >;", 1},
     {"ExternLost", kCpp, "extern int total;", "total;", 1},
     {"MacroParenthesesLost", kCpp, "#define MAXV(a, b) ((a) > (b) ? (a) : (b))\n",
      "#define MAXV(a, b) (a > b ? a : b)\n", 1},

@@ -437,6 +437,8 @@ const SourceCase kSourceCases[] = {
      "#include <a/operator/b.hpp>\nusing V = A<B<int> >;\nbool b = is_same<U, R<D> >::value;\n"
      "void f() { x = is_same<U, R<D> >::value; }\n",
      "x = is_same<U,R<D> >::value;"},
+    {"NestedTemplateClosersTogether", "using T = A<B<C<D<int>>>>>;\nusing U = A<B<C<D>>>>;\n",
+     "using U = A<B<C<D>>>>;"},
     {"CLoopMacroBeforeBlock", "void f(void) {\n  list_for_each(p, &head) {\n    g(p);\n  }\n}\n",
      "list_for_each(p, &head)\r\n"},
     {"CTypedefFurtherNames",

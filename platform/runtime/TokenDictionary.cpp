@@ -376,8 +376,10 @@ void TokenDictionary::appendText(String& out, Token token, int depth) const
     const std::string_view text = getText(token);
     if (text.empty())
         return;
+    // ">>>" ">" stay together: no longer operator starts so, and "A<B<C<D>>>>" reads as written.
+    const bool afterLongestShift = out.str().ends_with(">>>") && text.front() == '>';
     if (!out.isEmpty() && ((isWordChar(out.str().back()) && isWordChar(text.front())) ||
-                           joinsAsOneOperator(out.str().back(), text.front())))
+                           (joinsAsOneOperator(out.str().back(), text.front()) && !afterLongestShift)))
         out += ' ';
     out.str().append(text);
 }
