@@ -747,7 +747,10 @@ void FormaterJava::formatNew(NewExpressionC* e, bool)
         return;
     }
     if (auto* anonymous = asKindOf<NewClassExpressionC>(e)) {
-        if (CallExpressionC* constructor = anonymous->getConstructor()) {
+        if (CallExpressionC* constructor = anonymous->getConstructor();
+            constructor && anonymous->isWithoutArguments()) {
+            m_writer.writeSpaced(constructor->tokenToString(constructor->getNameToken())); // "new T;"
+        } else if (constructor) {
             m_writer.ensureSpace();
             formatCall(constructor);
         } else {

@@ -699,6 +699,11 @@ Ref<Object> ParserMainC::parseNameAndParentheses(Token name, Token parentheses)
         return parseVariable(d.addTokenGroup(parts, 0), declared, after);
     };
     if (!isNameToken(name, d) || (!classBody && !fileLike)) {
+        if (isCLike() && groupKindOf(u, d) == kGroupCompoundName && !d.getGroupTokens(u).empty() &&
+            d.getGroupTokens(u).front().isOperator(kOpScope)) {
+            resetToMark(); // "TRAITS(char_type)::copy(s, n);": a member of what the call names
+            return expressionStatement();
+        }
         if (u.isOperator(kOpCloseBrace) && plain && isCLike()) {
             // "ENTRY(a, b)\n}": a macro's call ends the block without ";".
             ungetTokens(1);
@@ -766,9 +771,11 @@ Ref<Object> ParserMainC::parseNameAndParentheses(Token name, Token parentheses)
             // "any() BOOST_NOEXCEPT : content(0) {}", "X(X &&) BOOST_NOEXCEPT_IF(c);": an attribute
             // macro after a constructor's parameters, or before its initialisers.
             const auto* owner = asKindOf<ClassC>(container);
-            const std::span<const Token> parts = name.isGroup() ? d.getGroupTokens(name) : std::span<const Token>();
+            const std::span<const Token> parts =
+                name.isGroup() ? d.getGroupTokens(name) : std::span<const Token>();
             const Token own = parts.size() == 2 && parts[0].isOperator(kOpComplement) ? parts[1] : name;
-            const bool constructor = owner && own.isIdentifier() && d.getText(own) == d.getText(owner->getNameToken());
+            const bool constructor =
+                owner && own.isIdentifier() && d.getText(own) == d.getText(owner->getNameToken());
             if (isCLike() && u.isIdentifier() && isMacroLikeWord(u, d) &&
                 (constructor || (plain && v.isOperator(kOpColon)))) { // "~any() BOOST_NOEXCEPT {" too
                 ungetTokens(v.isEmpty() ? 1 : 2);

@@ -695,6 +695,26 @@ Ref<ExpressionC> ParserExpressionC::parsePostfix(Ref<ExpressionC> operand, const
         const Token token = peekToken();
         if (isStop(token))
             break;
+        // "TRAITS(char_type)::copy(s, n)": a macro's call names a class, a member of it follows
+        // (the grouping holds "::copy" as one name).
+        if (isCLike() && asKindOf<CallExpressionC>(operand.get()) &&
+            groupKindOf(token, *d) == kGroupCompoundName && !d->getGroupTokens(token).empty() &&
+            d->getGroupTokens(token).front().isOperator(kOpScope) && d->getGroupTokens(token).size() >= 2) {
+            Nesting::checkDepth(*this, chain);
+            next();
+            const std::span<const Token> parts = d->getGroupTokens(token);
+            const std::vector<Token> rest(parts.begin() + 1, parts.end());
+            pushBackToken(rest.size() == 1 ? rest.front() : d->addTokenGroup(rest, kGroupCompoundName));
+            auto reference = node<ReferenceExpressionC>();
+            reference->setLeft(operand.get());
+            reference->setOperator(parts.front());
+            resolvePendingTo(reference.get());
+            Ref<ExpressionC> member = parseMember(reference.get());
+            reference->setRight(member.get());
+            resolvePendingTo(reference.get());
+            operand = reference;
+            continue;
+        }
         if (isMemberAccessOperator(token)) {
             Nesting::checkDepth(*this, chain);
             next();
@@ -1406,6 +1426,8 @@ Ref<ExpressionC> ParserExpressionC::parseNew(const Object* context)
             for (const Ref<ExpressionC>& argument : parseArguments(token, constructor.get()))
                 constructor->addParam(argument.get());
         token = next();
+    } else if (isCLike() && !token.isOperator(kOpOpenBrace)) {
+        created->setWithoutArguments(true); // "new T;"
     }
     if (!token.isOperator(kOpOpenBrace)) {
         back(token);

@@ -370,6 +370,10 @@ Ref<Object> ParserMainC::keywordStatement(Token keyword, bool& handled)
         const bool named = isNameToken(name, d) || groupKindOf(name, d) == kGroupDottedName;
         if (named && (after.isOperator(kOpOpenBrace) || after.isOperator(kOpSemicolon)))
             return parseNamespace(name);
+        if (isCLike() && name.isOperator(kOpOpenBrace)) {
+            ungetTokens(1); // "namespace {": an unnamed namespace
+            return parseNamespace(Token());
+        }
         if (isNameToken(name, d) && after.isIdentifier()) {
             // namespace std _GLIBCXX_VISIBILITY(default) {: an attribute macro before the body.
             nextToken();

@@ -719,13 +719,19 @@ Ref<VariableC> ParserMethodC::readParameter(const std::vector<Token>& tokens)
                               (words.size() == 1 || isPrimitiveTypeKeyword(words.back()) ||
                                (words.size() == 2 && (isTypeDeclarationKeyword(words.front()) ||
                                                       words.front().isKeyword(kKwEnum))));
-        Token name = !declarator.isEmpty() ? declarator : typeOnly ? Token() : words.back();
+        // "BOOST_RV_REF(T)" alone, "BOOST_PP_ENUM_BINARY_PARAMS(N, typename T, a)": a macro's call
+        // that gives a parameter's type, or the parameters, without a name after it.
+        const bool macroCall = isCLike() && declarator.isEmpty() && words.size() == 2 &&
+                               words[0].isIdentifier() && isMacroLikeWord(words[0], d) &&
+                               isParenthesesToken(words[1], d);
+        Token name = !declarator.isEmpty() ? declarator : typeOnly || macroCall ? Token() : words.back();
         if (!name.isEmpty() && declarator.isEmpty())
             words.pop_back();
         // "BOOST_RV_REF(T) other", "BOOST_ASIO_MOVE_ARG(Args)... args": a macro's call gives
         // the type, as written.
         for (std::size_t k = 0; isCLike() && k + 1 < words.size() && !variable->getType(); ++k)
-            if (words[k].isIdentifier() && isMacroLikeWord(words[k], d) && isParenthesesToken(words[k + 1], d))
+            if (words[k].isIdentifier() && isMacroLikeWord(words[k], d) &&
+                isParenthesesToken(words[k + 1], d))
                 variable->setType(writtenType(words, d));
         if (!trailing.empty() && !name.isEmpty()) {
             trailing.push_back(name);
@@ -1002,8 +1008,7 @@ bool ParserMethodC::parseTail(MethodC& method)
         } else if (isCLike() && token.isIdentifier() && isMacroLikeWord(token, d) &&
                    (peekToken().isOperator(kOpSemicolon) || peekToken().isOperator(kOpOpenBrace) ||
                     peekToken().isOperator(kOpAssign) || peekToken().isKeyword(kKwConst) ||
-                    peekToken().isOperator(kOpColon) ||
-                    peekToken().isOperator(kOpArrow) ||
+                    peekToken().isOperator(kOpColon) || peekToken().isOperator(kOpArrow) ||
                     (peekToken().isIdentifier() && d.getText(peekToken()) == "noexcept") ||
                     (peekToken().isIdentifier() && isMacroLikeWord(peekToken(), d)))) {
             method.addTrailing(token); // "f() LLVM_READNONE;", "g() const LLVM_LVALUE_FUNCTION {"

@@ -465,7 +465,7 @@ TEST_F(CodeModelExpressions, ClassesAreMadeByNameOnTheirBaseWithTheirOwnFields)
         {"UnknownKeywordExpressionC", "ExpressionC", {"m_keyword", "m_expression"}},
         {"NewExpressionC", "ExpressionC", {"m_dataType", "m_params"}},
         {"NewObjectExpressionC", "NewExpressionC", {}},
-        {"NewClassExpressionC", "NewExpressionC", {"m_constructor", "m_body"}},
+        {"NewClassExpressionC", "NewExpressionC", {"m_constructor", "m_body", "m_withoutArguments"}},
         {"NewArrayExpressionC", "NewExpressionC", {"m_arrays", "m_initStruct"}},
         {"LambdaBodyC", "UnnamedBlockC", {"m_params"}},
         {"LambdaC", "ExpressionC", {"m_body", "m_expression", "m_parenthesized", "m_head"}},

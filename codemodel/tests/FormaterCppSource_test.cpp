@@ -439,6 +439,13 @@ const SourceCase kSourceCases[] = {
      "x = is_same<U,R<D> >::value;"},
     {"NestedTemplateClosersTogether", "using T = A<B<C<D<int>>>>>;\nusing U = A<B<C<D>>>>;\n",
      "using U = A<B<C<D>>>>;"},
+    // A class named by a macro's call, a member of a class a call names, "new T;" without an
+    // argument list, an unnamed namespace and parameters a macro's call gives.
+    {"MacroNamedClassesAndMembers",
+     "namespace {\nstruct BOOST_PP_CAT(apply_wrap, 1) : B { int x; };\n}\n"
+     "void f(char* s, int n) {\n  TRAITS(char)::copy(s, s, n);\n  T* p = new T;\n  T* q = new T();\n}\n"
+     "void g(BOOST_RV_REF(T));\nvoid h(BOOST_PP_ENUM_BINARY_PARAMS(2, typename T, a));\n",
+     "TRAITS(char)::copy(s, s, n);"},
     {"CLoopMacroBeforeBlock", "void f(void) {\n  list_for_each(p, &head) {\n    g(p);\n  }\n}\n",
      "list_for_each(p, &head)\r\n"},
     {"CTypedefFurtherNames",
