@@ -31,6 +31,41 @@ struct Word {
 // the program, so line ends there count.
 const std::string kDirectiveEnd = "<end of directive>";
 
+bool isDigit(char c)
+{
+    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+bool isWordStart(char c)
+{
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// Whether a C or C++ compiler reads the word and the token written right after it as one token
+// where this tokenizer reads two: ">>>" ">" (C has no ">>>": ">>" ">>"), a number and what a
+// preprocessing number goes on with ("1.e" "-" "10", "0" "..." "3"), a literal's prefix and the
+// literal (L"x"), a literal and its suffix ("" _x).
+bool readsAsOne(const std::string& word, const std::string& next, Token token)
+{
+    if (word.empty() || next.empty())
+        return false;
+    if (word.starts_with(">>>") && token.isOperator() && next[0] == '>')
+        return true;
+    const bool number = isDigit(word[0]) || (word[0] == '.' && word.size() > 1 && isDigit(word[1]));
+    if (number) {
+        const char last = word.back();
+        if (isDigit(next[0]) || isWordStart(next[0]) || next[0] == '.')
+            return true;
+        return (next[0] == '+' || next[0] == '-') &&
+               std::string_view("eEpP").find(last) != std::string_view::npos;
+    }
+    const bool literal = next[0] == '"' || next[0] == '\'';
+    static constexpr std::string_view kPrefixes[] = {"L", "u", "U", "u8", "R", "LR", "uR", "UR", "u8R"};
+    if (literal && std::find(std::begin(kPrefixes), std::end(kPrefixes), word) != std::end(kPrefixes))
+        return true;
+    return (word.back() == '"' || word.back() == '\'') && word.size() > 1 && isWordStart(next[0]);
+}
+
 // The significant tokens of lines first..last (all for -1); `cFamily` reads them as C and C++ do.
 std::vector<Word> wordsOf(const TokenizeObject& document, int first, int last, bool cFamily)
 {
@@ -87,11 +122,11 @@ std::vector<Word> wordsOf(const TokenizeObject& document, int first, int last, b
             words.back().text = "()";
             return;
         }
-        // C and C++ have no ">>>": a compiler reads ">>>" ">" written together as ">>" ">>", which
-        // the same two tokens spaced apart are not.
-        if (cFamily && follows && token.isOperator() && text[0] == '>' && !words.empty() &&
-            words.back().text.starts_with(">>>")) {
+        // Tokens written together that a C or C++ compiler reads as one, which the same tokens
+        // spaced apart are not: the print must keep them together or apart as the source did.
+        if (cFamily && follows && !words.empty() && readsAsOne(words.back().text, text, token)) {
             words.back().text += text;
+            words.back().name = false;
             glued = true;
             return;
         }

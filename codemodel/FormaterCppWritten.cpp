@@ -869,18 +869,19 @@ void FormaterCpp::formatWrittenTypedef(const TypedefStatementC* statement)
         m_writer.writeSpaced(getKeywordText(kKwTypedef));
         formatType(statement->getDataType());
     }
+    // "(&name)", "(WINAPI *name)": the declarator as written; else the name alone, as in a
+    // function type's "typedef void F(int);".
+    const String declarator =
+        statement->getDeclaratorToken().isEmpty() ? name : writtenText(d, statement->getDeclaratorToken());
     if (statement->getParamsToken().isEmpty()) {
-        m_writer.writeSpaced(name);
+        m_writer.writeSpaced(declarator);
         const String after = writtenText(d, statement->getLengthsToken());
         if (after.view().starts_with('['))
             m_writer.append(after);
         else
             m_writer.writeSpaced(after); // "__attribute__ ((mode (SI)))"
     } else {
-        // A function type: "(*name)" and its parameter list.
-        m_writer.writeSpaced(statement->getDeclaratorToken().isEmpty()
-                                 ? "(*" + name + ")"
-                                 : writtenText(d, statement->getDeclaratorToken()));
+        m_writer.writeSpaced(declarator);
         m_writer.append(writtenText(d, statement->getParamsToken()));
     }
     endDeclaration(furtherTypedefName(getNextSibling()));

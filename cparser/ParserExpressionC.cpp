@@ -12,6 +12,7 @@
 #include "platform/runtime/SourceTypes.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <utility>
 
@@ -484,6 +485,9 @@ Ref<ExpressionC> ParserExpressionC::parseOperand(const Object* context)
     if (token.isOperator(kOpOpenBrace) && isCLike() && !isPlainC(d) &&
         (m_terminator.isOperator(kOpComma) || m_terminator.isOperator(kOpCloseParen)))
         return parseInitStruct();
+    if (token.isOperator(kOpOpenBracket) && isCLike())
+        if (Ref<ExpressionC> designator = tryDesignator(token))
+            return designator;
     if (isStop(token) || isDirective(token)) {
         back(token);
         return nullptr;
@@ -566,6 +570,23 @@ Ref<ExpressionC> ParserExpressionC::parsePrefix(Token op)
     return pre;
 }
 
+namespace {
+
+// The parts of a name that a type's reading grouped with its indexes or dimensions ("data[i]",
+// "int[1]"); none for any other token.
+std::span<const Token> indexedNameParts(Token token, const TokenDictionary& d)
+{
+    if (groupKindOf(token, d) != kGroupCompoundName)
+        return {};
+    const std::span<const Token> inside = d.getGroupTokens(token);
+    if (inside.size() < 2 || !(inside.front().isIdentifier() || isPrimitiveTypeKeyword(inside.front())) ||
+        !std::all_of(inside.begin() + 1, inside.end(), [&d](Token t) { return isBracketsToken(t, d); }))
+        return {};
+    return inside;
+}
+
+} // namespace
+
 Ref<ExpressionC> ParserExpressionC::parsePrimary(Token token, const Object* context)
 {
     TokenDictionary* d = getDictionary();
@@ -577,6 +598,10 @@ Ref<ExpressionC> ParserExpressionC::parsePrimary(Token token, const Object* cont
         return parseSizeof(context);
     if (isNumberToken(token, *d))
         return constantOrName(readNumber(token), context);
+    // "ProcVector[op] (client)": the element of an array is called; its name and index read apart.
+    if (isCLike() && (peekToken().isOperator(kOpOpenParen) || isParenthesesToken(peekToken(), *d)) &&
+        !indexedNameParts(token, *d).empty())
+        token = splitIndexedName(token);
     const int kind = groupKindOf(token, *d);
     if (kind == kGroupParentheses)
         return parenthesized(parseGroup(token));
@@ -683,8 +708,9 @@ bool ParserExpressionC::makesCallable(const ExpressionC* operand) const
     if (const auto* typed = asKindOf<UnknownKeywordExpressionC>(operand);
         typed && asKindOf<InitStructC>(typed->getExpression()))
         return true;
-    // "get()(a, b)": any call's result may be called in turn, a function or an object.
-    return asKindOf<CallExpressionC>(operand) != nullptr;
+    // "get()(a, b)": any call's result may be called in turn, a function or an object; so
+    // may an element of an array of functions: "ProcVector[op](client)".
+    return asKindOf<CallExpressionC>(operand) != nullptr || asKindOf<ArrayElementC>(operand) != nullptr;
 }
 
 Ref<ExpressionC> ParserExpressionC::parsePostfix(Ref<ExpressionC> operand, const Object* context)
@@ -934,10 +960,34 @@ Token ParserExpressionC::readNumber(Token first)
     std::vector<Token> parts{first};
     bool expectNumber = first.isOperator(kOpDot);
     bool dotSeen = expectNumber;
+    const bool hex =
+        first.isNumber() && (d->getText(first).starts_with("0x") || d->getText(first).starts_with("0X"));
     for (;;) {
         const Token token = next();
         // "0.f" and "1.e5": after a number's "." a suffix or an exponent may come at once.
         const bool afterPoint = expectNumber && parts.size() > 1 && parts.back().isOperator(kOpDot);
+        // "1.e-10", "0x1.8p+2": an exponent's sign after its letter, the digits after it.
+        const std::string_view lastText = d->getText(parts.back());
+        const bool exponentOpen =
+            parts.size() > 1 && !parts.back().isOperator() && !lastText.empty() &&
+            (hex ? (lastText.back() == 'p' || lastText.back() == 'P')
+                 : (lastText.back() == 'e' || lastText.back() == 'E') && !parts.back().isNumber());
+        if (exponentOpen && (token.isOperator(kOpPlus) || token.isOperator(kOpMinus)) &&
+            peekToken().isNumber()) {
+            parts.push_back(token);
+            parts.push_back(next());
+            expectNumber = false;
+            continue;
+        }
+        // "0x1.a37p+0": a hexadecimal fraction reads as a word after the point.
+        if (hex && afterPoint && token.isIdentifier() &&
+            std::all_of(d->getText(token).begin(), d->getText(token).end(), [](char c) {
+                return std::isxdigit(static_cast<unsigned char>(c)) || c == 'p' || c == 'P';
+            })) {
+            parts.push_back(token);
+            expectNumber = false;
+            continue;
+        }
         if (expectNumber && (token.isNumber() || !afterPoint)) {
             if (token.isNumber()) {
                 parts.push_back(token);
@@ -1453,23 +1503,6 @@ Ref<ExpressionC> ParserExpressionC::parseNew(const Object* context)
     return created;
 }
 
-namespace {
-
-// The parts of a name that a type's reading grouped with its indexes or dimensions ("data[i]",
-// "int[1]"); none for any other token.
-std::span<const Token> indexedNameParts(Token token, const TokenDictionary& d)
-{
-    if (groupKindOf(token, d) != kGroupCompoundName)
-        return {};
-    const std::span<const Token> inside = d.getGroupTokens(token);
-    if (inside.size() < 2 || !(inside.front().isIdentifier() || isPrimitiveTypeKeyword(inside.front())) ||
-        !std::all_of(inside.begin() + 1, inside.end(), [&d](Token t) { return isBracketsToken(t, d); }))
-        return {};
-    return inside;
-}
-
-} // namespace
-
 Token ParserExpressionC::splitIndexedName(Token name)
 {
     const std::span<const Token> parts = indexedNameParts(name, *getDictionary());
@@ -1658,6 +1691,30 @@ void ParserExpressionC::addLambdaParameters(LambdaBodyC& body, const std::vector
         part.push_back(token);
     }
     parameter();
+}
+
+Ref<ExpressionC> ParserExpressionC::tryDesignator(Token open)
+{
+    // "[PRIVATE_SCREEN] = TRUE", "[1 ... 3] = 0", "[2].x = 1": an element's designator in a
+    // brace list, kept as written with its brackets.
+    TokenDictionary& d = *getDictionary();
+    std::vector<Token> words{open};
+    int depth = 1;
+    for (Token token = next(); !token.isEmpty() && words.size() < 4096; token = next()) {
+        words.push_back(token);
+        depth += token.isOperator(kOpOpenBracket) ? 1 : token.isOperator(kOpCloseBracket) ? -1 : 0;
+        if (depth == 0)
+            break;
+    }
+    const Token after = peekToken();
+    if (depth != 0 ||
+        !(after.isOperator(kOpAssign) || after.isOperator(kOpDot) || after.isOperator(kOpOpenBracket))) {
+        ungetTokens(static_cast<int>(words.size()) - 1);
+        return nullptr;
+    }
+    auto designator = node<UnknownExpressionC>();
+    designator->setToken(&d, d.addTokenGroup(words, 0));
+    return designator;
 }
 
 Ref<ExpressionC> ParserExpressionC::tryCppLambda(Token first)

@@ -422,6 +422,9 @@ public:
     // A C++ lambda when the token read last is its captures ("[&]", "[]") and its parameters,
     // words and "{" follow; none, with every token read put back, otherwise.
     Ref<codemodel::ExpressionC> tryCppLambda(Token first);
+    // C's "[i] = v" in a brace list from its "[": the designator as written; none, with the
+    // tokens put back, when no "=", "." or "[" follows its "]".
+    Ref<codemodel::ExpressionC> tryDesignator(Token open);
     // Whether the token after a parenthesised type makes it a cast of a lambda.
     bool castsLambda(Token after);
     // Whether a sign or "++"/"--" follows a parenthesised Java reference type, or "*" or "&"

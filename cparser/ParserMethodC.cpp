@@ -724,7 +724,11 @@ Ref<VariableC> ParserMethodC::readParameter(const std::vector<Token>& tokens)
         const bool macroCall = isCLike() && declarator.isEmpty() && words.size() == 2 &&
                                words[0].isIdentifier() && isMacroLikeWord(words[0], d) &&
                                isParenthesesToken(words[1], d);
-        Token name = !declarator.isEmpty() ? declarator : typeOnly || macroCall ? Token() : words.back();
+        // "Args&&...": a pack without a name ends in its type's "&&".
+        const bool unnamedPack = !pack.isEmpty() && declarator.isEmpty() && words.back().isOperator();
+        Token name = !declarator.isEmpty()                  ? declarator
+                     : typeOnly || macroCall || unnamedPack ? Token()
+                                                            : words.back();
         if (!name.isEmpty() && declarator.isEmpty())
             words.pop_back();
         // "BOOST_RV_REF(T) other", "BOOST_ASIO_MOVE_ARG(Args)... args": a macro's call gives

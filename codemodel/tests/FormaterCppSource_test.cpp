@@ -446,6 +446,22 @@ const SourceCase kSourceCases[] = {
      "void f(char* s, int n) {\n  TRAITS(char)::copy(s, s, n);\n  T* p = new T;\n  T* q = new T();\n}\n"
      "void g(BOOST_RV_REF(T));\nvoid h(BOOST_PP_ENUM_BINARY_PARAMS(2, typename T, a));\n",
      "TRAITS(char)::copy(s, s, n);"},
+    {"VolatileWordsWhereWritten",
+     "void f(int volatile* p, const volatile int* q, void const volatile* r, volatile int& x);\n"
+     "void g() { int volatile* p = 0; }\n",
+     "void const volatile * r"},
+    {"UnnamedPackFunctionTypedefsAndReferencesToArrays",
+     "struct A {\n  static constexpr auto apply(Args&& ...) = delete;\n  typedef char (&no_type)[2];\n"
+     "  typedef void functor_type(int&, int&);\n};\n",
+     "typedef char (&no_type)[2];"},
+    {"CArrayDesignatorsAndCalledElements",
+     "static const int a[3] = { [1] = 2, [X & (N - 1)] = 3 };\nint c[] = { [0 ... 3] = 1 };\n"
+     "int f(int op) {\n  x = v[op](1);\n  return ProcVector[op] (2);\n}\n",
+     "return ProcVector[op](2);"},
+    {"NumbersPrefixesAndSuffixesAsOneToken",
+     "const double b = 1.e-10, h = 0x1.a37bp+0;\nconst wchar_t* s = L\"May\";\n#define W L\"x\"\n"
+     "constexpr int operator\"\" _sv(const char* s, unsigned long n);\n",
+     "const double b = 1.e-10, h = 0x1.a37bp+0;"},
     {"CLoopMacroBeforeBlock", "void f(void) {\n  list_for_each(p, &head) {\n    g(p);\n  }\n}\n",
      "list_for_each(p, &head)\r\n"},
     {"CTypedefFurtherNames",
