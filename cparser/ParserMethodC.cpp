@@ -381,6 +381,12 @@ void ParserMethodC::setReturnTypeAndModifiers(MethodC& method, Token prefix)
         } else
             toType(at);
     }
+    // "BOOST_FUSION_GPU_ENABLED explicit A(T& t)": a macro's word before a specifier is an
+    // attribute of a constructor, which has no type.
+    if (cLike && typeWords.size() == 1 && isMacroLikeWord(typeWords.front(), d) &&
+        std::any_of(annotations.begin(), annotations.end(),
+                    [&](const auto& a) { return a.first > typeAt.front(); }))
+        frontToAnnotations();
     Ref<DataTypeC> type;
     while (!typeWords.empty()) {
         if (typeWords.size() > 1 && isTypeOfWord(typeWords.front(), d) &&
@@ -960,7 +966,12 @@ bool ParserMethodC::parseTail(MethodC& method)
             }
         } else if (token.isKeyword(kKwThrow)) {
             const Token what = nextToken();
-            if (groupKindOf(what, d) == kGroupParentheses) {
+            if (isCLike() && (groupKindOf(what, d) == kGroupParentheses || isEmptyParentheses(what))) {
+                // "throw()", "throw(A, B)": as written, in its place among the words after the
+                // parameters ("throw() BOOST_OVERRIDE").
+                method.addTrailing(token);
+                method.addTrailing(what);
+            } else if (groupKindOf(what, d) == kGroupParentheses) {
                 for (const Token type : groupTokensOf(what, d))
                     method.addException(type);
             } else if (!isEmptyParentheses(what)) {

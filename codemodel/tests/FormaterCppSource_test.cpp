@@ -462,6 +462,12 @@ const SourceCase kSourceCases[] = {
      "const double b = 1.e-10, h = 0x1.a37bp+0;\nconst wchar_t* s = L\"May\";\n#define W L\"x\"\n"
      "constexpr int operator\"\" _sv(const char* s, unsigned long n);\n",
      "const double b = 1.e-10, h = 0x1.a37bp+0;"},
+    {"ConstexprIfUsingDeclarationsThrowListsAndConstructorMacros",
+     "namespace std { using ::size_t; }\n"
+     "struct E {\n  const char* what() const throw() { return 0; }\n  void g() throw() BOOST_OVERRIDE;\n"
+     "  BOOST_GPU explicit E(int& t) : x(t) {}\n  int& x;\n};\n"
+     "template <int N> void h() {\n  if constexpr (N == 1) { f(); } else if constexpr (N == 2) g();\n}\n",
+     "BOOST_GPU explicit E("},
     {"CLoopMacroBeforeBlock", "void f(void) {\n  list_for_each(p, &head) {\n    g(p);\n  }\n}\n",
      "list_for_each(p, &head)\r\n"},
     {"CTypedefFurtherNames",
