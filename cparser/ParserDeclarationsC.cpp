@@ -439,8 +439,24 @@ bool ParserMainC::isStandaloneMacroWord(Token word)
                !isAssignmentOperator(next);
     // "QT_BEGIN_NAMESPACE\nclass QString;": elsewhere only before a declaration's keyword. Before
     // "inline" it is an attribute of the function that follows ("LLVM_READONLY\ninline T f()").
-    return isTypeDeclarationKeyword(next) || next.isKeyword(kKwTemplate) || next.isKeyword(kKwTypedef) ||
-           next.isKeyword(kKwNamespace) || next.isKeyword(kKwExtern) || next.isKeyword(kKwStatic);
+    return isTypeDeclarationKeyword(next) || next.isKeyword(kKwTemplate) || isTemplateHeadGroup(next, d) ||
+           next.isKeyword(kKwTypedef) || next.isKeyword(kKwNamespace) || next.isKeyword(kKwExtern) ||
+           next.isKeyword(kKwStatic);
+}
+
+bool ParserMainC::isStatementMacroWord(Token word)
+{
+    // "BOOST_MATH_STD_USING // ADL\n static const char* f = ...;": in a function's body, a
+    // macro's word alone on its line before a declaration's specifier or another such word.
+    const TokenDictionary& d = *getDictionary();
+    if (!isCLike() || !isMacroLikeWord(word, d) || !isNextTokenOnNewLine())
+        return false;
+    const ObjectBlock* scope = declarationScope();
+    if (!scope || asKindOf<ClassC>(scope) || isFileLike(scope))
+        return false;
+    const Token next = peekToken();
+    return next.isKeyword(kKwStatic) || next.isKeyword(kKwConst) || next.isKeyword(kKwTypedef) ||
+           (isMacroLikeWord(next, d) && !isParenthesesToken(next, d));
 }
 
 Ref<Object> ParserMainC::declarationOrExpression(Token first)
@@ -452,6 +468,14 @@ Ref<Object> ParserMainC::declarationOrExpression(Token first)
         !d.getGroupTokens(first).empty() && d.getGroupTokens(first).back().isOperator(kOpDot)) {
         resetToMark();
         return expressionStatement();
+    }
+    if (isStatementMacroWord(first)) {
+        auto macro = make<MacroC>();
+        macro->setDictionary(&d);
+        macro->setNameToken(first);
+        macro->setWordAlone(true);
+        macro->setEndsItsLine(true);
+        return macro;
     }
     const Token t = readDeclarationPrefix(first);
     if (!hasMoreTokens()) {

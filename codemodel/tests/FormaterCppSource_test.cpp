@@ -468,6 +468,11 @@ const SourceCase kSourceCases[] = {
      "  BOOST_GPU explicit E(int& t) : x(t) {}\n  int& x;\n};\n"
      "template <int N> void h() {\n  if constexpr (N == 1) { f(); } else if constexpr (N == 2) g();\n}\n",
      "BOOST_GPU explicit E("},
+    {"MacroWordsAloneBeforeDeclarations",
+     "NS_BEGIN\ntemplate <typename... Xs>\nstruct tuple;\nNS_END\n"
+     "template <class T> T pdf(const T& x) {\n  FPU_GUARD\n  STD_USING // for lookup\n\n"
+     "  static const char* function = \"pdf\";\n  return x;\n}\n",
+     "\tFPU_GUARD\r\n\tSTD_USING\r\n"},
     {"CLoopMacroBeforeBlock", "void f(void) {\n  list_for_each(p, &head) {\n    g(p);\n  }\n}\n",
      "list_for_each(p, &head)\r\n"},
     {"CTypedefFurtherNames",
