@@ -273,9 +273,15 @@ bool ParserClassC::parseClassHead(ClassC& c)
                     candidate = after;
                     continue;
                 }
+                const Token joined[] = {candidate, token};
+                if (isCLike() && (after.isOperator(kOpOpenBrace) || after.isOperator(kOpColon))) {
+                    // "struct BOOST_PP_CAT(apply_wrap, i_) {": a macro's call names the class.
+                    candidate = d.addTokenGroup(joined, 0);
+                    token = after;
+                    break;
+                }
                 if (!after.isEmpty())
                     ungetTokens(1);
-                const Token joined[] = {candidate, token};
                 c.setNameToken(d.addTokenGroup(joined, 0));
                 if (!qualifiers.empty())
                     c.setQualifiers(qualifiers.size() == 1 ? qualifiers.front()

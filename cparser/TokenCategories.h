@@ -10,7 +10,9 @@
 
 #include "platform/runtime/TokenDictionary.h"
 
+#include <span>
 #include <string_view>
+#include <vector>
 
 namespace olv::cparser {
 
@@ -73,6 +75,15 @@ bool isUnaryOperator(Token token);
 int angleDepthChange(Token token);
 // What ends the head of a method: "{", "=", ":", const, throws, throw.
 bool endsMethodHead(Token token);
+
+// The words written before a C or C++ declaration's type, specifier keywords among them, less
+// those a printer writes from the declaration's flags: the specifiers that end the words in
+// `order`, the order it writes them in after the other words, print right from the flags
+// alone; every word before them stays where it was written ("static BOOST_FORCEINLINE",
+// "inline static", "const static"). With `leadingFriend`, a first "friend", which the printer
+// writes ahead of all, is taken too.
+void keepSpecifiersInPlace(std::vector<Token>& words, std::span<const std::string_view> order,
+                           const TokenDictionary& dictionary, bool leadingFriend);
 
 // The language, told from the dictionary alone: C and C++ know "volatile", C# alone knows
 // "base"; a document for which neither holds is Java.
