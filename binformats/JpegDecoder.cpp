@@ -489,7 +489,8 @@ Ref<ui::Image> JpegDecoder::decodeImage()
             String::format("JPEG: an image of %d x %d pixels is too large: at most 2^26 pixels are shown",
                            m_imageWidth, m_imageHeight));
     auto image = make<ui::MemoryImage>();
-    image->setDimensions(m_imageWidth, m_imageHeight);
+    // Every pixel is written below: the MCUs cover the whole image.
+    image->setDimensionsUnfilled(m_imageWidth, m_imageHeight);
     m_restartCounter = 0;
     // The MCUs wholly inside the image are converted in place; those across its right or bottom
     // edge into a row of MCUs, handed over clipped.

@@ -595,7 +595,7 @@ TEST_F(GifComposeTest, FramesComposeWithTransparencyAndDisposal)
                                .image(2, 0, 1, 1, {0})
                                .done();
         const Ref<ui::MemoryImage> image = composeGif(parseGif(file).get());
-        EXPECT_EQ(image->pixels(), c.expected) << c.disposal1 << " " << c.disposal2;
+        EXPECT_THAT(image->pixels(), ElementsAreArray(c.expected)) << c.disposal1 << " " << c.disposal2;
     }
 }
 
@@ -605,11 +605,10 @@ TEST_F(GifComposeTest, ScreenAndFrameSizesAndIndexesBeyondTheTable)
     Ref<ui::MemoryImage> image = composeGif(
         parseGif(GifBuilder(2, 2, 1).image(1, 1, 2, 2, {1, 2, 3, 0}).image(5, 5, 1, 1, {2}).done()).get());
     const std::uint32_t background = tableColor(0);
-    EXPECT_EQ(image->pixels(),
-              (std::vector<std::uint32_t>{background, background, background, tableColor(1)}));
+    EXPECT_THAT(image->pixels(), ElementsAre(background, background, background, tableColor(1)));
     // A first frame with a transparent index starts from a transparent screen.
     image = composeGif(parseGif(GifBuilder(2, 1, 1).control(0, 3).image(1, 0, 1, 1, {2}).done()).get());
-    EXPECT_EQ(image->pixels(), (std::vector<std::uint32_t>{0, tableColor(2)}));
+    EXPECT_THAT(image->pixels(), ElementsAre(0u, tableColor(2)));
     // A 0x0 screen takes the first frame's extent.
     image = composeGif(parseGif(GifBuilder(0, 0, 1).image(1, 0, 2, 1, {1, 2}).done()).get());
     EXPECT_EQ(image->getWidth(), 3);

@@ -15,6 +15,7 @@
 #include <cstring>
 #include <initializer_list>
 #include <iterator>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -147,7 +148,8 @@ inline std::vector<std::uint32_t> renderPixels(const Bytes& bytes)
     if (!png)
         throw EFormat("not a PNG file");
     Ref<ui::Image> image = renderPng(png.get());
-    return static_cast<ui::MemoryImage*>(image.get())->pixels();
+    const std::span<const std::uint32_t> pixels = static_cast<ui::MemoryImage*>(image.get())->pixels();
+    return {pixels.begin(), pixels.end()};
 }
 
 } // namespace olv::binformats::pngtest

@@ -14,6 +14,8 @@
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 
+#include <span>
+
 namespace olv::binformats {
 
 namespace {
@@ -150,7 +152,7 @@ std::vector<std::uint8_t> psdLayerAsBmp(ObjectPsdLayer* layer)
         throw EFormat("PSD: the layer is too large for a bitmap");
     std::size_t at = out.size();
     out.resize(at + std::size_t{width} * height * 4);
-    const std::vector<std::uint32_t>& pixels = memory->pixels();
+    const std::span<const std::uint32_t> pixels = memory->pixels();
     for (std::uint32_t y = height; y-- > 0;)
         for (std::uint32_t x = 0; x < width; ++x, at += 4)
             storeLE32(out.data() + at, pixels[std::size_t{y} * width + x]);

@@ -11,7 +11,6 @@ namespace {
 
 constexpr std::uint32_t kOpaque = 0xFF000000;
 constexpr std::int64_t kMaxPixels = std::int64_t(1) << 28;
-constexpr std::size_t kHugePictureBytes = std::size_t(8) << 20;
 
 std::uint32_t argb(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a = 255)
 {
@@ -82,20 +81,26 @@ std::uint32_t PackedColorModel::getArgb(std::uint32_t pixel) const
     return argb((pixel >> 16) & 255, (pixel >> 8) & 255, pixel & 255, a);
 }
 
-void MemoryImage::setDimensions(int width, int height)
+void MemoryImage::allocate(int width, int height)
 {
     if (width < 0 || height < 0 || std::int64_t(width) * height > kMaxPixels)
         throw IllegalArgumentException(String::format("image of %d x %d pixels", width, height));
     m_width = width;
     m_height = height;
-    const std::size_t count = static_cast<std::size_t>(width) * static_cast<std::size_t>(height);
-    // A large picture is filled in fresh memory: a page fault per 2 MiB rather than per 4 KiB.
-    if (count * sizeof(std::uint32_t) >= kHugePictureBytes && m_pixels.capacity() < count) {
-        std::vector<std::uint32_t>().swap(m_pixels);
-        m_pixels.reserve(count);
-        adviseHugePagesWithin(m_pixels.data(), count * sizeof(std::uint32_t));
-    }
-    m_pixels.assign(count, kOpaque);
+    const std::size_t bytes = pixelCount() * sizeof(std::uint32_t);
+    m_words.reserve(bytes);
+    m_words.setFilledSize(bytes);
+}
+
+void MemoryImage::setDimensions(int width, int height)
+{
+    allocate(width, height);
+    std::fill_n(words(), pixelCount(), kOpaque);
+}
+
+void MemoryImage::setDimensionsUnfilled(int width, int height)
+{
+    allocate(width, height);
 }
 
 template <class Get>
@@ -107,8 +112,8 @@ void MemoryImage::store(int x, int y, int w, int h, Get&& argbAt)
     const int y1 = std::min<std::int64_t>(std::int64_t(y) + h, m_height);
     for (int row = y0; row < y1; ++row)
         for (int col = x0; col < x1; ++col)
-            m_pixels[static_cast<std::size_t>(row) * static_cast<std::size_t>(m_width) +
-                     static_cast<std::size_t>(col)] = argbAt(col - x, row - y);
+            words()[static_cast<std::size_t>(row) * static_cast<std::size_t>(m_width) +
+                    static_cast<std::size_t>(col)] = argbAt(col - x, row - y);
 }
 
 void MemoryImage::setColorModel(ColorModel* model)
@@ -168,8 +173,8 @@ void MemoryImage::setPixels(int x, int y, int w, int h, ColorModel* model, const
     const int y1 = static_cast<int>(std::min<std::int64_t>(std::int64_t(y) + h, m_height));
     for (int row = y0; x0 < x1 && row < y1; ++row)
         std::copy_n(pixels + offset + static_cast<std::ptrdiff_t>(row - y) * scan + (x0 - x), x1 - x0,
-                    m_pixels.begin() +
-                        static_cast<std::ptrdiff_t>(static_cast<std::size_t>(row) * m_width + x0));
+                    words() + static_cast<std::size_t>(row) * static_cast<std::size_t>(m_width) +
+                        static_cast<std::size_t>(x0));
 }
 
 void MemoryImage::setFormat(int bitsPerPixel, const ColorTable* table)
@@ -207,8 +212,11 @@ void MemoryImage::setPixels(int x, int y, int w, int h, std::span<const std::uin
 
 void MemoryImage::flipRedAndBlue()
 {
-    for (std::uint32_t& p : m_pixels)
-        p = (p & 0xFF00FF00) | ((p >> 16) & 0xFF) | ((p & 0xFF) << 16);
+    std::uint32_t* const all = words();
+    for (std::size_t i = 0, n = pixelCount(); i < n; ++i) {
+        const std::uint32_t p = all[i];
+        all[i] = (p & 0xFF00FF00) | ((p >> 16) & 0xFF) | ((p & 0xFF) << 16);
+    }
 }
 
 std::uint32_t MemoryImage::getPixel(int x, int y) const
@@ -216,8 +224,8 @@ std::uint32_t MemoryImage::getPixel(int x, int y) const
     if (x < 0 || y < 0 || x >= m_width || y >= m_height)
         throw IndexOutOfBoundsException(
             String::format("pixel (%d, %d) outside %d x %d", x, y, m_width, m_height));
-    return m_pixels[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) +
-                    static_cast<std::size_t>(x)];
+    return words()[static_cast<std::size_t>(y) * static_cast<std::size_t>(m_width) +
+                   static_cast<std::size_t>(x)];
 }
 
 void MemoryImage::addConsumer(ImageConsumer* consumer)
@@ -244,7 +252,7 @@ void MemoryImage::startProduction(ImageConsumer* consumer)
         if (c.get() == static_cast<ImageConsumer*>(this))
             continue;
         c->setDimensions(m_width, m_height);
-        c->setPixels(0, 0, m_width, m_height, nullptr, m_pixels.data(), 0, m_width);
+        c->setPixels(0, 0, m_width, m_height, nullptr, words(), 0, m_width);
         c->imageComplete(ImageConsumer::STATICIMAGEDONE);
     }
 }

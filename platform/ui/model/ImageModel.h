@@ -3,6 +3,7 @@
 // so the window library shows them without a copy. Headless: decoders use it without Qt.
 #pragma once
 
+#include "platform/runtime/LargeBytes.h"
 #include "platform/runtime/Object.h"
 
 #include <cstdint>
@@ -145,7 +146,11 @@ public:
     MemoryImage(int width, int height) { setDimensions(width, height); }
 
     // ImageConsumer. Throws IllegalArgumentException for a negative size or more than 2^28 pixels.
+    // Every pixel starts opaque black.
     void setDimensions(int width, int height) override;
+    // Like setDimensions, for a producer that writes every pixel through pixelWords() before
+    // the image is read: the words are left as the memory holds them, not cleared first.
+    void setDimensionsUnfilled(int width, int height);
     void setColorModel(ColorModel* model) override;
     void setHints(int) override {}
     void setPixels(int x, int y, int w, int h, ColorModel* model, const std::uint8_t* pixels, int offset,
@@ -176,9 +181,9 @@ public:
     Ref<Image> getImage() { return Ref<Image>(this); }
 
     // 0xAARRGGBB words, row after row, top row first.
-    const std::vector<std::uint32_t>& pixels() const { return m_pixels; }
+    std::span<const std::uint32_t> pixels() const { return {words(), pixelCount()}; }
     // The same words to write in place, for a producer that makes them as they are stored.
-    std::uint32_t* pixelWords() { return m_pixels.data(); }
+    std::uint32_t* pixelWords() { return words(); }
     std::uint32_t getPixel(int x, int y) const;
     int getStatus() const { return m_status; }
 
@@ -190,9 +195,20 @@ private:
     enum class ModelKind { Table, Argb, Other };
     static ModelKind kindOf(ColorModel* model);
 
+    std::size_t pixelCount() const
+    {
+        return static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height);
+    }
+    const std::uint32_t* words() const { return reinterpret_cast<const std::uint32_t*>(m_words.data()); }
+    std::uint32_t* words() { return reinterpret_cast<std::uint32_t*>(m_words.data()); }
+    // Sizes the words without writing them.
+    void allocate(int width, int height);
+
     int m_width = 0;
     int m_height = 0;
-    std::vector<std::uint32_t> m_pixels;
+    // A large picture lives in memory of its own, whose pages the next large block reuses
+    // (pictures shown one after another) instead of taking fresh ones the system must clear.
+    LargeBytes m_words;
     Ref<ColorModel> m_model;
     ModelKind m_modelKind = ModelKind::Argb;
     int m_bits = 32;

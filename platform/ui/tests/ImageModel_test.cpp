@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace olv::ui {
 namespace {
 
@@ -52,6 +54,28 @@ TEST(MemoryImage, ShortRowsAndHugeSizesAreRefused)
     EXPECT_THROW(image.setPixels(0, 0, 4, 1, three), IllegalArgumentException);
     EXPECT_THROW(image.setDimensions(1 << 16, 1 << 16), IllegalArgumentException);
     EXPECT_THROW(image.setFormat(5, nullptr), IllegalArgumentException);
+}
+
+// A large picture's memory is reused by the next one: sized again, or sized anew after the
+// first is gone, it starts opaque black, not with the pixels it held before.
+TEST(MemoryImage, SizingALargePictureClearsWhatItsMemoryHeld)
+{
+    constexpr int kSide = 1024; // 4 MiB of pixels: memory of their own
+    const std::vector<std::uint32_t> white(static_cast<std::size_t>(kSide) * kSide, 0x00FFFFFFu);
+    const auto painted = [&] {
+        auto image = make<MemoryImage>();
+        image->setDimensionsUnfilled(kSide, kSide);
+        image->setPixels(0, 0, kSide, kSide, nullptr, white.data(), 0, kSide);
+        return image;
+    };
+    Ref<MemoryImage> image = painted();
+    image->setDimensions(kSide, kSide / 2);
+    EXPECT_EQ(image->getPixel(kSide - 1, kSide / 2 - 1), 0xFF000000u);
+    image = painted();
+    image = nullptr;
+    auto next = make<MemoryImage>(kSide, kSide);
+    for (const int at : {0, kSide / 2, kSide - 1})
+        EXPECT_EQ(next->getPixel(at, at), 0xFF000000u) << at;
 }
 
 TEST(MemoryImage, ProducesWhatItHoldsForAnotherConsumer)
