@@ -12,8 +12,11 @@ namespace olv::executables {
 
 ExecutableParseAction::ExecutableParseAction(app::IActionRegistry* registry) : Extends(registry, "parse")
 {
-    addTypes(
-        {{"ParserPE", {26, 27, 28, 29, 30, 31, 33, 34, 35, kDefaultFileKind}}, {"ParseRES", {37, 38, 39}}});
+    using K = workspace::FileKind;
+    addTypes({{"ParserPE",
+               {K::Exe, K::Dll, K::Ocx, K::ObjectFile, K::Library, K::DebugFile, K::ControlPanel, K::Driver,
+                K::Font, K::Unknown}},
+              {"ParseRES", {K::CompiledResource, K::Cursor, K::Icon}}});
 }
 
 Ref<Object> ExecutableParseAction::performOnBytes(app::ActionContext& context, IByteArray* bytes)

@@ -1,12 +1,12 @@
 // FormaterXml: prints a node of the XML, DTD and HTML document tree back as indented tagged
 // text, one tag a line, the attributes on the tag's line, children one level deeper.
 //
-// An XML document (kinds 20 to 23: xml, dtd, ent, xsl ...) prints as XML that reads back as the
-// same tree: empty elements end with "/>", comments, text and attribute values are written
-// as they stand in the file (entities as written, the lines of a text kept), sections end with
-// "]]>", a CDATA section holds its text raw, and a DOCTYPE keeps its internal subset as written.
-// HTML and CSS (kinds 19 and 24) print in the plainer form: a text on one line, void elements
-// without "/", a section closed by "</!" and its keyword, declarations as their captions.
+// An XML document (the kinds Xml to Xsl: xml, dtd, ent, xsl ...) prints as XML that reads back
+// as the same tree: empty elements end with "/>", comments, text and attribute values are
+// written as they stand in the file (entities as written, the lines of a text kept), sections
+// end with "]]>", a CDATA section holds its text raw, and a DOCTYPE keeps its internal subset as
+// written. HTML and CSS print in the plainer form: a text on one line, void elements without
+// "/", a section closed by "</!" and its keyword, declarations as their captions.
 #pragma once
 
 #include "codemodel/Formater.h"

@@ -33,7 +33,7 @@ Ref<Object> FileActionImpl::perform(ActionContext& context)
     return performOnStream(context, stream.get());
 }
 
-void FileActionImpl::addType(int kind, ClassHelper* cls)
+void FileActionImpl::addType(workspace::FileKind kind, ClassHelper* cls)
 {
     m_types[kind] = cls;
 }
@@ -42,17 +42,17 @@ void FileActionImpl::addTypes(std::initializer_list<KindRow> rows)
 {
     for (const KindRow& row : rows)
         if (ClassHelper* cls = globalRuntime().findClass(row.className))
-            for (int kind : row.kinds)
+            for (workspace::FileKind kind : row.kinds)
                 addType(kind, cls);
 }
 
-Ref<Object> FileActionImpl::createForKind(int kind) const
+Ref<Object> FileActionImpl::createForKind(workspace::FileKind kind) const
 {
     auto found = m_types.find(kind);
     return found == m_types.end() ? nullptr : found->second->createObject();
 }
 
-ClassHelper* FileActionImpl::getWorkerClass(int kind) const
+ClassHelper* FileActionImpl::getWorkerClass(workspace::FileKind kind) const
 {
     auto found = m_types.find(kind);
     return found == m_types.end() ? nullptr : found->second;

@@ -5,6 +5,8 @@
 
 #include "app/actions/ActionRegistry.h"
 
+#include "workspace/FileKind.h"
+
 #include "platform/runtime/Streams.h"
 
 #include <initializer_list>
@@ -36,7 +38,7 @@ public:
     // One row of a subclass's table: a class of the runtime and the file kinds it works on.
     struct KindRow {
         const char* className;
-        std::initializer_list<int> kinds;
+        std::initializer_list<workspace::FileKind> kinds;
     };
 
     explicit FileActionImpl(IActionRegistry* registry, String name = "generic")
@@ -55,18 +57,18 @@ public:
 
     IActionRegistry* getRegistry() const { return m_registry; }
     // The worker class entered for the kind, or none.
-    ClassHelper* getWorkerClass(int kind) const;
+    ClassHelper* getWorkerClass(workspace::FileKind kind) const;
 
     // The file through its tree, else by its full path; none when neither opens.
     static Ref<InputStream> openFileStream(workspace::DataFile* file);
 
 protected:
     // Replaces an earlier class for the kind.
-    void addType(int kind, ClassHelper* cls);
+    void addType(workspace::FileKind kind, ClassHelper* cls);
     // Enters each row whose class the runtime knows; rows naming unknown classes are skipped.
     void addTypes(std::initializer_list<KindRow> rows);
     // A new worker of the kind's class, or none when the kind has none.
-    Ref<Object> createForKind(int kind) const;
+    Ref<Object> createForKind(workspace::FileKind kind) const;
     // The byte path: the file through its tree, else by its full path; none when neither
     // opens or the stream has no byte array.
     Ref<Object> performBinary(ActionContext& context);
@@ -75,7 +77,7 @@ private:
     IActionRegistry* m_registry;
     String m_name;
     // Filled by the constructor, only read afterwards.
-    std::unordered_map<int, ClassHelper*> m_types;
+    std::unordered_map<workspace::FileKind, ClassHelper*> m_types;
 };
 
 } // namespace olv::app

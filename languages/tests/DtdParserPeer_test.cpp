@@ -174,7 +174,8 @@ std::string declarationsOf(const std::string& dir)
             continue;
         const std::vector<std::uint8_t> bytes = readFileBytes(entry.path().string());
         const Ref<HtmlDocument> document =
-            parseMarkup(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), 21);
+            parseMarkup(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                        workspace::FileKind::Dtd);
         const DeclarationWriter writer(*document->getDictionary());
         std::string nodes;
         for (int i = 0; i < document->getChildCount(); ++i) {
@@ -267,7 +268,8 @@ std::string docBookInOneText()
 
 TEST_F(DtdParserPeer, DocBookRecordsCarryLxmlsAttributes)
 {
-    const Ref<HtmlDocument> document = parseMarkup(docBookInOneText(), 21, "docbookx.dtd");
+    const Ref<HtmlDocument> document =
+        parseMarkup(docBookInOneText(), workspace::FileKind::Dtd, "docbookx.dtd");
     const Ref<codemodel::ObjectBlock> records = buildRecordDeclaration(document.get());
     ASSERT_NE(records, nullptr);
     std::string listing;

@@ -13,7 +13,7 @@ namespace {
 
 using namespace olv::languages::testing;
 
-constexpr int kDtd = 21;
+constexpr workspace::FileKind kDtd = workspace::FileKind::Dtd;
 
 class DtdParser : public ::testing::Test {
 protected:
@@ -117,8 +117,8 @@ INSTANTIATE_TEST_SUITE_P(DtdParser, DtdDeclarations, ::testing::ValuesIn(kCases)
 
 TEST_F(DtdParser, ADoctypesSubsetIsReadWhole)
 {
-    const Ref<HtmlDocument> document =
-        parseMarkup("<!DOCTYPE r [\n<!ELEMENT r (#PCDATA)>\n<!-- c -->\n]>\n<r>x</r>", 20);
+    const Ref<HtmlDocument> document = parseMarkup(
+        "<!DOCTYPE r [\n<!ELEMENT r (#PCDATA)>\n<!-- c -->\n]>\n<r>x</r>", workspace::FileKind::Xml);
     ASSERT_EQ(document->getChildCount(), 2);
     auto* doctype = asKindOf<XmlElement>(document->getChild(0));
     ASSERT_NE(doctype, nullptr);
@@ -170,7 +170,7 @@ TEST_F(XmlFormatter, XmlPrintsAsXml)
     const Ref<HtmlDocument> document = parseMarkup(
         "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY e \"x\">]>\n<r a='1'><!-- c -- d --><e/><f></f>"
         "<t>one\ntwo &amp; &e;</t><![CDATA[<raw>]]></r>",
-        20, "r.xml");
+        workspace::FileKind::Xml, "r.xml");
     EXPECT_EQ(formatted(document.get()),
               "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY e \"x\">]>\n"
               "<r a='1'>\n\t<!-- c -- d -->\n\t<e/>\n\t<f/>\n\t<t>\n\t\tone\ntwo &amp; &e;\n"
@@ -180,7 +180,8 @@ TEST_F(XmlFormatter, XmlPrintsAsXml)
 TEST_F(XmlFormatter, HtmlKeepsItsPlainForms)
 {
     const Ref<HtmlDocument> document =
-        parseMarkup("<!DOCTYPE html><p class=x>one\ntwo<br><img src=\"a.png\"/></p>", 19, "page.html");
+        parseMarkup("<!DOCTYPE html><p class=x>one\ntwo<br><img src=\"a.png\"/></p>",
+                    workspace::FileKind::Html, "page.html");
     EXPECT_EQ(formatted(document.get()),
               "<!DOCTYPE html>\n<p class=x>\n\tone two\n\t<br>\n\t<img src=\"a.png\">\n</p>\n");
 }
@@ -223,7 +224,7 @@ TEST_F(DtdSchemaBuilder, RecordsPerElementWithTypedFields)
     ASSERT_EQ(p->getFieldCount(), 3);
     EXPECT_EQ(p->getFieldName(2), "src");
     // Nothing declared, nothing built.
-    EXPECT_EQ(buildRecordDeclaration(parseMarkup("<a>x</a>", 20).get()), nullptr);
+    EXPECT_EQ(buildRecordDeclaration(parseMarkup("<a>x</a>", workspace::FileKind::Xml).get()), nullptr);
 }
 
 } // namespace

@@ -29,7 +29,7 @@ inline void registerXmlTestClasses()
     registerXmlClasses();
 }
 
-inline Ref<TokenizeObject> tokenizeMarkup(std::string_view text, int kind)
+inline Ref<TokenizeObject> tokenizeMarkup(std::string_view text, workspace::FileKind kind)
 {
     auto tokenizer = make<parsing::TokenizeHTML>();
     tokenizer->setFileKind(kind);
@@ -40,8 +40,10 @@ inline Ref<TokenizeObject> tokenizeMarkup(std::string_view text, int kind)
     return make<TokenizeObject>(Ref<TokenDictionary>(tokenizer->getDictionary()), tokens);
 }
 
-// The tree of a text of that file kind (19 HTML, 20 XML ...); throws as the parser does.
-inline Ref<HtmlDocument> parseMarkup(std::string_view text, int kind = 19, const char* name = "test")
+// The tree of a text of that file kind; throws as the parser does.
+inline Ref<HtmlDocument> parseMarkup(std::string_view text,
+                                     workspace::FileKind kind = workspace::FileKind::Html,
+                                     const char* name = "test")
 {
     const Ref<TokenizeObject> doc = tokenizeMarkup(text, kind);
     auto parser = make<ParserXml>();

@@ -66,7 +66,7 @@ std::vector<std::string> filesUnder(const std::vector<std::string>& roots,
     return sample;
 }
 
-Ref<HtmlDocument> parseFile(const std::string& path, int kind)
+Ref<HtmlDocument> parseFile(const std::string& path, workspace::FileKind kind)
 {
     const std::vector<std::uint8_t> bytes = readFileBytes(path);
     return parseMarkup(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), kind,
@@ -167,7 +167,7 @@ TEST_F(XmlParserPeer, HtmlTreesAgreeWithHtml5libAndBeautifulSoup)
     ASSERT_GT(files.size(), 20u);
     std::string listing;
     for (const std::string& path : files) {
-        const Ref<HtmlDocument> document = parseFile(path, 19);
+        const Ref<HtmlDocument> document = parseFile(path, workspace::FileKind::Html);
         listing += "F " + path + "\n";
         std::vector<int> counter{0};
         dumpHtml(document.get(), -1, false, *document->getDictionary(), counter, listing);
@@ -245,7 +245,7 @@ TEST_F(XmlParserPeer, XmlTreesEqualElementTrees)
     ASSERT_GT(files.size(), 50u);
     std::string listing;
     for (const std::string& path : files) {
-        const Ref<HtmlDocument> document = parseFile(path, 20);
+        const Ref<HtmlDocument> document = parseFile(path, workspace::FileKind::Xml);
         listing += "F " + path + "\n";
         dumpXml(document.get(), 0, *document->getDictionary(), listing);
     }
@@ -274,7 +274,7 @@ TEST_F(XmlParserPeer, FormattedXmlReadsBackAsTheSameDocument)
         if (head.size() >= 2 &&
             ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF)))
             continue;
-        const Ref<HtmlDocument> document = parseFile(files[i], 20);
+        const Ref<HtmlDocument> document = parseFile(files[i], workspace::FileKind::Xml);
         const String path = dir.path(std::to_string(i) + ".xml");
         auto out = newByteArrayStream();
         ASSERT_TRUE(FormaterXml().format(document.get(), out.get())) << files[i];

@@ -307,7 +307,7 @@ void TabDataFileViewer::showTextTab(DataFile* file)
     if (!registry || !in)
         return;
     const FileType* type = FileType::forObject(*file);
-    const bool binary = type && type->getKind() != FileType::kDefaultKind && type->isBinary();
+    const bool binary = type && type->getKind() != FileKind::Unknown && type->isBinary();
     const Ref<Object> pane =
         binary ? registry->createBinaryViewer(in.get()) : registry->createDefaultViewer(in.get());
     addTab(pane.get(), "View", kViewImage);
@@ -664,8 +664,7 @@ String TabDataFileViewer::getBreakpointObject(int line)
 {
     if (!m_file)
         return {};
-    constexpr int kJavaSource = 5;
-    if (FileType::forObject(*m_file)->getKind() != kJavaSource)
+    if (FileType::forObject(*m_file)->getKind() != FileKind::Java)
         return m_file->getPath();
     const Ref<Object> parsed = performAction("parse", m_file.get());
     auto* file = dynamic_cast<codemodel::ObjectBlock*>(parsed.get());

@@ -8,6 +8,8 @@
 // revision comparison shows the archived revision's lines among the work file's.
 #pragma once
 
+#include "workspace/FileKind.h"
+
 #include "app/actions/ui/DocViewerRegistry.h"
 
 #include "platform/runtime/CodeObject.h"
@@ -37,8 +39,11 @@ public:
                          kCmdToggleBreakpoint = 1052, kCmdRunToCursor = 1056;
     // Files of this many bytes or more read their "view" when the "Binary" tab is first shown.
     static constexpr int kBinaryViewReadWhenShown = 1 << 20;
-    // The file-kind ids whose parse shows as "ClassView" (C, C++ and Java sources).
-    static bool isClassViewKind(int kind) { return kind == 2 || kind == 3 || kind == 5; }
+    // The file kinds whose parse shows as "ClassView" (C, C++ and Java sources).
+    static bool isClassViewKind(FileKind kind)
+    {
+        return kind == FileKind::C || kind == FileKind::Cpp || kind == FileKind::Java;
+    }
 
     TabDataFileViewer();
     ~TabDataFileViewer() override;

@@ -344,9 +344,10 @@ public:
     static constexpr const char* s_className = "KindAction";
     explicit KindAction(IActionRegistry* registry) : Extends(registry, "kinds")
     {
-        addTypes({{"ObjectString", {5}}, {"NoSuchWorkerClass", {15}}, {"Integer", {48}}});
+        using K = workspace::FileKind;
+        addTypes({{"ObjectString", {K::Java}}, {"NoSuchWorkerClass", {K::Text}}, {"Integer", {K::Rtf}}});
     }
-    Ref<Object> workerFor(int kind) const { return createForKind(kind); }
+    Ref<Object> workerFor(workspace::FileKind kind) const { return createForKind(kind); }
     Ref<Object> bytes(ActionContext& context) { return performBinary(context); }
     Ref<Object> performOnBytes(ActionContext&, IByteArray* bytes) override
     {

@@ -41,7 +41,7 @@ TEST_F(XmlObjectUI, IconsByKind)
     const Ref<HtmlDocument> document = parseMarkup(
         "<!ENTITY % list \"id ID #IMPLIED\"><!ENTITY e \"x\"><!ELEMENT a (b)><!ATTLIST a name CDATA #IMPLIED>"
         "<a href=\"x\">text<!-- c --></a>",
-        21);
+        workspace::FileKind::Dtd);
     auto* list = document->getChild(0);
     auto* entity = document->getChild(1);
     auto* element = asKindOf<ElementDef>(document->getChild(2));
@@ -66,7 +66,7 @@ TEST_F(XmlObjectUI, IconsByKind)
 
 TEST_F(XmlObjectUI, PopupAndCommandStates)
 {
-    const Ref<HtmlDocument> document = parseMarkup("<a>x</a>", 20);
+    const Ref<HtmlDocument> document = parseMarkup("<a>x</a>", workspace::FileKind::Xml);
     app::ActionContext context(document->getChild(0), actions.get());
     const Ref<ui::Menu> menu = actions->getPopupMenu(context);
     ASSERT_TRUE(menu);
