@@ -87,13 +87,13 @@ public:
     // The marker of rows with a breakpoint.
     static ui::RowMarker* breakpointMarker();
 
-    // A breakpoint at the caret's line, or none any more: in the debugger's model, on the row,
-    // and in a debugger that runs. A line that no breakpoint object names beeps.
+    // A breakpoint at the caret's line, or none any more: in the debugger (EditorDebugger) and on
+    // the row. A line that no breakpoint object names beeps.
     void toggleBreakpoint();
     // Runs a debugger that runs to the caret's line.
     void runToCursor();
-    // What a breakpoint at the line (from 1) names: for a Java source the top-level class that
-    // holds it, qualified with the file's package (empty between classes); else the file's path.
+    // What a breakpoint at the line (from 1) names, as the debugger (EditorDebugger) names it;
+    // empty without a debugger.
     String getBreakpointObject(int line);
 
     ui::ITabSheet* getTabSheet() const;
