@@ -2,6 +2,7 @@
 
 #include "executables/ExecutableDispatch.h"
 #include "executables/ParserPE.h"
+#include "executables/ParserTlb.h"
 
 #include "resources/ParseRES.h"
 #include "workspace/DataFile.h"
@@ -35,6 +36,12 @@ void registerExecutableParsers(app::IActionRegistry* registry)
         registerExecutableClasses();
     });
     registry->registerAction(make<ExecutableParseAction>(registry).get());
+}
+
+void registerExecutableFileActions(app::IActionRegistry* registry)
+{
+    registerExecutableParsers(registry);
+    registerTypeLibraryParser(registry);
 }
 
 } // namespace olv::executables
