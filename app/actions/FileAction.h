@@ -11,6 +11,7 @@
 
 #include <initializer_list>
 #include <unordered_map>
+#include <vector>
 
 namespace olv::app {
 
@@ -58,6 +59,9 @@ public:
     IActionRegistry* getRegistry() const { return m_registry; }
     // The worker class entered for the kind, or none.
     ClassHelper* getWorkerClass(workspace::FileKind kind) const;
+    // The class names of the table's rows that named no class the runtime knew when the table
+    // was made; their kinds have no worker.
+    const std::vector<String>& getUnknownWorkers() const { return m_unknownWorkers; }
 
     // The file through its tree, else by its full path; none when neither opens.
     static Ref<InputStream> openFileStream(workspace::DataFile* file);
@@ -65,7 +69,8 @@ public:
 protected:
     // Replaces an earlier class for the kind.
     void addType(workspace::FileKind kind, ClassHelper* cls);
-    // Enters each row whose class the runtime knows; rows naming unknown classes are skipped.
+    // Enters each row whose class the runtime knows; a row naming an unknown class is skipped
+    // and kept in getUnknownWorkers.
     void addTypes(std::initializer_list<KindRow> rows);
     // A new worker of the kind's class, or none when the kind has none.
     Ref<Object> createForKind(workspace::FileKind kind) const;
@@ -78,7 +83,12 @@ private:
     String m_name;
     // Filled by the constructor, only read afterwards.
     std::unordered_map<workspace::FileKind, ClassHelper*> m_types;
+    std::vector<String> m_unknownWorkers;
 };
+
+// "<action>: <class>" for every kind-table row of the registry's file actions whose class the
+// runtime did not know; empty when every worker class is registered.
+std::vector<String> findUnknownWorkers(IActionRegistry& registry);
 
 } // namespace olv::app
 

@@ -100,5 +100,13 @@ TEST_F(FileActionRegistration, TablesHoldTheClassesOfEarlierSteps)
             << action << " " << workspace::kindId(kind);
 }
 
+// Every class the kind tables name is registered by the steps: a misspelled name stops the
+// program's start (registerFileActions throws), and this test with it.
+TEST_F(FileActionRegistration, EveryWorkerClassOfTheKindTablesIsRegistered)
+{
+    registerFileActions(registry.get());
+    EXPECT_EQ(findUnknownWorkers(*registry), std::vector<String>());
+}
+
 } // namespace
 } // namespace olv::app

@@ -10,6 +10,8 @@
 #include "executables/ExecutableParseAction.h"
 #include "rcs/ui/ArchiveConversionActions.h"
 
+#include "platform/runtime/Throwable.h"
+
 #include <mutex>
 #include <utility>
 #include <vector>
@@ -146,6 +148,15 @@ void registerFileActions(IActionRegistry* registry)
     s_recorders.push_back(recorder);
     for (Step step : kSteps)
         step(recorder.get());
+    // A kind-table row whose class the runtime does not know would leave its kinds without a
+    // worker and say nothing: a misspelled or unregistered class stops the start instead.
+    if (const std::vector<String> unknown = findUnknownWorkers(*recorder); !unknown.empty()) {
+        String names;
+        for (const String& name : unknown)
+            names = names.isEmpty() ? name : names + ", " + name;
+        throw IllegalStateException("the file actions' kind tables name classes the runtime does not know: " +
+                                    names);
+    }
 }
 
 void unregisterFileActions(IActionRegistry* registry)

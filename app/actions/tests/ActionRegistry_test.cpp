@@ -385,6 +385,18 @@ TEST_F(ActionRegistry, FileActionsPickTheirWorkerByKind)
     EXPECT_FALSE(action->perform(missing)) << "no stream: the base gives none";
 }
 
+// A row naming a class the runtime does not know leaves its kinds without a worker; the action
+// keeps the name, and the registry's file actions answer every such name, so that the
+// program's start can stop on a misspelled worker.
+TEST_F(ActionRegistry, UnknownWorkerClassesAreNamed)
+{
+    auto action = make<KindAction>(registry.get());
+    EXPECT_EQ(action->getUnknownWorkers(), std::vector<String>{"NoSuchWorkerClass"});
+    EXPECT_TRUE(findUnknownWorkers(*registry).empty()) << "the action is not registered yet";
+    registry->registerAction(action.get());
+    EXPECT_EQ(findUnknownWorkers(*registry), std::vector<String>{"kinds: NoSuchWorkerClass"});
+}
+
 TEST_F(ActionRegistry, ThreadsShareTheRegistryAndItsCache)
 {
     auto root = make<workspace::testing::TestRoot>("ws");
