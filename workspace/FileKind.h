@@ -1,7 +1,7 @@
 // The file kinds: the small number the extension table (FileType.cpp) gives each file type, by
-// which the file actions choose a file's tokenizer, parser, reader, formatter and viewer. The
-// numbers are kept in cache files and in saved records, so an enumerator never changes its value;
-// 7, 11 and 36 have no file type. The extensions of each kind are the table's.
+// which the file actions choose a file's tokenizer, parser, reader, formatter and viewer. Saved
+// records hold the numbers (an ObjectDefinition's kind), so an enumerator never changes its
+// value; 7, 11 and 36 have no file type. The extensions of each kind are the table's.
 #pragma once
 
 #include <cstdint>
