@@ -125,7 +125,10 @@ olv_library(olv_database_ui PATHS database/ui USES olv_runtime olv_ui olv_action
 olv_library(olv_inspector_ui PATHS inspector/ui
   USES olv_runtime olv_ui_model olv_ui olv_workspace olv_actions_ui olv_database olv_inspector QT)
 olv_library(olv_build_ui PATHS build/ui
-  USES olv_runtime olv_ui_model olv_ui olv_workspace olv_actions olv_actions_ui olv_build QT)
+  USES olv_runtime olv_ui_model olv_ui olv_workspace olv_actions olv_actions_ui olv_build
+       # "Build" of a folder of Java sources compiles them in one javac run.
+       olv_build_java
+  QT)
 olv_library(olv_build_debugger_ui PATHS build/debugger/ui
   USES olv_runtime olv_ui olv_workspace olv_codemodel_tree olv_actions olv_actions_ui olv_build_java
        olv_build_debugger

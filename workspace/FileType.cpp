@@ -24,7 +24,8 @@ constexpr bool T = true;
 constexpr bool B = false;
 
 // The extension table: row number, extension, file kind, text or binary, family. ".c" files take
-// the C kind, so that they are tokenized and parsed as C, not C++.
+// the C kind, so that they are tokenized and parsed as C, not C++. ".cob", the default of the free
+// COBOL compilers, comes last so that the rows before keep their numbers.
 constexpr Row kRows[] = {
     {"olv", K::Olvani, T, 1, false},
     {"c", K::C, T, 1, false},
@@ -114,8 +115,9 @@ constexpr Row kRows[] = {
     {"mdb", K::Mdb, B, 9, false},
     {"sql", K::Sql, T, 8, false},
     {"dbx", K::Dbx, B, 9, false},
+    {"cob", K::Cobol, T, 1, false},
 };
-static_assert(std::size(kRows) == 88);
+static_assert(std::size(kRows) == 89);
 
 // Files of a web location are pages: they take the "html" row.
 constexpr int kHtmlRow = 35;

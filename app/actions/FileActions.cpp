@@ -136,7 +136,10 @@ Ref<Object> TextParseAction::perform(ActionContext& context)
     parser->setDataFile(file);
     parser->setName(file->getFileName());
     parser->setTokenInput(tokens.get());
-    return parser->parse();
+    Ref<Object> parsed = parser->parse();
+    for (const String& note : parser->getNotes())
+        logLine(context, note);
+    return parsed;
 }
 
 BinaryParseAction::BinaryParseAction(IActionRegistry* registry) : Extends(registry, "parse")
@@ -262,8 +265,12 @@ Ref<Object> ObjectFileParseAction::perform(ActionContext& context)
                 break;
             got += static_cast<std::size_t>(n);
         }
-        if (!Archive::hasMagic({bytes.data(), got}))
+        if (!Archive::hasMagic({bytes.data(), got})) {
+            // A file of an unknown kind is only probed: not being an archive is no error.
+            if (workspace::FileType::forObject(*file)->getKind() != workspace::FileKind::Workspace)
+                return nullptr;
             throw ArchiveException(file->getPath() + ": not an object archive");
+        }
         const std::vector<std::uint8_t> rest = readAll(*in);
         bytes.insert(bytes.end(), rest.begin(), rest.end());
         Archive archive(file->getPath(), bytes);
