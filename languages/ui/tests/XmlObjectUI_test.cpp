@@ -108,7 +108,7 @@ TEST_F(XmlObjectUI, SaveFormattedWritesTheDocument)
     const std::string text =
         "<?xml version=\"1.0\"?>\n<!DOCTYPE r>\n<r>\n  <!-- a comment -->\n"
         "  <e a=\"1\">text &amp; more</e>\n  <pre xml:space=\"preserve\"> x  y </pre>\n</r>\n";
-    const Ref<HtmlDocument> document = parseMarkup(text, 20, "r.xml");
+    const Ref<HtmlDocument> document = parseMarkup(text, workspace::FileKind::Xml, "r.xml");
     const String target = dir.path("saved.xml");
     ui::ScopedModalHooks hooks;
     hooks->fileDialog = [&](ui::FileDialog&) {
@@ -135,7 +135,8 @@ TEST_F(XmlObjectUI, SaveFormattedWritesTheDocument)
     EXPECT_TRUE(boxes.empty());
 
     // An HTML start tag with a stray "/" that the tree leaves out: the file is kept.
-    const Ref<HtmlDocument> page = parseMarkup("<p>\n<a / href=x>x</a>\n</p>", 19, "page.html");
+    const Ref<HtmlDocument> page =
+        parseMarkup("<p>\n<a / href=x>x</a>\n</p>", workspace::FileKind::Html, "page.html");
     app::ActionContext context(page.get(), actions.get());
     actions->doCommand(context, app::kCmdSaveFormatted);
     EXPECT_EQ(dir.read("saved.xml").str(), text);
