@@ -65,9 +65,10 @@ const bench::XmlFile& xmlFile()
     return file;
 }
 
-std::size_t parseAndFormat(const std::string& text, int kind)
+std::size_t parseAndFormat(const std::string& text, workspace::FileKind kind)
 {
-    const Ref<HtmlDocument> document = testing::parseMarkup(text, kind, kind == 21 ? "d.dtd" : "d.xml");
+    const Ref<HtmlDocument> document =
+        testing::parseMarkup(text, kind, kind == workspace::FileKind::Dtd ? "d.dtd" : "d.xml");
     // Room for the print, as a file has: the stream's growth is no cost of the formatter's.
     auto out = newByteArrayStream(static_cast<int>(text.size() * 2));
     FormaterXml().format(document.get(), out.get());
@@ -80,7 +81,7 @@ void DocBookParseAndFormat(benchmark::State& state)
     const DtdCorpus& corpus = docBook();
     for (auto _ : state)
         for (const std::string& text : corpus.texts)
-            benchmark::DoNotOptimize(parseAndFormat(text, 21));
+            benchmark::DoNotOptimize(parseAndFormat(text, workspace::FileKind::Dtd));
     state.SetBytesProcessed(corpus.bytes * state.iterations());
     state.counters["files"] = static_cast<double>(corpus.texts.size());
 }
@@ -101,7 +102,7 @@ void XmlParseAndFormat(benchmark::State& state)
     testing::registerLanguages();
     const bench::XmlFile& file = xmlFile();
     for (auto _ : state)
-        benchmark::DoNotOptimize(parseAndFormat(file.text, 20));
+        benchmark::DoNotOptimize(parseAndFormat(file.text, workspace::FileKind::Xml));
     state.SetBytesProcessed(static_cast<std::int64_t>(file.text.size()) * state.iterations());
 }
 

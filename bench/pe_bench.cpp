@@ -48,13 +48,13 @@ const std::vector<std::string>& files()
     return list;
 }
 
-int kindOf(const std::string& path)
+olv::workspace::FileKind kindOf(const std::string& path)
 {
     if (path.ends_with(".exe"))
-        return 26;
+        return olv::workspace::FileKind::Exe;
     if (path.ends_with(".dll"))
-        return 27;
-    return 30;
+        return olv::workspace::FileKind::Dll;
+    return olv::workspace::FileKind::Library;
 }
 
 // The nodes of a tree, children and record views counted, without asking for any text.

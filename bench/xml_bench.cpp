@@ -76,9 +76,9 @@ void XmlTokenizeAndBuildTree(benchmark::State& state)
 {
     testing::registerLanguages();
     const bench::XmlFile& file = xmlFile();
-    const std::int64_t elements = elementsIn(testing::parseMarkup(file.text, 20).get());
+    const std::int64_t elements = elementsIn(testing::parseMarkup(file.text, workspace::FileKind::Xml).get());
     for (auto _ : state)
-        benchmark::DoNotOptimize(testing::parseMarkup(file.text, 20));
+        benchmark::DoNotOptimize(testing::parseMarkup(file.text, workspace::FileKind::Xml));
     reportBytes(state, static_cast<std::int64_t>(file.text.size()));
     state.counters["elements"] = static_cast<double>(elements);
 }
@@ -99,7 +99,7 @@ void HtmlTokenizeAndBuildTree(benchmark::State& state)
     const HtmlCorpus& corpus = htmlCorpus();
     for (auto _ : state)
         for (const std::string& text : corpus.texts)
-            benchmark::DoNotOptimize(testing::parseMarkup(text, 19));
+            benchmark::DoNotOptimize(testing::parseMarkup(text, workspace::FileKind::Html));
     reportBytes(state, corpus.bytes);
     state.counters["files"] = static_cast<double>(corpus.texts.size());
 }

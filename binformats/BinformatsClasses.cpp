@@ -89,4 +89,15 @@ void registerPsdClasses()
     registerClass<PassThroughDecoder>();
 }
 
+void registerBinformats()
+{
+    registerBinformatsClasses();
+    registerPngClasses();
+    registerJpegClasses();
+    registerGifClasses();
+    registerRiffClasses();
+    registerTiffClasses();
+    registerPsdClasses();
+}
+
 } // namespace olv::binformats

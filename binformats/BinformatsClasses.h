@@ -9,6 +9,8 @@ namespace olv::binformats {
 void registerParserBinaryClasses();
 // Everything of this subsystem: the parser base and the compression streams.
 void registerBinformatsClasses();
+// The subsystem at start-up: the classes above with every format's below.
+void registerBinformats();
 // ObjectPng, ParserPng, ViewerPng and PngRenderer, with the "Png" records.
 void registerPngClasses();
 // ObjectJpeg, JpegTile and ParserJpeg, with the "Jpeg" records.

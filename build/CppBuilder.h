@@ -27,6 +27,7 @@
 #include "build/SettingsCppCompiler.h"
 
 #include "app/actions/ProjectLog.h"
+#include "workspace/FileKind.h"
 
 #include <atomic>
 #include <memory>
@@ -45,8 +46,11 @@ namespace olv::build {
 std::atomic<bool>& buildRunning();
 std::atomic<bool>& buildStopRequested();
 
-// Kinds of output, as the file kinds of the workspace number them.
-inline constexpr int kOutputExe = 26, kOutputDll = 27, kOutputLib = 30, kOutputNone = 64;
+// Kinds of output, as the file kinds of the workspace name them.
+inline constexpr workspace::FileKind kOutputExe = workspace::FileKind::Exe,
+                                     kOutputDll = workspace::FileKind::Dll,
+                                     kOutputLib = workspace::FileKind::Library,
+                                     kOutputNone = workspace::FileKind::Unknown;
 
 // The configuration a build takes when none is named and the settings' current one is not the
 // project's: the project's default ("CFG"), else its first; none when it has none.
@@ -84,7 +88,7 @@ public:
 
     int getErrors() const { return m_errors; }
     int getWarnings() const { return m_warnings; }
-    int getOutputKind() const { return m_outputKind; }
+    workspace::FileKind getOutputKind() const { return m_outputKind; }
     const String& getOutputName() const { return m_outputName; }
     const String& getProjectDir() const { return m_projectDir; }
     String getIntermediateFolder();
@@ -173,7 +177,7 @@ private:
     const app::LogWriter* m_log = nullptr;
     String m_outputName;
     String m_projectDir;
-    int m_outputKind = kOutputNone;
+    workspace::FileKind m_outputKind = kOutputNone;
     const BuildSourceFile* m_pchSourceFile = nullptr;
     String m_rcFile;
     String m_defFile;

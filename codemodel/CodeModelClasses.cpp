@@ -5,6 +5,7 @@
 #include "codemodel/Conditionals.h"
 #include "codemodel/DataTypes.h"
 #include "codemodel/Expressions.h"
+#include "codemodel/Formater.h"
 #include "codemodel/Identifiers.h"
 #include "codemodel/KeywordExpressionStatements.h"
 #include "codemodel/LambdaExpressions.h"
@@ -154,6 +155,12 @@ void registerCodeModel()
     registerObjectPoolClasses();
 
     registerPreprocessorClasses();
+}
+
+void registerCodeModelAndPrinters()
+{
+    registerCodeModel();
+    registerFormaterClasses();
 }
 
 } // namespace olv::codemodel

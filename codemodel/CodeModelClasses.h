@@ -6,5 +6,7 @@
 namespace olv::codemodel {
 
 void registerCodeModel();
+// The subsystem at start-up: the code model and its printers (Formater.h).
+void registerCodeModelAndPrinters();
 
 } // namespace olv::codemodel

@@ -10,18 +10,30 @@ namespace olv::executables {
 
 namespace {
 
-bool isImageKind(int kind)
+using workspace::FileKind;
+
+bool isImageKind(FileKind kind)
 {
-    return (kind >= 26 && kind <= 28) || (kind >= 33 && kind <= 35);
+    switch (kind) {
+    case FileKind::Exe:
+    case FileKind::Dll:
+    case FileKind::Ocx:
+    case FileKind::ControlPanel:
+    case FileKind::Driver:
+    case FileKind::Font:
+        return true;
+    default:
+        return false;
+    }
 }
 
-Ref<Object> parseResource(int kind, const String& name, IByteArray* bytes)
+Ref<Object> parseResource(FileKind kind, const String& name, IByteArray* bytes)
 {
     resources::ParseRES parser;
     parser.setSource(bytes);
-    if (kind == 38)
+    if (kind == FileKind::Cursor)
         return parser.parseCursorFile(name);
-    if (kind == 39)
+    if (kind == FileKind::Icon)
         return parser.parseIconFile(name);
     return parser.parseResFile(name);
 }
@@ -45,7 +57,7 @@ Ref<Object> parseUnknown(const String& name, IByteArray* bytes)
         return tree;
     if (auto tree = attempt([&] { return Ref<Object>(ParserPE(bytes, false).parseObjectFile(name)); }))
         return tree;
-    if (auto tree = attempt([&] { return parseResource(37, name, bytes); }))
+    if (auto tree = attempt([&] { return parseResource(FileKind::CompiledResource, name, bytes); }))
         return tree;
     if (auto tree = attempt([&] { return Ref<Object>(ParserPE(bytes, false).parseLibrary(name)); }))
         return tree;
@@ -56,24 +68,24 @@ Ref<Object> parseUnknown(const String& name, IByteArray* bytes)
 
 } // namespace
 
-Ref<Object> parseExecutableBytes(int kind, const String& name, IByteArray* bytes)
+Ref<Object> parseExecutableBytes(FileKind kind, const String& name, IByteArray* bytes)
 {
     if (!bytes || bytes->getSize() <= 0)
         return nullptr;
     if (isImageKind(kind))
         return ParserPE(bytes, false).parseImage(name);
     switch (kind) {
-    case 29:
+    case FileKind::ObjectFile:
         return ParserPE(bytes, false).parseObjectFile(name);
-    case 30:
+    case FileKind::Library:
         return ParserPE(bytes, false).parseLibrary(name);
-    case 31:
+    case FileKind::DebugFile:
         return ParserPE(bytes, false).parseDbgFile(name);
-    case 37:
-    case 38:
-    case 39:
+    case FileKind::CompiledResource:
+    case FileKind::Cursor:
+    case FileKind::Icon:
         return parseResource(kind, name, bytes);
-    case kDefaultFileKind:
+    case FileKind::Unknown:
         return parseUnknown(name, bytes);
     default:
         return nullptr;

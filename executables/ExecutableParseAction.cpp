@@ -2,6 +2,7 @@
 
 #include "executables/ExecutableDispatch.h"
 #include "executables/ParserPE.h"
+#include "executables/ParserTlb.h"
 
 #include "resources/ParseRES.h"
 #include "workspace/DataFile.h"
@@ -12,8 +13,11 @@ namespace olv::executables {
 
 ExecutableParseAction::ExecutableParseAction(app::IActionRegistry* registry) : Extends(registry, "parse")
 {
-    addTypes(
-        {{"ParserPE", {26, 27, 28, 29, 30, 31, 33, 34, 35, kDefaultFileKind}}, {"ParseRES", {37, 38, 39}}});
+    using K = workspace::FileKind;
+    addTypes({{"ParserPE",
+               {K::Exe, K::Dll, K::Ocx, K::ObjectFile, K::Library, K::DebugFile, K::ControlPanel, K::Driver,
+                K::Font, K::Unknown}},
+              {"ParseRES", {K::CompiledResource, K::Cursor, K::Icon}}});
 }
 
 Ref<Object> ExecutableParseAction::performOnBytes(app::ActionContext& context, IByteArray* bytes)
@@ -32,6 +36,12 @@ void registerExecutableParsers(app::IActionRegistry* registry)
         registerExecutableClasses();
     });
     registry->registerAction(make<ExecutableParseAction>(registry).get());
+}
+
+void registerExecutableFileActions(app::IActionRegistry* registry)
+{
+    registerExecutableParsers(registry);
+    registerTypeLibraryParser(registry);
 }
 
 } // namespace olv::executables

@@ -18,6 +18,9 @@ public:
 // Registers the reader's classes and files the action with the process-wide registry; a
 // second call changes nothing.
 void registerExecutableParsers(app::IActionRegistry* registry);
+// The subsystem at start-up: the "parse" actions of executables and of type libraries, each
+// with its readers' classes.
+void registerExecutableFileActions(app::IActionRegistry* registry);
 
 } // namespace olv::executables
 

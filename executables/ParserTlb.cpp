@@ -229,7 +229,8 @@ Ref<ObjectVector> ParserTlb::parse()
 
 TlbParseAction::TlbParseAction(app::IActionRegistry* registry) : Extends(registry, "parse")
 {
-    addTypes({{"ParserTlb", {32}}});
+    using K = workspace::FileKind;
+    addTypes({{"ParserTlb", {K::TypeLibrary}}});
 }
 
 Ref<Object> TlbParseAction::performOnBytes(app::ActionContext& context, IByteArray* bytes)

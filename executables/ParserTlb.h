@@ -46,7 +46,7 @@ private:
     int m_nestedFillsLeft = 0;
 };
 
-// The file action "parse" for type libraries (kind 32); its result is cached per file.
+// The file action "parse" for type libraries (FileKind::TypeLibrary); its result is cached per file.
 class TlbParseAction : public Extends<TlbParseAction, app::FileActionImpl> {
 public:
     static constexpr const char* s_className = "TlbParseAction";
@@ -56,7 +56,7 @@ public:
     Ref<Object> performOnBytes(app::ActionContext& context, IByteArray* bytes) override;
 };
 
-// Registers ParserTlb and the record types and files "parse" for kind 32 with the registry.
+// Registers ParserTlb and the record types and files "parse" for type libraries with the registry.
 void registerTypeLibraryParser(app::IActionRegistry* registry);
 
 } // namespace olv::executables

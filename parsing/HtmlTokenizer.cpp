@@ -333,9 +333,9 @@ HTMLOperators::HTMLOperators() : Extends(static_cast<int>(std::size(kOperators))
 
 HTMLTokenDictionary::HTMLTokenDictionary() : TextKindDictionary(htmlTables(), 0) {}
 
-void TokenizeHTML::setFileKind(int kind)
+void TokenizeHTML::setFileKind(workspace::FileKind kind)
 {
-    setIdentifierChars(kind == kCssKind ? "_-" : "_");
+    setIdentifierChars(kind == workspace::FileKind::Css ? "_-" : "_");
 }
 
 HtmlKeyword* getHtmlKeyword(int id)

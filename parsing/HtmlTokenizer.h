@@ -1,4 +1,4 @@
-// The tokenizer of HTML and the XML family (file kinds 19 to 24: HTML, XML and the project
+// The tokenizer of HTML and the XML family (the file kinds Html to Css: HTML, XML and the project
 // files written in it, DTDs, entity files, XSL and CSS). Its dictionary knows 213 upper-case
 // words (element, attribute and event names, a few attribute values, the words of DTD
 // declarations and four CSS properties) and 29 markup operators. Nothing is folded: comments,
@@ -7,7 +7,7 @@
 //
 // Words are matched as spelled, so every token reads back as the file has it: "<html>" gives
 // the name "html", "<HTML>" the keyword 1. The parser of these kinds looks words up ignoring
-// case (HTML is case-blind) through the keyword dictionary. In CSS files (kind 24) "-" joins
+// case (HTML is case-blind) through the keyword dictionary. In CSS files "-" joins
 // names, so "text-decoration" is one word; elsewhere it is the operator between two.
 #pragma once
 
@@ -132,11 +132,9 @@ public:
 class TokenizeHTML : public TextKindTokenizer<TokenizeHTML, HTMLTokenDictionary>, public FileKindTokenizer {
 public:
     static constexpr const char* s_className = "TokenizeHTML";
-    static constexpr int kCssKind = 24;
-
     TokenizeHTML() = default;
-    // CSS files (kind 24) take "-" inside names; the other kinds keep the runtime's default.
-    void setFileKind(int kind) override;
+    // CSS files take "-" inside names; the other kinds keep the runtime's default.
+    void setFileKind(workspace::FileKind kind) override;
 };
 
 // The shared entry of a word's id (1 to 213), or none.

@@ -1,5 +1,5 @@
-// The tokenizers of mail messages (file kind 25) and of web-server logs in the W3C extended
-// format (file kind 17), on the text-kind pattern of TextKindTokenizers.h.
+// The tokenizers of mail messages (FileKind::Mail) and of web-server logs in the W3C extended
+// format (FileKind::WebLog), on the text-kind pattern of TextKindTokenizers.h.
 //
 // Mail: 34 header names, spelled in lower case, with "-" inside names so that "content-type"
 // is one word. Words are matched as spelled, so a header reads back as the file writes it

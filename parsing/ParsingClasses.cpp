@@ -3,6 +3,8 @@
 #include "parsing/CodeDictionaries.h"
 #include "parsing/CodeKeywordTables.h"
 #include "parsing/CodeTokenizers.h"
+#include "parsing/HtmlTokenizer.h"
+#include "parsing/MailLogTokenizers.h"
 #include "parsing/ParserBases.h"
 #include "parsing/TokenReaders.h"
 
@@ -44,6 +46,14 @@ void registerParsingClasses()
     registerClass<Parser>();
     registerClass<TextParser>();
     registerClass<BufferedTextParser>();
+}
+
+void registerParsing()
+{
+    registerParsingClasses();
+    registerTokenizeHTML();
+    registerTokenizerEmail();
+    registerTokenizerLog();
 }
 
 } // namespace olv::parsing

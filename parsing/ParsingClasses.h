@@ -6,5 +6,7 @@
 namespace olv::parsing {
 
 void registerParsingClasses();
+// The subsystem at start-up: the classes above and the tokenizers of HTML, mail and web logs.
+void registerParsing();
 
 } // namespace olv::parsing

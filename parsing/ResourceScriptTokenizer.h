@@ -1,4 +1,4 @@
-// The tokenizers of resource scripts (file kind 4: ".rc", ".rc2"). Their dictionary knows the
+// The tokenizers of resource scripts (FileKind::ResourceScript: ".rc", ".rc2"). Their dictionary knows the
 // script's 50 words, the preprocessor directives among them ("#define" 0 to "#undef" 10, "BEGIN"
 // 11 to "VERSIONINFO" 49), and 9 operators (ids 50 to 58); names are numbered from 59.
 //

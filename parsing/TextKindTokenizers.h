@@ -18,6 +18,8 @@
 // case becomes the keyword's token and reads back (in the editor too) as the table spells it.
 #pragma once
 
+#include "workspace/FileKind.h"
+
 #include "platform/runtime/Tokenizer.h"
 
 #include <initializer_list>
@@ -66,7 +68,7 @@ private:
 // kinds with different rules answers to it (the tokenize action tells every one that does).
 class FileKindTokenizer {
 public:
-    virtual void setFileKind(int kind) = 0;
+    virtual void setFileKind(workspace::FileKind kind) = 0;
 
 protected:
     ~FileKindTokenizer() = default;

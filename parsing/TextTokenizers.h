@@ -1,6 +1,6 @@
-// The tokenizers of SQL scripts (file kind 18), plain text and the line-oriented kinds without a
-// language of their own (kinds 15 and 16: text, interface and module definitions, makefiles,
-// INI files) and VB project files (kind 14), on the text-kind pattern of TextKindTokenizers.h.
+// The tokenizers of SQL scripts, plain text and the line-oriented kinds without a language of
+// their own (FileKind::Text and Ini: text, interface and module definitions, makefiles, INI
+// files) and VB project files, on the text-kind pattern of TextKindTokenizers.h.
 //
 // - SQL: ten upper-case words of table definitions and queries, twenty operators; "," and ";"
 //   are no operators and come out as the scanner's stray characters.

@@ -1,5 +1,6 @@
 #include "rcs/RcsClasses.h"
 
+#include "rcs/ArchiveProtocols.h"
 #include "rcs/ArchiveServers.h"
 #include "rcs/DeltaArchive.h"
 #include "rcs/ERcs.h"
@@ -49,6 +50,12 @@ void registerRcsClasses()
     registerClass<ProtocolHandler>();
     registerClass<ProtocolRegistry>();
     registerClass<ArchiveServerSettings>();
+}
+
+void registerRcs()
+{
+    registerRcsClasses();
+    registerArchiveProtocols();
 }
 
 } // namespace olv::rcs

@@ -4,4 +4,6 @@
 
 namespace olv::rcs {
 void registerRcsClasses();
-}
+// The subsystem at start-up: the classes above and the archive servers' protocols.
+void registerRcs();
+} // namespace olv::rcs

@@ -36,7 +36,7 @@ Ref<native::ObjectExe> readPeImage(const std::string& path)
         return nullptr;
     auto bytes = Ref<IByteArray>(new MemoryInputStream(
         std::vector<std::uint8_t>(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>())));
-    Ref<Object> tree = executables::parseExecutableBytes(26, String(path), bytes.get());
+    Ref<Object> tree = executables::parseExecutableBytes(workspace::FileKind::Exe, String(path), bytes.get());
     auto exe = ref_cast<native::ObjectExe>(tree);
     return exe && exe->getImage() ? exe : nullptr;
 }

@@ -91,7 +91,7 @@ void DataFile::resortInParent(const String& oldText)
         throw IllegalStateException("cannot re-insert " + oldText + " as " + text);
 }
 
-int DataFile::getTypeCode() const
+FileKind DataFile::getTypeCode() const
 {
     return FileType::categoryOf(*this);
 }

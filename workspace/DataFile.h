@@ -3,6 +3,7 @@
 // IFileSetActions, reached through the root.
 #pragma once
 
+#include "workspace/FileKind.h"
 #include "workspace/IFileSetActions.h"
 
 #include "platform/runtime/DataObject.h"
@@ -49,8 +50,8 @@ public:
     // Changes the name in memory and keeps the parent's list sorted. Refuses (with
     // IllegalArgumentException, nothing changed) a name whose text a sibling already has.
     void setFileName(const String& name);
-    // The file-kind id of the file's type.
-    int getTypeCode() const;
+    // The file kind of the file's type.
+    FileKind getTypeCode() const;
     // The modification time after a status refresh.
     Ref<Date> getLastModified();
     // Replaces the time last seen (storage types do when the file goes away).

@@ -13,49 +13,109 @@ namespace {
 
 struct Row {
     const char* extension;
-    int kind;
+    FileKind kind;
     bool text;
     int family;
     bool excluded;
 };
 
+using K = FileKind;
 constexpr bool T = true;
 constexpr bool B = false;
 
-// The extension table: row number, extension, file-kind id, text or binary, family. ".c" files
-// take the C kind (2), so that they are tokenized and parsed as C, not C++. ".cob", the
-// default of the free COBOL compilers, comes last so that the rows before keep their numbers.
+// The extension table: row number, extension, file kind, text or binary, family. ".c" files take
+// the C kind, so that they are tokenized and parsed as C, not C++. ".cob", the default of the free
+// COBOL compilers, comes last so that the rows before keep their numbers.
 constexpr Row kRows[] = {
-    {"olv", 1, T, 1, false},   {"c", 2, T, 1, false},     {"cpp", 3, T, 1, false},
-    {"h", 3, T, 1, false},     {"inl", 3, T, 1, false},   {"hpp", 3, T, 1, false},
-    {"java", 5, T, 1, false},  {"cs", 8, T, 1, false},    {"csharp", 8, T, 1, false},
-    {"idl", 15, T, 1, false},  {"odl", 15, T, 1, false},  {"cbl", 10, T, 1, false},
-    {"cpy", 10, T, 1, false},  {"sqb", 10, T, 1, false},  {"bas", 9, T, 1, false},
-    {"frm", 9, T, 1, false},   {"cls", 9, T, 1, false},   {"ctl", 9, T, 1, false},
-    {"dsr", 9, T, 1, false},   {"vbp", 14, T, 8, false},  {"vbg", 14, T, 8, false},
-    {"vbw", 14, T, 8, false},  {"dsw", 12, T, 2, false},  {"dsp", 13, T, 2, false},
-    {"def", 15, T, 2, false},  {"mak", 15, T, 2, false},  {"csproj", 20, T, 2, false},
-    {"resx", 20, T, 2, false}, {"aspx", 19, T, 2, false}, {"olvproj", 63, B, 2, false},
-    {"src", 63, B, 8, false},  {"plg", 20, T, 8, true},   {"clw", 16, T, 8, true},
-    {"rc", 4, T, 2, false},    {"rc2", 4, T, 2, false},   {"html", 19, T, 8, false},
-    {"htm", 19, T, 8, false},  {"xml", 20, T, 8, false},  {"dtd", 21, T, 1, false},
-    {"ent", 22, T, 1, false},  {"xsl", 23, T, 1, false},  {"css", 24, T, 1, false},
-    {"mail", 25, T, 8, false}, {"exe", 26, B, 3, false},  {"dll", 27, B, 3, false},
-    {"ocx", 28, B, 3, false},  {"cpl", 33, B, 3, false},  {"drv", 34, B, 3, false},
-    {"fon", 35, B, 4, false},  {"obj", 29, B, 3, false},  {"lib", 30, B, 3, false},
-    {"res", 37, B, 3, false},  {"cur", 38, B, 4, false},  {"ico", 39, B, 4, false},
-    {"dbg", 31, B, 3, false},  {"tlb", 32, B, 3, false},  {"class", 6, B, 3, false},
-    {"ini", 16, T, 8, false},  {"inf", 16, T, 8, false},  {"log", 17, T, 8, false},
-    {"bmp", 42, B, 4, false},  {"gif", 41, B, 4, false},  {"jpg", 40, B, 4, false},
-    {"jpeg", 40, B, 4, false}, {"png", 43, B, 4, false},  {"tif", 44, B, 4, false},
-    {"tiff", 44, B, 4, false}, {"psd", 45, B, 4, false},  {"wav", 46, B, 6, false},
-    {"avi", 47, B, 5, false},  {"doc", 54, B, 8, false},  {"dot", 54, B, 8, false},
-    {"xls", 55, B, 8, false},  {"stg", 56, B, 8, false},  {"ssh", 57, B, 8, false},
-    {"sig", 58, B, 6, false},  {"txt", 15, T, 8, false},  {"rtf", 48, T, 8, false},
-    {"pdf", 49, B, 8, false},  {"ps", 50, T, 8, false},   {"zip", 51, B, 7, false},
-    {"jar", 52, B, 7, false},  {"cab", 53, B, 7, false},  {"gz", 59, B, 7, false},
-    {"tar", 60, B, 7, false},  {"mdb", 62, B, 9, false},  {"sql", 18, T, 8, false},
-    {"dbx", 61, B, 9, false},  {"cob", 10, T, 1, false},
+    {"olv", K::Olvani, T, 1, false},
+    {"c", K::C, T, 1, false},
+    {"cpp", K::Cpp, T, 1, false},
+    {"h", K::Cpp, T, 1, false},
+    {"inl", K::Cpp, T, 1, false},
+    {"hpp", K::Cpp, T, 1, false},
+    {"java", K::Java, T, 1, false},
+    {"cs", K::CSharp, T, 1, false},
+    {"csharp", K::CSharp, T, 1, false},
+    {"idl", K::Text, T, 1, false},
+    {"odl", K::Text, T, 1, false},
+    {"cbl", K::Cobol, T, 1, false},
+    {"cpy", K::Cobol, T, 1, false},
+    {"sqb", K::Cobol, T, 1, false},
+    {"bas", K::VisualBasic, T, 1, false},
+    {"frm", K::VisualBasic, T, 1, false},
+    {"cls", K::VisualBasic, T, 1, false},
+    {"ctl", K::VisualBasic, T, 1, false},
+    {"dsr", K::VisualBasic, T, 1, false},
+    {"vbp", K::VbProject, T, 8, false},
+    {"vbg", K::VbProject, T, 8, false},
+    {"vbw", K::VbProject, T, 8, false},
+    {"dsw", K::DspWorkspace, T, 2, false},
+    {"dsp", K::DspProject, T, 2, false},
+    {"def", K::Text, T, 2, false},
+    {"mak", K::Text, T, 2, false},
+    {"csproj", K::Xml, T, 2, false},
+    {"resx", K::Xml, T, 2, false},
+    {"aspx", K::Html, T, 2, false},
+    {"olvproj", K::Workspace, B, 2, false},
+    {"src", K::Workspace, B, 8, false},
+    {"plg", K::Xml, T, 8, true},
+    {"clw", K::Ini, T, 8, true},
+    {"rc", K::ResourceScript, T, 2, false},
+    {"rc2", K::ResourceScript, T, 2, false},
+    {"html", K::Html, T, 8, false},
+    {"htm", K::Html, T, 8, false},
+    {"xml", K::Xml, T, 8, false},
+    {"dtd", K::Dtd, T, 1, false},
+    {"ent", K::Entity, T, 1, false},
+    {"xsl", K::Xsl, T, 1, false},
+    {"css", K::Css, T, 1, false},
+    {"mail", K::Mail, T, 8, false},
+    {"exe", K::Exe, B, 3, false},
+    {"dll", K::Dll, B, 3, false},
+    {"ocx", K::Ocx, B, 3, false},
+    {"cpl", K::ControlPanel, B, 3, false},
+    {"drv", K::Driver, B, 3, false},
+    {"fon", K::Font, B, 4, false},
+    {"obj", K::ObjectFile, B, 3, false},
+    {"lib", K::Library, B, 3, false},
+    {"res", K::CompiledResource, B, 3, false},
+    {"cur", K::Cursor, B, 4, false},
+    {"ico", K::Icon, B, 4, false},
+    {"dbg", K::DebugFile, B, 3, false},
+    {"tlb", K::TypeLibrary, B, 3, false},
+    {"class", K::ClassFile, B, 3, false},
+    {"ini", K::Ini, T, 8, false},
+    {"inf", K::Ini, T, 8, false},
+    {"log", K::WebLog, T, 8, false},
+    {"bmp", K::Bmp, B, 4, false},
+    {"gif", K::Gif, B, 4, false},
+    {"jpg", K::Jpeg, B, 4, false},
+    {"jpeg", K::Jpeg, B, 4, false},
+    {"png", K::Png, B, 4, false},
+    {"tif", K::Tiff, B, 4, false},
+    {"tiff", K::Tiff, B, 4, false},
+    {"psd", K::Psd, B, 4, false},
+    {"wav", K::Wav, B, 6, false},
+    {"avi", K::Avi, B, 5, false},
+    {"doc", K::Doc, B, 8, false},
+    {"dot", K::Doc, B, 8, false},
+    {"xls", K::Xls, B, 8, false},
+    {"stg", K::Stg, B, 8, false},
+    {"ssh", K::Ssh, B, 8, false},
+    {"sig", K::Sig, B, 6, false},
+    {"txt", K::Text, T, 8, false},
+    {"rtf", K::Rtf, T, 8, false},
+    {"pdf", K::Pdf, B, 8, false},
+    {"ps", K::PostScript, T, 8, false},
+    {"zip", K::Zip, B, 7, false},
+    {"jar", K::Jar, B, 7, false},
+    {"cab", K::Cab, B, 7, false},
+    {"gz", K::Gzip, B, 7, false},
+    {"tar", K::Tar, B, 7, false},
+    {"mdb", K::Mdb, B, 9, false},
+    {"sql", K::Sql, T, 8, false},
+    {"dbx", K::Dbx, B, 9, false},
+    {"cob", K::Cobol, T, 1, false},
 };
 static_assert(std::size(kRows) == 89);
 
@@ -74,7 +134,7 @@ struct Table {
             rows.push_back(type);
             byExtension.put(r.extension, type);
         }
-        defaultRecord = make<FileType>("", FileType::kDefaultKind, false, 0);
+        defaultRecord = make<FileType>("", FileKind::Unknown, false, 0);
     }
 };
 
@@ -87,9 +147,9 @@ const Table& table()
 
 } // namespace
 
-FileType::FileType(String extension, int kind, bool text, int family, bool excluded)
-    : m_strExtension(std::move(extension)), m_nKind(static_cast<std::uint8_t>(kind)), m_bText(text),
-      m_bBinary(!text), m_bExcluded(excluded), m_nFamily(static_cast<std::uint8_t>(family))
+FileType::FileType(String extension, FileKind kind, bool text, int family, bool excluded)
+    : m_strExtension(std::move(extension)), m_nKind(kind), m_bText(text), m_bBinary(!text),
+      m_bExcluded(excluded), m_nFamily(static_cast<std::uint8_t>(family))
 {}
 
 FileType* FileType::getDefault()
@@ -125,7 +185,7 @@ FileType* FileType::forObject(const DataFile& file)
     return extension.isEmpty() ? getDefault() : forExtension(extension);
 }
 
-int FileType::categoryOf(const DataFile& file)
+FileKind FileType::categoryOf(const DataFile& file)
 {
     return forObject(file)->getKind();
 }
@@ -134,52 +194,56 @@ int FileType::getIconIndex(const FileType* type)
 {
     if (!type)
         return -1;
-    const int kind = type->m_nKind;
+    const FileKind kind = type->m_nKind;
     const int family = type->m_nFamily;
     if (type->m_bBinary) {
         switch (kind) {
-        case 55:
+        case K::Xls:
             return 56;
-        case 54:
+        case K::Doc:
             return 54;
-        case 49:
+        case K::Pdf:
             return 57;
-        case 26:
+        case K::Exe:
             return 74;
-        case 27:
+        case K::Dll:
             return 73;
-        case 62:
+        case K::Mdb:
             return 55;
-        case 6:
+        case K::ClassFile:
             return 97;
-        case 63:
+        case K::Workspace:
             return 50;
+        default:
+            break;
         }
         if (family == 7)
             return 75;
         if (family == 4)
-            return kind == 45 ? 58 : kind == 40 ? 78 : 76;
+            return kind == K::Psd ? 58 : kind == K::Jpeg ? 78 : 76;
         if (family == 5 || family == 6)
             return 53;
         return -1;
     }
     switch (kind) {
-    case 19:
+    case K::Html:
         return 52;
-    case 12:
-    case 13:
+    case K::DspWorkspace:
+    case K::DspProject:
         return 50;
-    case 5:
+    case K::Java:
         return 96;
-    case 9:
+    case K::VisualBasic:
         return 80;
-    case 2:
-    case 3:
+    case K::C:
+    case K::Cpp:
         return 93;
-    case 20:
+    case K::Xml:
         return 90;
-    case 4:
+    case K::ResourceScript:
         return 95;
+    default:
+        break;
     }
     return family == 1 ? 51 : -1;
 }

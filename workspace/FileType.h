@@ -1,6 +1,8 @@
-// FileType: what a file's extension says about it (the file-kind id that chooses parsers,
+// FileType: what a file's extension says about it (the file kind that chooses parsers,
 // tokenizers and viewers, text or binary, a family and an icon), from one fixed table.
 #pragma once
+
+#include "workspace/FileKind.h"
 
 #include "platform/runtime/CodeObject.h"
 #include "platform/runtime/String.h"
@@ -14,13 +16,11 @@ class DataFile;
 class FileType : public Extends<FileType, ObjectRefCount> {
 public:
     static constexpr const char* s_className = "FileType";
-    static constexpr int kDefaultKind = 64;
-
     FileType() = default;
-    FileType(String extension, int kind, bool text, int family, bool excluded = false);
+    FileType(String extension, FileKind kind, bool text, int family, bool excluded = false);
 
     const String& getExtension() const { return m_strExtension; }
-    int getKind() const { return m_nKind; }
+    FileKind getKind() const { return m_nKind; }
     bool isText() const { return m_bText; }
     bool isBinary() const { return m_bBinary; }
     bool isExcluded() const { return m_bExcluded; }
@@ -35,15 +35,15 @@ public:
     // The type of a file: by the lower-cased extension of its own name; files of a web
     // location ("http://") are HTML.
     static FileType* forObject(const DataFile& file);
-    static int categoryOf(const DataFile& file);
+    static FileKind categoryOf(const DataFile& file);
     // The icon of the type in the shared image list, -1 for the caller's own icon.
     static int getIconIndex(const FileType* type);
-    // The record for unknown extensions and names without one: kind 64, binary.
+    // The record for unknown extensions and names without one: FileKind::Unknown, binary.
     static FileType* getDefault();
 
 private:
     String m_strExtension;
-    std::uint8_t m_nKind = kDefaultKind;
+    FileKind m_nKind = FileKind::Unknown;
     bool m_bText = false;
     bool m_bBinary = false;
     bool m_bExcluded = false;

@@ -33,26 +33,31 @@ Ref<Object> FileActionImpl::perform(ActionContext& context)
     return performOnStream(context, stream.get());
 }
 
-void FileActionImpl::addType(int kind, ClassHelper* cls)
+void FileActionImpl::addType(workspace::FileKind kind, ClassHelper* cls)
 {
     m_types[kind] = cls;
 }
 
 void FileActionImpl::addTypes(std::initializer_list<KindRow> rows)
 {
-    for (const KindRow& row : rows)
-        if (ClassHelper* cls = globalRuntime().findClass(row.className))
-            for (int kind : row.kinds)
-                addType(kind, cls);
+    for (const KindRow& row : rows) {
+        ClassHelper* cls = globalRuntime().findClass(row.className);
+        if (!cls) {
+            m_unknownWorkers.emplace_back(row.className);
+            continue;
+        }
+        for (workspace::FileKind kind : row.kinds)
+            addType(kind, cls);
+    }
 }
 
-Ref<Object> FileActionImpl::createForKind(int kind) const
+Ref<Object> FileActionImpl::createForKind(workspace::FileKind kind) const
 {
     auto found = m_types.find(kind);
     return found == m_types.end() ? nullptr : found->second->createObject();
 }
 
-ClassHelper* FileActionImpl::getWorkerClass(int kind) const
+ClassHelper* FileActionImpl::getWorkerClass(workspace::FileKind kind) const
 {
     auto found = m_types.find(kind);
     return found == m_types.end() ? nullptr : found->second;
@@ -76,6 +81,16 @@ Ref<Object> FileActionImpl::performBinary(ActionContext& context)
     Ref<InputStream> stream = openFileStream(dynamic_cast<workspace::DataFile*>(context.object));
     Ref<IByteArray> bytes = stream ? queryInterface<IByteArray>(stream) : nullptr;
     return bytes ? performOnBytes(context, bytes.get()) : nullptr;
+}
+
+std::vector<String> findUnknownWorkers(IActionRegistry& registry)
+{
+    std::vector<String> unknown;
+    for (const Ref<IObjectAction>& action : registry.getAllActions())
+        if (auto* file = dynamic_cast<FileActionImpl*>(objectOf(action.get())))
+            for (const String& name : file->getUnknownWorkers())
+                unknown.push_back(file->getName() + ": " + name);
+    return unknown;
 }
 
 } // namespace olv::app

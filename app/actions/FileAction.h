@@ -5,10 +5,13 @@
 
 #include "app/actions/ActionRegistry.h"
 
+#include "workspace/FileKind.h"
+
 #include "platform/runtime/Streams.h"
 
 #include <initializer_list>
 #include <unordered_map>
+#include <vector>
 
 namespace olv::app {
 
@@ -36,7 +39,7 @@ public:
     // One row of a subclass's table: a class of the runtime and the file kinds it works on.
     struct KindRow {
         const char* className;
-        std::initializer_list<int> kinds;
+        std::initializer_list<workspace::FileKind> kinds;
     };
 
     explicit FileActionImpl(IActionRegistry* registry, String name = "generic")
@@ -55,18 +58,22 @@ public:
 
     IActionRegistry* getRegistry() const { return m_registry; }
     // The worker class entered for the kind, or none.
-    ClassHelper* getWorkerClass(int kind) const;
+    ClassHelper* getWorkerClass(workspace::FileKind kind) const;
+    // The class names of the table's rows that named no class the runtime knew when the table
+    // was made; their kinds have no worker.
+    const std::vector<String>& getUnknownWorkers() const { return m_unknownWorkers; }
 
     // The file through its tree, else by its full path; none when neither opens.
     static Ref<InputStream> openFileStream(workspace::DataFile* file);
 
 protected:
     // Replaces an earlier class for the kind.
-    void addType(int kind, ClassHelper* cls);
-    // Enters each row whose class the runtime knows; rows naming unknown classes are skipped.
+    void addType(workspace::FileKind kind, ClassHelper* cls);
+    // Enters each row whose class the runtime knows; a row naming an unknown class is skipped
+    // and kept in getUnknownWorkers.
     void addTypes(std::initializer_list<KindRow> rows);
     // A new worker of the kind's class, or none when the kind has none.
-    Ref<Object> createForKind(int kind) const;
+    Ref<Object> createForKind(workspace::FileKind kind) const;
     // The byte path: the file through its tree, else by its full path; none when neither
     // opens or the stream has no byte array.
     Ref<Object> performBinary(ActionContext& context);
@@ -75,8 +82,13 @@ private:
     IActionRegistry* m_registry;
     String m_name;
     // Filled by the constructor, only read afterwards.
-    std::unordered_map<int, ClassHelper*> m_types;
+    std::unordered_map<workspace::FileKind, ClassHelper*> m_types;
+    std::vector<String> m_unknownWorkers;
 };
+
+// "<action>: <class>" for every kind-table row of the registry's file actions whose class the
+// runtime did not know; empty when every worker class is registered.
+std::vector<String> findUnknownWorkers(IActionRegistry& registry);
 
 } // namespace olv::app
 

@@ -19,9 +19,6 @@ namespace olv::app {
 
 namespace {
 
-// The kind of workspace and project files (".src", ".olvproj"), which are object archives.
-constexpr int kWorkspaceKind = 63;
-
 workspace::DataFile* fileOf(const ActionContext& context)
 {
     return dynamic_cast<workspace::DataFile*>(context.object);
@@ -57,22 +54,23 @@ void deleteQuietly(const String& path)
 
 TokenizeAction::TokenizeAction(IActionRegistry* registry) : Extends(registry, "tokenize")
 {
+    using K = workspace::FileKind;
     addTypes({
-        {"LineTokenizerC", {2}},
-        {"LineTokenizerCpp", {3}},
-        {"LineTokenizerJava", {5}},
-        {"LineTokenizerOlvani", {1}},
-        {"LineTokenizerCSharp", {8}},
-        {"NestedTokenizerRC", {4}},
-        {"TokenizerCobol", {10}},
-        {"TokenizerVB", {9}},
-        {"TokenizerVbp", {14}},
-        {"TokenizerText", {15, 16}},
-        {"TokenizerLog", {17}},
-        {"TokenizeHTML", {19, 20, 21, 22, 23, 24}},
-        {"TokenizerEmail", {25}},
-        {"TokenizerSQL", {18}},
-        {"TokenizeDspDsw", {12, 13}},
+        {"LineTokenizerC", {K::C}},
+        {"LineTokenizerCpp", {K::Cpp}},
+        {"LineTokenizerJava", {K::Java}},
+        {"LineTokenizerOlvani", {K::Olvani}},
+        {"LineTokenizerCSharp", {K::CSharp}},
+        {"NestedTokenizerRC", {K::ResourceScript}},
+        {"TokenizerCobol", {K::Cobol}},
+        {"TokenizerVB", {K::VisualBasic}},
+        {"TokenizerVbp", {K::VbProject}},
+        {"TokenizerText", {K::Text, K::Ini}},
+        {"TokenizerLog", {K::WebLog}},
+        {"TokenizeHTML", {K::Html, K::Xml, K::Dtd, K::Entity, K::Xsl, K::Css}},
+        {"TokenizerEmail", {K::Mail}},
+        {"TokenizerSQL", {K::Sql}},
+        {"TokenizeDspDsw", {K::DspWorkspace, K::DspProject}},
     });
 }
 
@@ -105,20 +103,21 @@ Ref<Object> TokenizeAction::performOnStream(ActionContext& context, InputStream*
 
 TextParseAction::TextParseAction(IActionRegistry* registry) : Extends(registry, "parse")
 {
+    using K = workspace::FileKind;
     addTypes({
-        {"ParserMainC", {2, 3, 5, 8}},
-        {"ParserOlvani", {1}},
-        {"ParserXml", {19, 20, 21, 22, 23, 24}},
-        {"ParserRC", {4}},
-        {"ParserDsp", {13}},
-        {"ParserDsw", {12}},
-        {"ParserCobol", {10}},
-        {"ParserVB", {9}},
-        {"ParserVbp", {14}},
-        {"ParserIni", {16}},
-        {"ParserText", {15}},
-        {"ParserEmail", {25}},
-        {"ParserLog", {17}},
+        {"ParserMainC", {K::C, K::Cpp, K::Java, K::CSharp}},
+        {"ParserOlvani", {K::Olvani}},
+        {"ParserXml", {K::Html, K::Xml, K::Dtd, K::Entity, K::Xsl, K::Css}},
+        {"ParserRC", {K::ResourceScript}},
+        {"ParserDsp", {K::DspProject}},
+        {"ParserDsw", {K::DspWorkspace}},
+        {"ParserCobol", {K::Cobol}},
+        {"ParserVB", {K::VisualBasic}},
+        {"ParserVbp", {K::VbProject}},
+        {"ParserIni", {K::Ini}},
+        {"ParserText", {K::Text}},
+        {"ParserEmail", {K::Mail}},
+        {"ParserLog", {K::WebLog}},
     });
 }
 
@@ -145,21 +144,22 @@ Ref<Object> TextParseAction::perform(ActionContext& context)
 
 BinaryParseAction::BinaryParseAction(IActionRegistry* registry) : Extends(registry, "parse")
 {
+    using K = workspace::FileKind;
     addTypes({
-        {"ParserGif", {41}},
-        {"ParserJpeg", {40}},
-        {"ParserBmp", {42}},
-        {"ParserPng", {43}},
-        {"ParserTiff", {44}},
-        {"ParserPsd", {45}},
-        {"ParserCLASS", {6}},
-        {"ParserZip", {51, 52}},
-        {"ParserCab", {53}},
-        {"ParserStg", {54, 55, 56, 57}},
-        {"ParserDbx", {61}},
-        {"ParserTar", {60}},
-        {"ParserGzip", {59}},
-        {"ParserRIFF", {46, 47}},
+        {"ParserGif", {K::Gif}},
+        {"ParserJpeg", {K::Jpeg}},
+        {"ParserBmp", {K::Bmp}},
+        {"ParserPng", {K::Png}},
+        {"ParserTiff", {K::Tiff}},
+        {"ParserPsd", {K::Psd}},
+        {"ParserCLASS", {K::ClassFile}},
+        {"ParserZip", {K::Zip, K::Jar}},
+        {"ParserCab", {K::Cab}},
+        {"ParserStg", {K::Doc, K::Xls, K::Stg, K::Ssh}},
+        {"ParserDbx", {K::Dbx}},
+        {"ParserTar", {K::Tar}},
+        {"ParserGzip", {K::Gzip}},
+        {"ParserRIFF", {K::Wav, K::Avi}},
     });
 }
 
@@ -227,14 +227,16 @@ Ref<Object> FormatAction::perform(ActionContext& context)
 CppFormatAction::CppFormatAction(IActionRegistry* registry, String cacheFolder)
     : Extends(registry, "format", std::move(cacheFolder), ".cpp")
 {
-    addTypes({{"FormaterCpp", {2, 3, 5}}});
+    using K = workspace::FileKind;
+    addTypes({{"FormaterCpp", {K::C, K::Cpp, K::Java}}});
 }
 
 JavaFormatAction::JavaFormatAction(IActionRegistry* registry, String cacheFolder)
     : Extends(registry, "formatJava", std::move(cacheFolder), ".java")
 {
-    // A class file (6) is printed from its decompiled source.
-    addTypes({{"FormaterJava", {2, 3, 5, 6, 64}}});
+    using K = workspace::FileKind;
+    // A class file is printed from its decompiled source.
+    addTypes({{"FormaterJava", {K::C, K::Cpp, K::Java, K::ClassFile, K::Unknown}}});
 }
 
 int ObjectFileParseAction::canHandle(ActionContext& context)
@@ -242,8 +244,9 @@ int ObjectFileParseAction::canHandle(ActionContext& context)
     const workspace::DataFile* file = fileOf(context);
     if (!file)
         return 0;
-    const int kind = workspace::FileType::forObject(*file)->getKind();
-    return kind == 0 || kind == kWorkspaceKind || kind == workspace::FileType::kDefaultKind ? 1 : 0;
+    using K = workspace::FileKind;
+    const K kind = workspace::FileType::forObject(*file)->getKind();
+    return kind == K::None || kind == K::Workspace || kind == K::Unknown ? 1 : 0;
 }
 
 Ref<Object> ObjectFileParseAction::perform(ActionContext& context)
@@ -264,7 +267,7 @@ Ref<Object> ObjectFileParseAction::perform(ActionContext& context)
         }
         if (!Archive::hasMagic({bytes.data(), got})) {
             // A file of an unknown kind is only probed: not being an archive is no error.
-            if (workspace::FileType::forObject(*file)->getKind() != kWorkspaceKind)
+            if (workspace::FileType::forObject(*file)->getKind() != workspace::FileKind::Workspace)
                 return nullptr;
             throw ArchiveException(file->getPath() + ": not an object archive");
         }

@@ -83,13 +83,13 @@ class JavaFormatAction : public Extends<JavaFormatAction, FormatAction> {
 public:
     static constexpr const char* s_className = "JavaFormatAction";
     // Output "<cache>/<set>/format/<name>.java", beside the C++ rendering. Besides C-family
-    // source it takes a code model saved as an object archive (a file of no known kind, 64,
-    // read by the archive "parse").
+    // source it takes a code model saved as an object archive (a file of no known kind, read by
+    // the archive "parse").
     JavaFormatAction(IActionRegistry* registry, String cacheFolder);
 };
 
-// "parse" of object archives: files of the kinds 0, 63 (workspaces, projects) and 64 (unknown
-// extensions) read back through the runtime's archive, which creates only registered
+// "parse" of object archives: files of no kind, of the workspace kind (workspaces, projects) and
+// of unknown extensions, read back through the runtime's archive, which creates only registered
 // persistable classes. A file that does not start like an archive is refused after its first
 // bytes, silently when its extension is unknown (most such files are simply of another kind);
 // a workspace or project file that is no archive, and any archive that fails to read, is one

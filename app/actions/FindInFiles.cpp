@@ -165,7 +165,7 @@ bool holdsWords(const RowTokenizer::RowToken& token, std::string_view row)
 
 TokenizerFactory tokenizersOf(Ref<FileActionImpl> tokenize)
 {
-    return [tokenize = std::move(tokenize)](int kind) -> Ref<Tokenizer> {
+    return [tokenize = std::move(tokenize)](workspace::FileKind kind) -> Ref<Tokenizer> {
         const ClassHelper* cls = tokenize ? tokenize->getWorkerClass(kind) : nullptr;
         Ref<Tokenizer> tokenizer = cls ? ref_cast<Tokenizer>(cls->createObject()) : nullptr;
         if (auto* kinds = dynamic_cast<parsing::FileKindTokenizer*>(tokenizer.get()))
@@ -189,10 +189,10 @@ FileFinder::FileFinder(String text, bool matchCase, bool wholeWord, TokenizerFac
       m_tokenizers(std::move(tokenizers))
 {}
 
-int FileFinder::kindOf(const String& path)
+workspace::FileKind FileFinder::kindOf(const String& path)
 {
     const String extension = Path::getExtension(Path::getFileName(path)).toLowerCase();
-    return extension.isEmpty() ? workspace::FileType::kDefaultKind
+    return extension.isEmpty() ? workspace::FileKind::Unknown
                                : workspace::FileType::forExtension(extension)->getKind();
 }
 
@@ -211,7 +211,7 @@ bool FileFinder::hasNulInProbe(std::string_view bytes)
     return bytes.substr(0, kBinaryProbe).find('\0') != std::string_view::npos;
 }
 
-Ref<Tokenizer> FileFinder::tokenizerFor(int kind) const
+Ref<Tokenizer> FileFinder::tokenizerFor(workspace::FileKind kind) const
 {
     if (m_tokenizers)
         if (Ref<Tokenizer> tokenizer = m_tokenizers(kind))
@@ -223,16 +223,17 @@ Ref<Tokenizer> FileFinder::tokenizerFor(int kind) const
     return make<Tokenizer>();
 }
 
-String FileFinder::keyFor(int kind) const
+String FileFinder::keyFor(workspace::FileKind kind) const
 {
     return kindKey(kind).key;
 }
 
-const FileFinder::KindKey& FileFinder::kindKey(int kind) const
+const FileFinder::KindKey& FileFinder::kindKey(workspace::FileKind kind) const
 {
-    const bool slotted = kind >= 0 && static_cast<std::size_t>(kind) < m_keySlots.size();
+    const auto slot = static_cast<std::size_t>(workspace::kindId(kind));
+    const bool slotted = slot < m_keySlots.size();
     if (slotted)
-        if (const KindKey* key = m_keySlots[static_cast<std::size_t>(kind)].load(std::memory_order_acquire))
+        if (const KindKey* key = m_keySlots[slot].load(std::memory_order_acquire))
             return *key;
     {
         const std::lock_guard lock(m_keysLock);
@@ -253,7 +254,7 @@ const FileFinder::KindKey& FileFinder::kindKey(int kind) const
     const std::lock_guard lock(m_keysLock);
     const KindKey& key = m_keys.emplace(kind, std::move(entry)).first->second;
     if (slotted)
-        m_keySlots[static_cast<std::size_t>(kind)].store(&key, std::memory_order_release);
+        m_keySlots[slot].store(&key, std::memory_order_release);
     return key;
 }
 
@@ -294,15 +295,14 @@ FileFindResult FileFinder::searchFileAt(int folder, const String& name, const St
         return out;
     }
     const std::string_view view(reinterpret_cast<const char*>(read.data()), read.size());
-    out = searchBytes(view, extension.isEmpty() ? workspace::FileType::kDefaultKind : type->getKind(), stop,
-                      keep);
+    out = searchBytes(view, extension.isEmpty() ? workspace::FileKind::Unknown : type->getKind(), stop, keep);
     if (bytes.size() > kKeptReadBuffer)
         std::vector<std::uint8_t>().swap(bytes);
     return out;
 }
 
-FileFindResult FileFinder::searchBytes(std::string_view bytes, int kind, const std::atomic<bool>* stop,
-                                       std::size_t keep) const
+FileFindResult FileFinder::searchBytes(std::string_view bytes, workspace::FileKind kind,
+                                       const std::atomic<bool>* stop, std::size_t keep) const
 {
     FileFindResult out;
     if (hasNulInProbe(bytes)) {
@@ -376,8 +376,8 @@ void FileFinder::scanBytes(std::string_view bytes, const String& key, FileFindRe
 // ends them, at "\n", "\r\n" or a lone "\r". A row that is the key and nothing else is no hit
 // inside a comment across rows (it is no token of its own there): the tokens up to the last
 // such row tell which; false when they cannot be read.
-bool FileFinder::scanWords(std::string_view bytes, int kind, const String& key, FileFindResult& out,
-                           const std::atomic<bool>* stop, std::size_t keep) const
+bool FileFinder::scanWords(std::string_view bytes, workspace::FileKind kind, const String& key,
+                           FileFindResult& out, const std::atomic<bool>* stop, std::size_t keep) const
 {
     const SearchText text(bytes, key.view(), m_matchCase);
     const std::string_view hay = text.hay();
@@ -462,7 +462,8 @@ bool FileFinder::WordScan::endsRow(std::size_t at) const
 // The rows that are the key alone and lie inside a comment, by where they start, in order. Only
 // comments run across rows, so the tokens up to the last such row, and the line ends inside
 // each comment, tell them; none when the tokenizer fails.
-std::optional<std::vector<std::size_t>> FileFinder::bareRowsInComments(const WordScan& scan, int kind) const
+std::optional<std::vector<std::size_t>> FileFinder::bareRowsInComments(const WordScan& scan,
+                                                                       workspace::FileKind kind) const
 {
     std::vector<std::size_t> bare; // where each starts, and its row from 0
     std::vector<int> bareRows;
@@ -509,8 +510,8 @@ std::optional<std::vector<std::size_t>> FileFinder::bareRowsInComments(const Wor
     return inComments;
 }
 
-void FileFinder::scanTokens(std::string_view bytes, int kind, const String& key, FileFindResult& out,
-                            std::size_t keep) const
+void FileFinder::scanTokens(std::string_view bytes, workspace::FileKind kind, const String& key,
+                            FileFindResult& out, std::size_t keep) const
 {
     const Ref<Tokenizer> tokenizer = tokenizerFor(kind);
     if (!tokenizer)

@@ -13,6 +13,8 @@
 // the same hits.
 #pragma once
 
+#include "workspace/FileKind.h"
+
 #include "platform/runtime/RowTokenizer.h"
 #include "platform/runtime/String.h"
 #include "platform/runtime/Tokenizer.h"
@@ -73,7 +75,7 @@ private:
 };
 
 // A new tokenizer (with a new dictionary) for a file kind, or none when the kind has none.
-using TokenizerFactory = std::function<Ref<Tokenizer>(int kind)>;
+using TokenizerFactory = std::function<Ref<Tokenizer>(workspace::FileKind kind)>;
 // The tokenizers of a "tokenize" action, by its table of kinds.
 TokenizerFactory tokenizersOf(Ref<FileActionImpl> tokenize);
 // The tokenizers of the registry's "tokenize" action; "TokenizerText" alone when it has none.
@@ -99,16 +101,16 @@ public:
     // The same for the file `name` of a walked folder.
     FileFindResult searchFile(const WalkedFolder& folder, const String& name,
                               const std::atomic<bool>* stop = nullptr, std::size_t keep = kKeepAll) const;
-    FileFindResult searchBytes(std::string_view bytes, int kind, const std::atomic<bool>* stop = nullptr,
-                               std::size_t keep = kKeepAll) const;
+    FileFindResult searchBytes(std::string_view bytes, workspace::FileKind kind,
+                               const std::atomic<bool>* stop = nullptr, std::size_t keep = kKeepAll) const;
 
     // The key for files of this kind: the text up to the end of its first token.
-    String keyFor(int kind) const;
+    String keyFor(workspace::FileKind kind) const;
     // Whole words by the tokens even where the bytes beside each place tell them (to check
     // one reading against the other).
     void setAlwaysTokenize(bool always) { m_alwaysTokenize = always; }
     // The file kind of a name, by its lower-cased extension.
-    static int kindOf(const String& path);
+    static workspace::FileKind kindOf(const String& path);
     // Whether the extension table calls the name's kind binary (names it does not know are not).
     static bool isBinaryKind(const String& path);
     static bool hasNulInProbe(std::string_view bytes);
@@ -119,10 +121,10 @@ private:
         // The key is a word and the kind's tokenizer keeps words whole.
         bool wordsFromBytes = false;
     };
-    const KindKey& kindKey(int kind) const;
+    const KindKey& kindKey(workspace::FileKind kind) const;
     FileFindResult searchFileAt(int folder, const String& name, const String& path,
                                 const std::atomic<bool>* stop, std::size_t keep) const;
-    Ref<Tokenizer> tokenizerFor(int kind) const;
+    Ref<Tokenizer> tokenizerFor(workspace::FileKind kind) const;
     void scanBytes(std::string_view bytes, const String& key, FileFindResult& out,
                    const std::atomic<bool>* stop, std::size_t keep) const;
     // A whole-word scan of the bytes: where the key stands, and the bytes it is searched in
@@ -140,10 +142,11 @@ private:
         bool run(FileFindResult& out, const std::atomic<bool>* stop, std::size_t keep,
                  const std::vector<std::size_t>* inComments) const;
     };
-    bool scanWords(std::string_view bytes, int kind, const String& key, FileFindResult& out,
+    bool scanWords(std::string_view bytes, workspace::FileKind kind, const String& key, FileFindResult& out,
                    const std::atomic<bool>* stop, std::size_t keep) const;
-    std::optional<std::vector<std::size_t>> bareRowsInComments(const WordScan& scan, int kind) const;
-    void scanTokens(std::string_view bytes, int kind, const String& key, FileFindResult& out,
+    std::optional<std::vector<std::size_t>> bareRowsInComments(const WordScan& scan,
+                                                               workspace::FileKind kind) const;
+    void scanTokens(std::string_view bytes, workspace::FileKind kind, const String& key, FileFindResult& out,
                     std::size_t keep) const;
     void wordsInText(const RowTokenizer& rows, const std::vector<std::string>& texts, const String& key,
                      std::vector<RowPosition>& places) const;
@@ -155,7 +158,7 @@ private:
     TokenizerFactory m_tokenizers;
     mutable std::mutex m_keysLock;
     // Entries are never removed, so a reference to one stays good.
-    mutable std::unordered_map<int, KindKey> m_keys;
+    mutable std::unordered_map<workspace::FileKind, KindKey> m_keys;
     // The entries of the usual kinds again, read without the lock: every file asks its kind's.
     mutable std::array<std::atomic<const KindKey*>, 128> m_keySlots{};
 };

@@ -35,7 +35,8 @@ void DefinitionReader::lookUpJpeg(bool declare)
         fields = find();
     }
     if (fields)
-        m_definitions[kJpegKind] = make<ObjectDefinition>(kJpegKind, fields, true);
+        m_definitions[workspace::FileKind::Jpeg] =
+            make<ObjectDefinition>(workspace::FileKind::Jpeg, fields, true);
 }
 
 int DefinitionReader::canHandle(ActionContext& context)
@@ -43,9 +44,9 @@ int DefinitionReader::canHandle(ActionContext& context)
     const auto* file = dynamic_cast<workspace::DataFile*>(context.object);
     if (!file)
         return 0;
-    const int kind = file->getTypeCode();
+    const workspace::FileKind kind = file->getTypeCode();
     const std::lock_guard lock(m_lock);
-    if (kind == kJpegKind && !m_retried && !m_definitions.contains(kind)) {
+    if (kind == workspace::FileKind::Jpeg && !m_retried && !m_definitions.contains(kind)) {
         m_retried = true;
         lookUpJpeg(true);
     }
@@ -74,17 +75,18 @@ Ref<Object> DefinitionReader::createObject(ActionContext& context, IByteArray* b
 BinaryViewAction::BinaryViewAction(IActionRegistry* registry, JpegRecordNames jpeg)
     : Extends(registry, "view"), m_definitions(jpeg)
 {
+    using K = workspace::FileKind;
     addTypes({
-        {"ViewerGif", {41}},
-        {"ViewerPng", {43}},
-        {"ViewerPsd", {45}},
-        {"ViewerStg", {54, 55, 56, 57}},
-        {"ViewerZip", {51, 52}},
-        {"ViewerCab", {53}},
-        {"ViewerDbx", {61}},
-        {"ViewerTar", {60}},
-        {"ViewerGzip", {59}},
-        {"ViewerCLASS", {6}},
+        {"ViewerGif", {K::Gif}},
+        {"ViewerPng", {K::Png}},
+        {"ViewerPsd", {K::Psd}},
+        {"ViewerStg", {K::Doc, K::Xls, K::Stg, K::Ssh}},
+        {"ViewerZip", {K::Zip, K::Jar}},
+        {"ViewerCab", {K::Cab}},
+        {"ViewerDbx", {K::Dbx}},
+        {"ViewerTar", {K::Tar}},
+        {"ViewerGzip", {K::Gzip}},
+        {"ViewerCLASS", {K::ClassFile}},
     });
 }
 

@@ -17,11 +17,13 @@ class ObjectDefinition : public Extends<ObjectDefinition, DataObject> {
 public:
     static constexpr const char* s_className = "ObjectDefinition";
     ObjectDefinition() = default;
-    ObjectDefinition(int type, ObjectFields* fields, bool swap) : m_type(type), m_fields(fields), m_swap(swap)
+    ObjectDefinition(workspace::FileKind kind, ObjectFields* fields, bool swap)
+        : m_type(workspace::kindId(kind)), m_fields(fields), m_swap(swap)
     {}
 
     static void declareFields(ObjectFields& fields);
 
+    // The file kind's number, as the saved record holds it.
     int m_type = 0;
     // The record type lives in its namespace for the process; the definition only points at it.
     Weak<ObjectFields> m_fields;
@@ -42,8 +44,6 @@ struct JpegRecordNames {
 
 class DefinitionReader {
 public:
-    static constexpr int kJpegKind = 40;
-
     explicit DefinitionReader(JpegRecordNames names = JpegRecordNames());
     // 1 when the file's kind has a definition.
     int canHandle(ActionContext& context);
@@ -56,7 +56,7 @@ private:
 
     JpegRecordNames m_names;
     std::mutex m_lock;
-    std::unordered_map<int, Ref<ObjectDefinition>> m_definitions;
+    std::unordered_map<workspace::FileKind, Ref<ObjectDefinition>> m_definitions;
     bool m_retried = false;
 };
 

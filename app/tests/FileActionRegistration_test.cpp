@@ -31,7 +31,7 @@ FileActionImpl* findFileAction(IActionRegistry& registry, const char* className)
     return nullptr;
 }
 
-std::string workerOf(FileActionImpl* action, int kind)
+std::string workerOf(FileActionImpl* action, workspace::FileKind kind)
 {
     ClassHelper* cls = action ? action->getWorkerClass(kind) : nullptr;
     return cls ? cls->getClassName().str() : "";
@@ -77,18 +77,35 @@ TEST_F(FileActionRegistration, ParseActionsInOrderOnceAndGoneAfterUnregistering)
 TEST_F(FileActionRegistration, TablesHoldTheClassesOfEarlierSteps)
 {
     registerFileActions(registry.get());
-    const std::tuple<const char*, int, const char*> rows[] = {
-        {"TokenizeAction", 3, "LineTokenizerCpp"}, {"TokenizeAction", 5, "LineTokenizerJava"},
-        {"BinaryParseAction", 6, "ParserCLASS"},   {"BinaryParseAction", 43, "ParserPng"},
-        {"BinaryParseAction", 54, "ParserStg"},    {"BinaryParseAction", 59, "ParserGzip"},
-        {"BinaryParseAction", 60, "ParserTar"},    {"BinaryViewAction", 6, "ViewerCLASS"},
-        {"BinaryViewAction", 43, "ViewerPng"},     {"BinaryViewAction", 59, "ViewerGzip"},
-        {"BinaryViewAction", 60, "ViewerTar"},     {"TokenizeAction", 12, "TokenizeDspDsw"},
-        {"TokenizeAction", 13, "TokenizeDspDsw"},  {"TextParseAction", 12, "ParserDsw"},
-        {"TextParseAction", 13, "ParserDsp"},
+    using K = workspace::FileKind;
+    const std::tuple<const char*, K, const char*> rows[] = {
+        {"TokenizeAction", K::Cpp, "LineTokenizerCpp"},
+        {"TokenizeAction", K::Java, "LineTokenizerJava"},
+        {"BinaryParseAction", K::ClassFile, "ParserCLASS"},
+        {"BinaryParseAction", K::Png, "ParserPng"},
+        {"BinaryParseAction", K::Doc, "ParserStg"},
+        {"BinaryParseAction", K::Gzip, "ParserGzip"},
+        {"BinaryParseAction", K::Tar, "ParserTar"},
+        {"BinaryViewAction", K::ClassFile, "ViewerCLASS"},
+        {"BinaryViewAction", K::Png, "ViewerPng"},
+        {"BinaryViewAction", K::Gzip, "ViewerGzip"},
+        {"BinaryViewAction", K::Tar, "ViewerTar"},
+        {"TokenizeAction", K::DspWorkspace, "TokenizeDspDsw"},
+        {"TokenizeAction", K::DspProject, "TokenizeDspDsw"},
+        {"TextParseAction", K::DspWorkspace, "ParserDsw"},
+        {"TextParseAction", K::DspProject, "ParserDsp"},
     };
     for (const auto& [action, kind, worker] : rows)
-        EXPECT_EQ(workerOf(findFileAction(*registry, action), kind), worker) << action << " " << kind;
+        EXPECT_EQ(workerOf(findFileAction(*registry, action), kind), worker)
+            << action << " " << workspace::kindId(kind);
+}
+
+// Every class the kind tables name is registered by the steps: a misspelled name stops the
+// program's start (registerFileActions throws), and this test with it.
+TEST_F(FileActionRegistration, EveryWorkerClassOfTheKindTablesIsRegistered)
+{
+    registerFileActions(registry.get());
+    EXPECT_EQ(findUnknownWorkers(*registry), std::vector<String>());
 }
 
 } // namespace

@@ -2,28 +2,15 @@
 
 #include "app/actions/FileActions.h"
 #include "app/actions/ObjectDefinition.h"
+#include "app/ui/Registration.h"
 
-#include "archives/ArchivesClasses.h"
-#include "archives/ui/CabActions.h"
-#include "archives/ui/GzipActions.h"
-#include "archives/ui/StgActions.h"
-#include "archives/ui/TarActions.h"
-#include "archives/ui/ZipActions.h"
-#include "binformats/BinformatsClasses.h"
-#include "build/BuildClasses.h"
+#include "archives/ui/ArchivesUIRegistration.h"
 #include "build/java/JavaCompileAction.h"
 #include "build/java/ui/JavaRunAction.h"
-#include "codemodel/CodeModelClasses.h"
-#include "codemodel/Formater.h"
 #include "executables/ExecutableParseAction.h"
-#include "executables/ParserTlb.h"
-#include "javaclass/JavaClassClasses.h"
-#include "languages/LanguagesClasses.h"
-#include "parsing/HtmlTokenizer.h"
-#include "parsing/MailLogTokenizers.h"
-#include "parsing/ParsingClasses.h"
 #include "rcs/ui/ArchiveConversionActions.h"
-#include "resources/ParserBmp.h"
+
+#include "platform/runtime/Throwable.h"
 
 #include <mutex>
 #include <utility>
@@ -116,78 +103,28 @@ void add(RecordingRegistry* registry, Args&&... args)
     registry->registerAction(make<Action>(registry, std::forward<Args>(args)...).get());
 }
 
-// The steps in their order. A step calls the registration of its subsystem where that
-// subsystem has one; the classes a step names but no subsystem registers yet stay unknown,
-// and the kind tables simply skip them.
+// The steps, one a subsystem. First every core's classes, which the kind tables take by name;
+// then the file actions, in the order in which the actions of one name answer: "parse" tries
+// object archives, executables, type libraries, text and then binary files, "decompress" ZIP,
+// CAB and then GZIP files.
 constexpr Step kSteps[] = {
-    // 1. Tokenizers, dictionaries, token readers, parser bases, the parsed-document tree and
-    //    the byte-format reader bases.
-    [](RecordingRegistry*) {
-        parsing::registerParsingClasses();
-        parsing::registerTokenizeHTML();
-        parsing::registerTokenizerEmail();
-        parsing::registerTokenizerLog();
-        codemodel::registerCodeModel();
-        binformats::registerParserBinaryClasses();
-        registerFileActionClasses();
-        build::registerBuildClasses();
-        languages::registerLanguagesClasses();
-    },
-    // 2. The object-file "parse".
+    [](RecordingRegistry*) { registerSubsystemCores(); },
     [](RecordingRegistry* r) { add<ObjectFileParseAction>(r); },
-    // 3. Executables: their classes and "parse".
-    [](RecordingRegistry* r) { executables::registerExecutableParsers(r); },
-    // 4. Type libraries: their classes and "parse".
-    [](RecordingRegistry* r) { executables::registerTypeLibraryParser(r); },
-    // 5. Class files, RIFF, ZIP classes.
-    [](RecordingRegistry*) {
-        javaclass::registerClassFileParserClasses();
-        binformats::registerRiffClasses();
-    },
-    // 6. ZIP "decompress" and "compress"; the first "compress" folder action keeps its name.
-    [](RecordingRegistry* r) { archives::registerZipActions(r); },
-    // 7. CAB classes, "decompress" and "compress".
-    [](RecordingRegistry* r) { archives::registerCabActions(r); },
-    // 8. Compound files: "initNew" and "backup".
-    [](RecordingRegistry* r) { archives::registerStgViewer(r); },
-    // 9. TAR and GZIP classes, "tar", "decompress" and "gzip".
+    [](RecordingRegistry* r) { executables::registerExecutableFileActions(r); },
+    [](RecordingRegistry* r) { archives::registerArchiveFileActions(r); },
+    // The action framework's own: the printers, the user's editor, and the actions whose kind
+    // tables choose a file's tokenizer, parser and reader.
     [](RecordingRegistry* r) {
-        archives::registerArchivesClasses();
-        archives::registerTar(r);
-        archives::registerGzip(r);
-    },
-    // 10. Image classes (JPEG, GIF, BMP, PNG, TIFF, PSD) and DBX classes.
-    [](RecordingRegistry*) {
-        binformats::registerPngClasses();
-        binformats::registerJpegClasses();
-        binformats::registerGifClasses();
-        resources::registerBmpClasses();
-        binformats::registerTiffClasses();
-        binformats::registerPsdClasses();
-    },
-    // 11. Formater, FormaterCpp; "format".
-    [](RecordingRegistry* r) {
-        codemodel::registerFormaterClasses();
         add<CppFormatAction>(r, r->getCacheFolder());
-    },
-    // 12. FormaterJava; "formatJava".
-    [](RecordingRegistry* r) { add<JavaFormatAction>(r, r->getCacheFolder()); },
-    // 13. "notepad".
-    [](RecordingRegistry* r) { registerNotepadAction(r); },
-    // 14. "tokenize".
-    [](RecordingRegistry* r) { add<TokenizeAction>(r); },
-    // 15. The text "parse".
-    [](RecordingRegistry* r) { add<TextParseAction>(r); },
-    // 16. The binary "parse".
-    [](RecordingRegistry* r) { add<BinaryParseAction>(r); },
-    // 17. ObjectDefinition; "view".
-    [](RecordingRegistry* r) {
-        registerObjectDefinitionClasses();
+        add<JavaFormatAction>(r, r->getCacheFolder());
+        registerNotepadAction(r);
+        add<TokenizeAction>(r);
+        add<TextParseAction>(r);
+        add<BinaryParseAction>(r);
         add<BinaryViewAction>(r);
     },
-    // 18. Revision archives: "convertToStgArchive" and "convertToRcsArchive".
     [](RecordingRegistry* r) { rcs::registerArchiveConversionActions(r); },
-    // 19. Java tools: "build" on a source, "run" on a source, class or applet page.
+    // Java tools: "build" on a source, "run" on a source, class or applet page, "debug".
     [](RecordingRegistry* r) {
         build::registerJavaBuildAction(r);
         build::registerJavaRunDebugActions(r);
@@ -211,6 +148,15 @@ void registerFileActions(IActionRegistry* registry)
     s_recorders.push_back(recorder);
     for (Step step : kSteps)
         step(recorder.get());
+    // A kind-table row whose class the runtime does not know would leave its kinds without a
+    // worker and say nothing: a misspelled or unregistered class stops the start instead.
+    if (const std::vector<String> unknown = findUnknownWorkers(*recorder); !unknown.empty()) {
+        String names;
+        for (const String& name : unknown)
+            names = names.isEmpty() ? name : names + ", " + name;
+        throw IllegalStateException("the file actions' kind tables name classes the runtime does not know: " +
+                                    names);
+    }
 }
 
 void unregisterFileActions(IActionRegistry* registry)

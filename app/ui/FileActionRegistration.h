@@ -1,8 +1,8 @@
-// The file-action registration: in a fixed order, the classes the file actions create by name
-// (tokenizers, dictionaries, parsers, readers, viewers, formatters) and every named file
-// action of the system. The registry tries the actions of one name in registration order, and
-// an action's kind table takes only classes registered before the action is made, so the
-// order is the contract.
+// The file-action registration: every subsystem core's classes (the tokenizers, parsers,
+// readers, viewers and printers the file actions create by name), then every subsystem's named
+// file actions in a fixed order. The registry tries the actions of one name in registration
+// order, and an action's kind table takes only classes registered before the action is made,
+// so the order is the contract.
 #pragma once
 
 #include "app/actions/ActionRegistry.h"

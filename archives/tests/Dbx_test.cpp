@@ -109,7 +109,7 @@ TEST_F(DbxParser, MessageFilesAnswerAsReadOnlyFiles)
     EXPECT_EQ(info->getSize(), static_cast<std::int64_t>(spec.messages[1].text.size()));
     EXPECT_EQ(info->getAttributes(), 1);
     EXPECT_FALSE(info->isDirectory());
-    EXPECT_EQ(file->getTypeCode(), 25);
+    EXPECT_EQ(file->getTypeCode(), workspace::FileKind::Mail);
 }
 
 TEST_F(DbxParser, EveryChangeFailsWithReadOnly)

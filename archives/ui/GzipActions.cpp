@@ -13,16 +13,10 @@
 
 namespace olv::archives {
 
-namespace {
-
-constexpr int kGzipKind = 59;
-
-} // namespace
-
 int GzipDecompressAction::canHandle(app::ActionContext& context)
 {
     auto* file = dynamic_cast<workspace::DataFile*>(context.object);
-    return file && file->getTypeCode() == kGzipKind ? 1 : 0;
+    return file && file->getTypeCode() == workspace::FileKind::Gzip ? 1 : 0;
 }
 
 Ref<Object> GzipDecompressAction::perform(app::ActionContext& context)
@@ -49,7 +43,7 @@ Ref<Object> GzipDecompressAction::performOnStream(app::ActionContext& context, I
 int CreateGzipAction::canHandle(app::ActionContext& context)
 {
     auto* file = dynamic_cast<workspace::DataFile*>(context.object);
-    return file && workspace::FileType::categoryOf(*file) == kGzipKind ? 3 : 1;
+    return file && workspace::FileType::categoryOf(*file) == workspace::FileKind::Gzip ? 3 : 1;
 }
 
 Ref<Object> CreateGzipAction::perform(app::ActionContext& context)

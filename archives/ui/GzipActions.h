@@ -6,7 +6,7 @@
 
 namespace olv::archives {
 
-// "decompress" for kind 59: the in-memory file of what every member inflates to, named
+// "decompress" for the gzip kind: the in-memory file of what every member inflates to, named
 // after the path without ".gz" and parented to the "Memory" set. A damaged file raises
 // EFormat, which the registry turns into a log line; trailing bytes after the last member
 // leave a warning in the run's log.
@@ -41,7 +41,7 @@ public:
         : Extends(registry, "gzip"), m_folderAction(make<CreateGzipFolderAction>())
     {}
 
-    // 3 for a ".gz" file (kind 59), 1 for anything else.
+    // 3 for a ".gz" file, 1 for anything else.
     int canHandle(app::ActionContext& context) override;
     Ref<Object> perform(app::ActionContext& context) override;
     // The folder side of the name (the two interfaces' perform differ only in their answer's

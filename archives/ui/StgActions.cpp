@@ -25,10 +25,6 @@ namespace olv::archives {
 
 namespace {
 
-// Kinds of the extensions "doc", "dot", "xls", "stg" and "ssh".
-constexpr int kFirstStgKind = 54;
-constexpr int kLastStgKind = 57;
-
 void logNotWritten(const String& path, const String& reason)
 {
     logArchiveWarning("Error : " + path + " not written: " + reason);
@@ -225,8 +221,10 @@ bool backupFolder(workspace::FileSet* folder)
 int InitNewStgAction::canHandle(app::ActionContext& context)
 {
     const auto* file = dynamic_cast<workspace::DataFile*>(context.object);
-    const int kind = file ? file->getTypeCode() : 0;
-    return kind >= kFirstStgKind && kind <= kLastStgKind ? 1 : 0;
+    // The kinds of the extensions "doc", "dot", "xls", "stg" and "ssh".
+    using K = workspace::FileKind;
+    const K kind = file ? file->getTypeCode() : K::None;
+    return kind >= K::Doc && kind <= K::Ssh ? 1 : 0;
 }
 
 Ref<Object> InitNewStgAction::perform(app::ActionContext& context)

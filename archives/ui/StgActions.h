@@ -44,7 +44,7 @@ class InitNewStgAction : public Extends<InitNewStgAction, app::StaticAction> {
 public:
     static constexpr const char* s_className = "InitNewStgAction";
     explicit InitNewStgAction(app::IActionRegistry* registry) : Extends(registry, "initNew") {}
-    // 1 for a file of kinds 54 to 57.
+    // 1 for a file of the compound-file kinds (Doc to Ssh).
     int canHandle(app::ActionContext& context) override;
     // The new ObjectStg; none when the user kept the file or it could not be made.
     Ref<Object> perform(app::ActionContext& context) override;

@@ -16,7 +16,6 @@ namespace olv::build {
 
 namespace {
 
-constexpr int kJavaSource = 5;
 constexpr std::string_view kBreakpointHit = "Breakpoint hit:";
 constexpr std::string_view kStepCompleted = "Step completed:";
 constexpr std::string_view kAllSuspended = "All threads suspended.";
@@ -134,7 +133,7 @@ void JavaDebugger::body()
     for (const auto& [fileName, breakpoint] : ObjectDebugger::getGlobal()->getAllBreakpoints()) {
         const workspace::FileType* type =
             workspace::FileType::forExtension(Path::getExtension(fileName).toLowerCase());
-        if (type && type->getKind() == kJavaSource)
+        if (type && type->getKind() == workspace::FileKind::Java)
             setBreakpoint(breakpoint->m_strObject, breakpoint->m_line);
     }
     {

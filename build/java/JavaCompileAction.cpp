@@ -17,12 +17,6 @@
 
 namespace olv::build {
 
-namespace {
-
-constexpr int kJavaSourceCode = 5;
-
-} // namespace
-
 Ref<Object> JavaCompileAction::getGlobalOptions()
 {
     return getJavaCompileSettings();
@@ -31,7 +25,7 @@ Ref<Object> JavaCompileAction::getGlobalOptions()
 int JavaCompileAction::canHandle(app::ActionContext& context)
 {
     auto* file = dynamic_cast<workspace::DataFile*>(context.object);
-    return file && file->getTypeCode() == kJavaSourceCode ? 1 : 0;
+    return file && file->getTypeCode() == workspace::FileKind::Java ? 1 : 0;
 }
 
 Ref<Object> JavaCompileAction::perform(app::ActionContext& context)

@@ -418,8 +418,8 @@ bool isProjectFile(const Object* object)
     const auto* file = dynamic_cast<const workspace::DataFile*>(object);
     if (!file)
         return false;
-    const int kind = workspace::FileType::forObject(*file)->getKind();
-    return kind == 12 || kind == 13;
+    const workspace::FileKind kind = workspace::FileType::forObject(*file)->getKind();
+    return kind == workspace::FileKind::DspWorkspace || kind == workspace::FileKind::DspProject;
 }
 
 // The project or workspace a file holds, through its "parse".

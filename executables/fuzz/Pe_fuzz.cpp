@@ -77,7 +77,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)registered;
     // A copy of exactly `size` bytes, so that AddressSanitizer sees a read one byte past it.
     auto bytes = Ref<IByteArray>(new MemoryInputStream(std::vector<std::uint8_t>(data, data + size)));
-    for (int kind : {26, 29, 30, 31, executables::kDefaultFileKind}) {
+    using K = workspace::FileKind;
+    for (const K kind : {K::Exe, K::ObjectFile, K::Library, K::DebugFile, K::Unknown}) {
         try {
             if (Ref<Object> tree = executables::parseExecutableBytes(kind, "fuzz", bytes.get())) {
                 resources::testing::treeLines(*tree);

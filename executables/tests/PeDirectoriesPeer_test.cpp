@@ -197,7 +197,7 @@ protected:
         std::ifstream in(path(name), std::ios::binary);
         std::vector<std::uint8_t> bytes{std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
         m_bytes = Ref<IByteArray>(new MemoryInputStream(std::move(bytes)));
-        Ref<Object> tree = parseExecutableBytes(26, String(path(name)), m_bytes.get());
+        Ref<Object> tree = parseExecutableBytes(workspace::FileKind::Exe, String(path(name)), m_bytes.get());
         return Ref<native::ObjectExe>(dynamic_cast<native::ObjectExe*>(tree.get()));
     }
 

@@ -237,7 +237,7 @@ TEST_F(PeDirectories, AFileOfNoKnownKindIsReadByItsFileOffsets)
     d.at(0x2800, {0x402810, 0x402814, 0x402818, 0x40281C, 0, 0});
     d.directory(9, 0x2800, 24);
     m_bytes = d.build().array();
-    Ref<Object> tree = parseExecutableBytes(kDefaultFileKind, "driver.sys", m_bytes.get());
+    Ref<Object> tree = parseExecutableBytes(workspace::FileKind::Unknown, "driver.sys", m_bytes.get());
     auto* exe = dynamic_cast<native::ObjectExe*>(tree.get());
     ASSERT_TRUE(exe);
     EXPECT_EQ(field(child(vectorChild(vectorChild(*exe, "Sections"), "2 = .rdata"), "TLS"), "AddressOfIndex"),

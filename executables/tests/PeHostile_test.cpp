@@ -31,7 +31,8 @@ using namespace testing;
 
 // The tree of the bytes by kind, walked as a viewer would; false when the reader refused
 // them with EFormat.
-bool parseAndWalk(int kind, const std::vector<std::uint8_t>& bytes, std::vector<std::string>* lines = nullptr)
+bool parseAndWalk(workspace::FileKind kind, const std::vector<std::uint8_t>& bytes,
+                  std::vector<std::string>* lines = nullptr)
 {
     // A copy of exactly these bytes, so that AddressSanitizer sees a read one past them.
     auto array = Ref<IByteArray>(new MemoryInputStream(bytes));
@@ -114,7 +115,8 @@ TEST_P(PeHostileHeaders, ValuesPointingOutside)
     else
         file.put32(c.offset, c.value);
     std::vector<std::string> lines;
-    const bool parsed = parseAndWalk(c.image ? 26 : 29, file.b, &lines);
+    const bool parsed =
+        parseAndWalk(c.image ? workspace::FileKind::Exe : workspace::FileKind::ObjectFile, file.b, &lines);
     if (!c.error) {
         if (parsed) {
             EXPECT_FALSE(lines.empty());
@@ -134,9 +136,9 @@ TEST_F(PeHostile, SixtyFiveThousandSectionsInOneKilobyte)
     image.b.resize(1024);
     image.put16(0x86, 0xFFFF);
     std::vector<std::string> lines;
-    ASSERT_TRUE(parseAndWalk(26, image.b, &lines));
+    ASSERT_TRUE(parseAndWalk(workspace::FileKind::Exe, image.b, &lines));
     image.put16(0x86, 0x7FFF);
-    ASSERT_TRUE(parseAndWalk(26, image.b, &lines));
+    ASSERT_TRUE(parseAndWalk(workspace::FileKind::Exe, image.b, &lines));
     EXPECT_TRUE(hasError(lines, "32767 headers of 40 bytes at 0x178, 16 of them in the data (1024 bytes)"));
 }
 
@@ -148,7 +150,7 @@ TEST_F(PeHostile, LibraryMemberSizes)
         addMember(lib, "/", std::string("\0\0\0\x7F", 4), "");
         addMember(lib, "a.o/", "abcd", size);
         std::vector<std::string> lines;
-        ASSERT_TRUE(parseAndWalk(30, lib.b, &lines));
+        ASSERT_TRUE(parseAndWalk(workspace::FileKind::Library, lib.b, &lines));
         EXPECT_TRUE(hasError(lines, "member size \"")) << "a member size it cannot hold";
         EXPECT_EQ(lines.back(), "  Unparsed");
     }
@@ -164,7 +166,7 @@ TEST_F(PeHostile, LinkerMemberCounts)
               "\x7F"
               "ELF");
     std::vector<std::string> lines;
-    ASSERT_TRUE(parseAndWalk(30, lib.b, &lines));
+    ASSERT_TRUE(parseAndWalk(workspace::FileKind::Library, lib.b, &lines));
     EXPECT_TRUE(hasError(lines, "2147483647 member offsets claimed, 2 fit"));
     EXPECT_TRUE(hasError(lines, "268435455 member offsets claimed, 0 fit"));
     EXPECT_NE(std::find_if(lines.begin(), lines.end(),
@@ -263,10 +265,13 @@ std::string PeHostileFiles::s_folder;
 
 struct FileCase {
     const char* file;
-    int kind;
+    workspace::FileKind kind;
 };
-const FileCase kFiles[] = {{"s.exe", 26},   {"s.o", 29},   {"libst.a", 30}, {"s.exe", 64},
-                           {"libst.a", 64}, {"h.dll", 26}, {"u.dll", 26}};
+const FileCase kFiles[] = {
+    {"s.exe", workspace::FileKind::Exe},       {"s.o", workspace::FileKind::ObjectFile},
+    {"libst.a", workspace::FileKind::Library}, {"s.exe", workspace::FileKind::Unknown},
+    {"libst.a", workspace::FileKind::Unknown}, {"h.dll", workspace::FileKind::Exe},
+    {"u.dll", workspace::FileKind::Exe}};
 
 // Each file and way of reading it is a test of its own, so that a sharded run spreads them.
 class PeHostileFile : public PeHostileFiles, public ::testing::WithParamInterface<int> {

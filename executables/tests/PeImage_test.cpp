@@ -196,7 +196,7 @@ TEST_F(PeImage, NewHeaderOffsetPastTheEndLeavesAnError)
 
 struct DispatchCase {
     const char* name;
-    int kind;
+    workspace::FileKind kind;
     const char* firstChild; // none: no result
     std::uint16_t machine = 0x14C;
     const char* error = nullptr; // the reader refuses the file with this message
@@ -232,14 +232,16 @@ TEST_P(PeDispatch, PicksTheReaderByKind)
 }
 
 const DispatchCase kDispatch[] = {
-    {"ObjectKind", 29, "COFFHeader"},
-    {"UnknownKindFallsBackToObject", 64, "COFFHeader"},
-    {"ExeKindNeedsMZ", 26, nullptr},
-    {"LibraryKindNeedsArch", 30, nullptr},
-    {"TypeLibraryKindIsNotOurs", 32, nullptr},
-    {"X86_64ObjectIsRefused", 29, nullptr, 0x8664, "COFF machine 0x8664 is not read"},
-    {"Arm64ObjectIsRefusedByTheFallback", 64, nullptr, 0xAA64, "COFF machine 0xAA64 is not read"},
-    {"UnknownMachineIsNoObject", 29, nullptr, 0x1234},
+    {"ObjectKind", workspace::FileKind::ObjectFile, "COFFHeader"},
+    {"UnknownKindFallsBackToObject", workspace::FileKind::Unknown, "COFFHeader"},
+    {"ExeKindNeedsMZ", workspace::FileKind::Exe, nullptr},
+    {"LibraryKindNeedsArch", workspace::FileKind::Library, nullptr},
+    {"TypeLibraryKindIsNotOurs", workspace::FileKind::TypeLibrary, nullptr},
+    {"X86_64ObjectIsRefused", workspace::FileKind::ObjectFile, nullptr, 0x8664,
+     "COFF machine 0x8664 is not read"},
+    {"Arm64ObjectIsRefusedByTheFallback", workspace::FileKind::Unknown, nullptr, 0xAA64,
+     "COFF machine 0xAA64 is not read"},
+    {"UnknownMachineIsNoObject", workspace::FileKind::ObjectFile, nullptr, 0x1234},
 };
 INSTANTIATE_TEST_SUITE_P(Kinds, PeDispatch, ::testing::ValuesIn(kDispatch),
                          [](const auto& info) { return std::string(info.param.name); });

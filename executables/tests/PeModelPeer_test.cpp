@@ -105,7 +105,7 @@ protected:
         s_dir = nullptr;
     }
 
-    void check(const std::string& name, int kind)
+    void check(const std::string& name, workspace::FileKind kind)
     {
         const std::string file = s_dir->path(name).str();
         std::ifstream in(file, std::ios::binary);
@@ -168,12 +168,12 @@ olv::testing::TempDir* PeModelPeer::s_dir = nullptr;
 
 TEST_F(PeModelPeer, ExecutableAgreesWithObjdump)
 {
-    check("hello.exe", 26);
+    check("hello.exe", workspace::FileKind::Exe);
 }
 
 TEST_F(PeModelPeer, DllAgreesWithObjdump)
 {
-    check("d.dll", 27);
+    check("d.dll", workspace::FileKind::Dll);
 }
 
 } // namespace

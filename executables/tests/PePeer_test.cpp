@@ -71,7 +71,7 @@ protected:
 
     static std::string path(const std::string& name) { return s_dir->path(name).str(); }
 
-    Ref<native::ObjectExe> parse(const std::string& name, int kind)
+    Ref<native::ObjectExe> parse(const std::string& name, workspace::FileKind kind)
     {
         m_bytes = Ref<IByteArray>(new MemoryInputStream(readBytes(path(name))));
         Ref<Object> tree = parseExecutableBytes(kind, String(path(name)), m_bytes.get());
@@ -85,7 +85,7 @@ protected:
                                 .out);
     }
 
-    void expectLibraryAgrees(const std::string& name, int kind)
+    void expectLibraryAgrees(const std::string& name, workspace::FileKind kind)
     {
         auto exe = parse(name, kind);
         ASSERT_TRUE(exe);
@@ -119,7 +119,7 @@ const char* const kStandardFields[] = {"Magic",
 
 TEST_F(PePeer, ExecutableWithDebugInformationAndResource)
 {
-    auto exe = parse("hello.exe", 26);
+    auto exe = parse("hello.exe", workspace::FileKind::Exe);
     ASSERT_TRUE(exe);
     const std::vector<Facts> theirs = readobj("hello.exe");
     ASSERT_EQ(theirs.size(), 1u);
@@ -145,7 +145,7 @@ TEST_F(PePeer, ExecutableWithDebugInformationAndResource)
 
 TEST_F(PePeer, DllWithExports)
 {
-    auto exe = parse("d.dll", 27);
+    auto exe = parse("d.dll", workspace::FileKind::Dll);
     ASSERT_TRUE(exe);
     const std::vector<Facts> theirs = readobj("d.dll");
     ASSERT_EQ(theirs.size(), 1u);
@@ -156,7 +156,7 @@ TEST_F(PePeer, DllWithExports)
 
 TEST_F(PePeer, ObjectFileWithRelocations)
 {
-    auto exe = parse("a.o", 29);
+    auto exe = parse("a.o", workspace::FileKind::ObjectFile);
     ASSERT_TRUE(exe);
     const std::vector<Facts> theirs = readobj("a.o");
     ASSERT_EQ(theirs.size(), 1u);
@@ -169,24 +169,24 @@ TEST_F(PePeer, ObjectFileWithRelocations)
 
 TEST_F(PePeer, StaticLibraryByTheFallback)
 {
-    expectLibraryAgrees("libab.a", 64);
+    expectLibraryAgrees("libab.a", workspace::FileKind::Unknown);
 }
 
 TEST_F(PePeer, ImportLibraryOfTheLinker)
 {
-    expectLibraryAgrees("libd.dll.a", 64);
+    expectLibraryAgrees("libd.dll.a", workspace::FileKind::Unknown);
 }
 
 TEST_F(PePeer, ShortImportObjects)
 {
-    expectLibraryAgrees("foo.lib", 30);
+    expectLibraryAgrees("foo.lib", workspace::FileKind::Library);
 }
 
 // A PE32+ image shows its standard fields as llvm-readobj reads them, no BaseOfData (there is
 // none), and one line for the 64-bit header left out.
 TEST_F(PePeer, Pe32PlusImageStopsBeforeImageBase)
 {
-    auto exe = parse("hello64.exe", 26);
+    auto exe = parse("hello64.exe", workspace::FileKind::Exe);
     ASSERT_TRUE(exe);
     const std::vector<std::string> children = childTexts(*exe);
     const auto standard = std::find(children.begin(), children.end(), "StandardHeader64");
@@ -220,7 +220,7 @@ TEST_F(PePeer, Pe32PlusImageStopsBeforeImageBase)
 
 TEST_F(PePeer, ImageWithAnotherRelocationTableOffsetIsStillPe)
 {
-    auto exe = parse("hello60.exe", 26);
+    auto exe = parse("hello60.exe", workspace::FileKind::Exe);
     ASSERT_TRUE(exe);
     const std::vector<Facts> theirs = readobj("hello60.exe");
     ASSERT_EQ(theirs.size(), 1u);
@@ -228,11 +228,11 @@ TEST_F(PePeer, ImageWithAnotherRelocationTableOffsetIsStillPe)
     EXPECT_EQ(exe->getImage()->getImageBase(), 0x400000u);
 }
 
-// x86-64 objects are named and refused, alone (as kind 29 or by the fallback) and in a library.
+// x86-64 objects are named and refused, alone (as an object file or by the fallback) and in a library.
 TEST_F(PePeer, X86_64ObjectsAreRefusedByMachine)
 {
-    for (const int kind : {29, 64}) {
-        SCOPED_TRACE(kind);
+    for (const workspace::FileKind kind : {workspace::FileKind::ObjectFile, workspace::FileKind::Unknown}) {
+        SCOPED_TRACE(workspace::kindId(kind));
         try {
             parse("b64.o", kind);
             ADD_FAILURE() << "no error";
@@ -240,7 +240,7 @@ TEST_F(PePeer, X86_64ObjectsAreRefusedByMachine)
             EXPECT_EQ(e.getMessage(), "COFF machine 0x8664 is not read");
         }
     }
-    auto lib = parse("libmixed.a", 30);
+    auto lib = parse("libmixed.a", workspace::FileKind::Library);
     ASSERT_TRUE(lib);
     EXPECT_EQ(memberLines(*lib),
               arMemberLines(runPeer({"x86_64-w64-mingw32-ar", "tv", path("libmixed.a")}).out));
@@ -260,7 +260,7 @@ TEST_F(PePeer, ObjectFileSymbolsShowUndecorated)
                               "extern \"C\" int plain(void) { return 0; }\n");
     runPeer({"clang", "--target=i686-pc-windows-msvc", "-c", "names.cpp", "-o", "names.obj"},
             s_dir->path().str());
-    auto exe = parse("names.obj", 29);
+    auto exe = parse("names.obj", workspace::FileKind::ObjectFile);
     ASSERT_TRUE(exe);
     std::string lines;
     for (const std::string& line : resources::testing::treeLines(*exe))

@@ -1,4 +1,4 @@
-// The COBOL parser: programs and copybooks (file kind 10) into the C-like code model, as an
+// The COBOL parser: programs and copybooks (FileKind::Cobol) into the C-like code model, as an
 // ObjectFileC. It never rejects a file: what it does not model becomes an UnknownExpressionC
 // holding the statement's tokens, or a comment, so every word of the source is in the tree.
 //

@@ -25,7 +25,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         "<!DOCTYPE x [" + std::string(reinterpret_cast<const char*>(data), size) + "]><x/>";
     Ref<HtmlDocument> document;
     try {
-        document = testing::parseMarkup(text, 20, "fuzz.xml");
+        document = testing::parseMarkup(text, workspace::FileKind::Xml, "fuzz.xml");
     } catch (const Exception&) {
         return 0;
     }

@@ -39,8 +39,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     (void)registered;
     if (size == 0)
         return 0;
-    constexpr int kKinds[] = {19, 20, 24, 21};
-    const int kind = kKinds[data[0] % 4];
+    using K = workspace::FileKind;
+    constexpr K kKinds[] = {K::Html, K::Xml, K::Css, K::Dtd};
+    const K kind = kKinds[data[0] % 4];
     // A copy of exactly the rest, so that AddressSanitizer sees a read one byte past it.
     const std::string text(reinterpret_cast<const char*>(data) + 1, size - 1);
     Ref<HtmlDocument> document;

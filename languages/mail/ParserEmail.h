@@ -1,4 +1,4 @@
-// ParserEmail: the header of a mail message (file kind 25, tokenized by TokenizerEmail) as an
+// ParserEmail: the header of a mail message (FileKind::Mail, tokenized by TokenizerEmail) as an
 // ObjectFileBlock holding one ObjectTokenProp per header: the field name and the tokens of its
 // value. The body is not parsed.
 //

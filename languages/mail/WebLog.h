@@ -1,6 +1,6 @@
-// Web-server access logs in the W3C extended format (file kind 17, tokenized by TokenizerLog):
-// ParserLog reads them into an ObjectLog holding one LogObject per request line, with equal
-// client and server addresses shared as one ObjectIP.
+// Web-server access logs in the W3C extended format (FileKind::WebLog, tokenized by
+// TokenizerLog): ParserLog reads them into an ObjectLog holding one LogObject per request line,
+// with equal client and server addresses shared as one ObjectIP.
 //
 // What servers write is read as written:
 // - the "#Fields:" directive maps the columns of the lines after it to the record's fields

@@ -13,10 +13,6 @@ namespace olv::languages {
 
 namespace {
 
-constexpr int kPageKind = 19;
-constexpr int kJpegKind = 40;
-constexpr int kGifKind = 41;
-
 // The file type of a URI's extension, the extension's case ignored; none without one.
 workspace::FileType* typeOfUri(const String& uri)
 {
@@ -103,8 +99,9 @@ private:
         }
 
         const workspace::FileType* type = typeOfUri(record.getUri());
-        const int kind = type ? type->getKind() : 0;
-        const int category = kind == kPageKind ? 0 : kind == kJpegKind || kind == kGifKind ? 1 : 2;
+        using K = workspace::FileKind;
+        const K kind = type ? type->getKind() : K::None;
+        const int category = kind == K::Html ? 0 : kind == K::Jpeg || kind == K::Gif ? 1 : 2;
         Ref<ObjectVector>& uri = m_uris[category][record.getUri().str()];
         if (!uri)
             uri = child(*m_nodes[2 + category], record.getUri());

@@ -186,7 +186,8 @@ std::string declarationLine(const std::string& file, HtmlDocument& document)
 Ref<HtmlDocument> parseDtdFile(const std::string& path)
 {
     const std::vector<std::uint8_t> bytes = readFileBytes(path);
-    return parseMarkup(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), 21);
+    return parseMarkup(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()),
+                       workspace::FileKind::Dtd);
 }
 
 // Every DTD, module and entity file of the folder, as the parser read it.
@@ -329,7 +330,8 @@ TEST_F(DtdParserPeer, DocBookRecordsCarryLxmlsAttributes)
     for (const char* version : kDocBookVersions) {
         SCOPED_TRACE(version);
         const std::string dir = kDocBookRoot + std::string(version);
-        const Ref<HtmlDocument> document = parseMarkup(docBookInOneText(dir), 21, "docbookx.dtd");
+        const Ref<HtmlDocument> document =
+            parseMarkup(docBookInOneText(dir), workspace::FileKind::Dtd, "docbookx.dtd");
         expectAgreement(recordsReport(dir, "docbookx.dtd", *document));
     }
 }

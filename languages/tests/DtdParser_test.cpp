@@ -10,7 +10,7 @@ namespace {
 
 using namespace olv::languages::testing;
 
-constexpr int kDtd = 21;
+constexpr workspace::FileKind kDtd = workspace::FileKind::Dtd;
 
 class DtdParser : public ::testing::Test {
 protected:
@@ -136,8 +136,8 @@ INSTANTIATE_TEST_SUITE_P(DtdParser, DtdDeclarations, ::testing::ValuesIn(kCases)
 
 TEST_F(DtdParser, ADoctypesSubsetIsReadWhole)
 {
-    const Ref<HtmlDocument> document =
-        parseMarkup("<!DOCTYPE r [\n<!ELEMENT r (#PCDATA)>\n<!-- c -->\n]>\n<r>x</r>", 20);
+    const Ref<HtmlDocument> document = parseMarkup(
+        "<!DOCTYPE r [\n<!ELEMENT r (#PCDATA)>\n<!-- c -->\n]>\n<r>x</r>", workspace::FileKind::Xml);
     ASSERT_EQ(document->getChildCount(), 2);
     auto* doctype = asKindOf<XmlElement>(document->getChild(0));
     ASSERT_NE(doctype, nullptr);
@@ -210,7 +210,7 @@ TEST_F(DtdSchemaBuilder, RecordsPerElementWithTypedFields)
     EXPECT_EQ(head->getField(0)->getFlags(), kFieldPrimary);
     EXPECT_EQ(head->getFieldName(1), "lang");
     // Nothing declared, nothing built.
-    EXPECT_EQ(buildRecordDeclaration(parseMarkup("<a>x</a>", 20).get()), nullptr);
+    EXPECT_EQ(buildRecordDeclaration(parseMarkup("<a>x</a>", workspace::FileKind::Xml).get()), nullptr);
 }
 
 // A record as "name: type field, ..." (the field's type, then its class where it names one), or
@@ -244,7 +244,7 @@ TEST_F(DtdSchemaBuilder, ClassViewOfADeclarationOrAnElement)
 {
     struct Case {
         const char* markup;
-        int kind;
+        workspace::FileKind kind;
         std::vector<int> path; // child indexes from the document down to the node
         const char* shown;     // a leading "*" stands for the node's text, which names the vector
     } cases[] = {
@@ -256,18 +256,18 @@ TEST_F(DtdSchemaBuilder, ClassViewOfADeclarationOrAnElement)
         {"<!ELEMENT a EMPTY><!ELEMENT b EMPTY>", kDtd, {}, "d.dtd [a:; b:]"},
         {"<catalog xmlns:x=\"urn:x\"><x:book id=\"b1\" lang=\"en\"><title>T</title><author>A</author>"
          "<author>B</author><price cur=\"EUR\">9</price><note/></x:book></catalog>",
-         20,
+         workspace::FileKind::Xml,
          {0, 0},
          "x:book: String id, String lang, String title, vector(String) author, Object(price) price, String "
          "note"},
         {"<catalog xmlns:x=\"urn:x\"><book/><book/><!-- c --></catalog>",
-         20,
+         workspace::FileKind::Xml,
          {0},
          "catalog: vector(String) book"},
-        {"<r><a><b/></a><a/></r>", 20, {0}, "r: vector(a) a"},
-        {"<p>only text</p>", 20, {0}, "p:"},
-        {"<?xml version=\"1.0\"?><r/>", 20, {0}, "none"},
-        {"<p>only text</p>", 20, {0, 0}, "none"},
+        {"<r><a><b/></a><a/></r>", workspace::FileKind::Xml, {0}, "r: vector(a) a"},
+        {"<p>only text</p>", workspace::FileKind::Xml, {0}, "p:"},
+        {"<?xml version=\"1.0\"?><r/>", workspace::FileKind::Xml, {0}, "none"},
+        {"<p>only text</p>", workspace::FileKind::Xml, {0, 0}, "none"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.markup);

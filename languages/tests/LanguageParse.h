@@ -18,6 +18,7 @@
 #include "parsing/CodeKeywordTables.h"
 #include "parsing/CodeTokenizers.h"
 #include "parsing/HtmlTokenizer.h"
+#include "workspace/FileKind.h"
 #include "parsing/MailLogTokenizers.h"
 #include "parsing/ResourceScriptTokenizer.h"
 #include "parsing/TextTokenizers.h"
@@ -356,8 +357,8 @@ inline std::string outline(codemodel::ObjectFileBlock* file)
 
 // --- XML, HTML and DTD ---------------------------------------------------------------------------
 
-// The tokens of a text of that file kind (19 HTML, 20 XML ...).
-inline Ref<TokenizeObject> tokenizeMarkup(std::string_view text, int kind)
+// The tokens of a text of that file kind.
+inline Ref<TokenizeObject> tokenizeMarkup(std::string_view text, workspace::FileKind kind)
 {
     registerLanguages();
     auto tokenizer = make<parsing::TokenizeHTML>();
@@ -366,7 +367,8 @@ inline Ref<TokenizeObject> tokenizeMarkup(std::string_view text, int kind)
 }
 
 // The tree of a text of that file kind; throws as the parser does.
-inline Ref<HtmlDocument> parseMarkup(std::string_view text, int kind = 19, const char* name = "test")
+inline Ref<HtmlDocument> parseMarkup(std::string_view text, workspace::FileKind kind = workspace::FileKind::Html,
+                                     const char* name = "test")
 {
     return parse<HtmlDocument, ParserXml>(tokenizeMarkup(text, kind), name,
                                           [&](ParserXml& parser) { parser.setFileKind(kind); });

@@ -150,7 +150,8 @@ TEST_F(XmlDocumentModel, ContentModelsAndElementDeclarations)
 
 TEST_F(XmlDocumentModel, ADocumentShowsNoPropertiesAndLoadsBackWithItsDictionary)
 {
-    const Ref<HtmlDocument> document = parseMarkup("<a href=\"x\">t<!--c--><b/></a>", 20, "a.xml");
+    const Ref<HtmlDocument> document =
+        parseMarkup("<a href=\"x\">t<!--c--><b/></a>", workspace::FileKind::Xml, "a.xml");
     EXPECT_FALSE(document->hasProperties());
     auto* a = asKindOf<XmlElement>(document->getChild(0));
     EXPECT_TRUE(a->hasProperties());

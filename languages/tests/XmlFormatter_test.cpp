@@ -18,7 +18,8 @@ namespace {
 
 using namespace olv::languages::testing;
 
-constexpr int kHtmlFile = 19, kXmlFile = 20, kDtdFile = 21;
+constexpr workspace::FileKind kHtmlFile = workspace::FileKind::Html, kXmlFile = workspace::FileKind::Xml,
+                              kDtdFile = workspace::FileKind::Dtd;
 
 std::string printed(Object* node)
 {
@@ -40,7 +41,7 @@ protected:
 
 struct Written {
     const char* name;
-    int kind;
+    workspace::FileKind kind;
     const char* text;
 };
 

@@ -32,7 +32,7 @@ protected:
         return out;
     }
     // Parses or throws the runtime's Exception; anything else fails the test.
-    static Ref<HtmlDocument> parseOrNull(std::string_view text, int kind)
+    static Ref<HtmlDocument> parseOrNull(std::string_view text, workspace::FileKind kind)
     {
         try {
             return parseMarkup(text, kind);
@@ -54,7 +54,7 @@ protected:
 TEST_F(XmlParserHostile, DeepNestingStopsWithTheLine)
 {
     const std::string text = repeat("<x>\n", 100000);
-    for (const int kind : {19, 20}) {
+    for (const workspace::FileKind kind : {workspace::FileKind::Html, workspace::FileKind::Xml}) {
         try {
             parseMarkup(text, kind);
             FAIL() << "no error";
@@ -66,7 +66,8 @@ TEST_F(XmlParserHostile, DeepNestingStopsWithTheLine)
 
 TEST_F(XmlParserHostile, EndTagsWithNothingOpenAreNodesEach)
 {
-    const Ref<HtmlDocument> document = parseMarkup(repeat("</x>", 100000) + "<x>kept</x>", 20);
+    const Ref<HtmlDocument> document =
+        parseMarkup(repeat("</x>", 100000) + "<x>kept</x>", workspace::FileKind::Xml);
     ASSERT_EQ(document->getChildCount(), 100001);
     EXPECT_EQ(document->getChild(99999)->toString(), "/x");
     EXPECT_EQ(document->getChild(100000)->toString(), "x");
@@ -76,21 +77,22 @@ TEST_F(XmlParserHostile, EndTagsWithNothingOpenAreNodesEach)
 TEST_F(XmlParserHostile, LongValuesAndUnclosedQuotesAndComments)
 {
     const std::string value(10 << 20, 'v');
-    const Ref<HtmlDocument> big = parseMarkup("<a href=\"" + value + "\">x</a>", 20);
+    const Ref<HtmlDocument> big = parseMarkup("<a href=\"" + value + "\">x</a>", workspace::FileKind::Xml);
     auto* a = asKindOf<XmlElement>(big->getChild(0));
     ASSERT_NE(a, nullptr);
     EXPECT_EQ(a->getProperty(0)->toString().view().size(), value.size() + 9);
 
     // A quote or a comment never closed runs to the end of the input.
-    EXPECT_EQ(markupOutline(parseMarkup("<a title=\"open>text<b>", 19).get()), "a(title = \"open>text<b>)");
-    EXPECT_EQ(markupOutline(parseMarkup("x<!-- open <b>", 19).get()), "\"x\" #<!-- open <b>");
-    EXPECT_EQ(markupOutline(parseMarkup("<script>'</script>", 19).get()), "script[script\"'\"]");
+    EXPECT_EQ(markupOutline(parseMarkup("<a title=\"open>text<b>", workspace::FileKind::Html).get()), "a(title = \"open>text<b>)");
+    EXPECT_EQ(markupOutline(parseMarkup("x<!-- open <b>", workspace::FileKind::Html).get()), "\"x\" #<!-- open <b>");
+    EXPECT_EQ(markupOutline(parseMarkup("<script>'</script>", workspace::FileKind::Html).get()), "script[script\"'\"]");
 }
 
 TEST_F(XmlParserHostile, EntitiesAreNeverExpanded)
 {
     // A million references are a million tokens of one text, each the same group.
-    const Ref<HtmlDocument> many = parseMarkup("<a>" + repeat("&lol;", 1000000) + "</a>", 20);
+    const Ref<HtmlDocument> many =
+        parseMarkup("<a>" + repeat("&lol;", 1000000) + "</a>", workspace::FileKind::Xml);
     auto* text = asKindOf<ObjectText>(asKindOf<XmlElement>(many->getChild(0))->getChild(0));
     ASSERT_NE(text, nullptr);
     EXPECT_EQ(many->getDictionary()->getGroupTokens(text->getText()).size(), 1000000u);
@@ -101,7 +103,7 @@ TEST_F(XmlParserHostile, EntitiesAreNeverExpanded)
                   repeat("&lol" + (level == 1 ? std::string() : std::to_string(level - 1)) + ";", 10) +
                   "\">\n";
     laughs += "]>\n<lolz>&lol9;</lolz>\n";
-    const Ref<HtmlDocument> bomb = parseMarkup(laughs, 20);
+    const Ref<HtmlDocument> bomb = parseMarkup(laughs, workspace::FileKind::Xml);
     std::string shown = markupOutline(bomb.get());
     EXPECT_THAT(shown, HasSubstr("lolz[\"&lol9;\"]"));
     EXPECT_LT(shown.size(), 2000u);
@@ -116,7 +118,8 @@ TEST_F(XmlParserHostile, RandomBytesGiveATreeOrTheError)
         std::string text(static_cast<std::size_t>(random() % 2000), '\0');
         for (char& c : text)
             c = random() % 4 ? markup[random() % markup.size()] : static_cast<char>(random() % 256);
-        for (const int kind : {19, 20, 24})
+        for (const workspace::FileKind kind :
+             {workspace::FileKind::Html, workspace::FileKind::Xml, workspace::FileKind::Css})
             // Printed and read against its source: the guard may refuse what the tree made of
             // the bytes, never fail on it.
             if (const Ref<HtmlDocument> document = parseOrNull(text, kind))
@@ -132,12 +135,12 @@ TEST_F(XmlParserHostile, EveryTruncationOfADocument)
         "<p>one<p>two<br><script>if (a</b) x = '</p>';</script></r>\n";
     for (std::size_t n = 0; n <= good.size(); ++n) {
         SCOPED_TRACE(n);
-        for (const int kind : {19, 20}) {
+        for (const workspace::FileKind kind : {workspace::FileKind::Html, workspace::FileKind::Xml}) {
             const Ref<HtmlDocument> document = parseOrNull(good.substr(0, n), kind);
             ASSERT_NE(document, nullptr);
             markupOutline(document.get());
             // A document cut anywhere still prints as itself.
-            EXPECT_EQ(printAndCheck(*document), "") << kind;
+            EXPECT_EQ(printAndCheck(*document), "") << workspace::kindId(kind);
         }
     }
 }
@@ -147,7 +150,7 @@ class DtdParserHostile : public XmlParserHostile {
 protected:
     static void everyWay(const std::string& text)
     {
-        for (const int kind : {21, 20}) {
+        for (const workspace::FileKind kind : {workspace::FileKind::Dtd, workspace::FileKind::Xml}) {
             const Ref<HtmlDocument> document = parseOrNull(text, kind);
             if (!document)
                 continue;
@@ -163,7 +166,7 @@ TEST_F(DtdParserHostile, DeepAndWideGroups)
     for (int i = 1; i < 100000; ++i)
         alternatives += "|a" + std::to_string(i);
     alternatives += ")><!ATTLIST x t (" + repeat("v|", 100000) + "w) #IMPLIED>";
-    const Ref<HtmlDocument> wide = parseMarkup(alternatives, 21);
+    const Ref<HtmlDocument> wide = parseMarkup(alternatives, workspace::FileKind::Dtd);
     ASSERT_EQ(wide->getChildCount(), 1);
     auto* element = asKindOf<ElementDef>(wide->getChild(0));
     ASSERT_NE(element, nullptr);

@@ -72,7 +72,7 @@ std::vector<std::string> filesUnder(const std::vector<std::string>& roots,
     return sample;
 }
 
-Ref<HtmlDocument> parseFile(const std::string& path, int kind)
+Ref<HtmlDocument> parseFile(const std::string& path, workspace::FileKind kind)
 {
     const std::vector<std::uint8_t> bytes = readFileBytes(path);
     return parseMarkup(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), kind,
@@ -179,7 +179,7 @@ TEST_F(XmlParserPeer, HtmlTreesAgreeWithHtml5libAndBeautifulSoup)
             << "no page of " << folder;
     std::string listing;
     for (const std::string& path : files) {
-        const Ref<HtmlDocument> document = parseFile(path, 19);
+        const Ref<HtmlDocument> document = parseFile(path, workspace::FileKind::Html);
         listing += "F " + path + "\n";
         std::vector<int> counter{0};
         dumpHtml(document.get(), -1, false, *document->getDictionary(), counter, listing);
@@ -263,7 +263,7 @@ TEST_F(XmlParserPeer, XmlTreesEqualElementTrees)
     ASSERT_GT(files.size(), 50u);
     std::string listing;
     for (const std::string& path : files) {
-        const Ref<HtmlDocument> document = parseFile(path, 20);
+        const Ref<HtmlDocument> document = parseFile(path, workspace::FileKind::Xml);
         listing += "F " + path + "\n";
         dumpXml(document.get(), 0, *document->getDictionary(), listing);
     }
@@ -338,7 +338,7 @@ TEST_F(XmlParserPeer, XmlPrintsAreCanonicallyTheirOriginals)
             ++utf16;
             continue;
         }
-        const Ref<HtmlDocument> document = parseFile(files[i], 20);
+        const Ref<HtmlDocument> document = parseFile(files[i], workspace::FileKind::Xml);
         std::string refusal;
         const std::string print = printOf(*document, refusal);
         if (!refusal.empty()) {
@@ -373,7 +373,7 @@ TEST_F(XmlParserPeer, HtmlPrintsGiveTheOriginalsTrees)
     std::string pairs;
     std::vector<std::string> refused;
     for (std::size_t i = 0; i < files.size(); ++i) {
-        const Ref<HtmlDocument> document = parseFile(files[i], 19);
+        const Ref<HtmlDocument> document = parseFile(files[i], workspace::FileKind::Html);
         std::string refusal;
         const std::string print = printOf(*document, refusal);
         if (!refusal.empty()) {

@@ -11,13 +11,13 @@ using namespace olv::languages::testing;
 
 struct ParseCase {
     const char* name;
-    int kind;
+    workspace::FileKind kind;
     const char* text;
     const char* outline;
 };
 
-constexpr int kHtml = 19;
-constexpr int kXml = 20;
+constexpr workspace::FileKind kHtml = workspace::FileKind::Html;
+constexpr workspace::FileKind kXml = workspace::FileKind::Xml;
 
 const ParseCase kCases[] = {
     // Void elements take nothing; their end tags close nothing, but "</br>" is a break, as

@@ -1,5 +1,6 @@
-// The parsers of line-oriented text: INI-style files (kind 16: ".ini", ".inf", ".clw"), VB
-// project, group and workspace files (kind 14: ".vbp", ".vbg", ".vbw") and plain text.
+// The parsers of line-oriented text: INI-style files (FileKind::Ini: ".ini", ".inf", ".clw"),
+// VB project, group and workspace files (FileKind::VbProject: ".vbp", ".vbg", ".vbw") and plain
+// text.
 //
 // INI and project files share one line grammar, each line read on its own:
 // - a line whose first character (after blanks) is ";" or "#" is an ObjectComment of the line;

@@ -1,7 +1,7 @@
 // The Visual Basic parser: modules, class modules, forms, user controls and designer files
-// (file kind 9) into the code model, as an ObjectFileVB. It never rejects a file: what it does
-// not model becomes an UnknownExpressionC holding the statement's tokens, or a comment, so every
-// line of the source is in the tree.
+// (FileKind::VisualBasic) into the code model, as an ObjectFileVB. It never rejects a file: what
+// it does not model becomes an UnknownExpressionC holding the statement's tokens, or a comment,
+// so every line of the source is in the tree.
 //
 // A statement starting with a keyword goes to that keyword's handler (the handler table), or
 // through the modifier path (Public, Private, Friend, Static and the declaration after them). A

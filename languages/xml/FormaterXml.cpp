@@ -39,8 +39,9 @@ bool FormaterXml::isXmlDocument(Object* node)
     for (char& c : extension.str())
         c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
     const workspace::FileType* type = workspace::FileType::forExtension(extension);
-    const int kind = type ? type->getKind() : 0;
-    return kind >= 20 && kind <= 23;
+    using K = workspace::FileKind;
+    const K kind = type ? type->getKind() : K::None;
+    return kind >= K::Xml && kind <= K::Xsl;
 }
 
 bool FormaterXml::format(Object* node, OutputStream* out)

@@ -176,8 +176,9 @@ Ref<Object> ParserXml::parse()
     try {
         setInput(m_input.get());
         m_reader = XmlTokenReader(m_tokenReader, m_dictionary.get());
-        const int kind = m_kind != 0 ? m_kind : m_sourceFile ? m_sourceFile->getTypeCode() : 0;
-        m_html = kind < 20 || kind > 23;
+        using K = workspace::FileKind;
+        const K kind = m_kind != K::None ? m_kind : m_sourceFile ? m_sourceFile->getTypeCode() : K::None;
+        m_html = kind < K::Xml || kind > K::Xsl;
         auto document = make<HtmlDocument>(m_name);
         document->setDictionary(m_dictionary.get());
         document->setLineFirst(0);

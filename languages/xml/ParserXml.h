@@ -13,19 +13,20 @@
 //   nested entity definitions costs what its text costs.
 // - Elements nested deeper than the parser bases' container bound stop the parse with the
 //   runtime's Exception naming the line.
-// HTML (kinds 19 and 24, and a parser told no kind) adds what browsers do: names compare
+// HTML (HTML and CSS files, and a parser told no kind) adds what browsers do: names compare
 // ignoring case; void elements (BR, IMG, META ... and the few the dictionary has no word for)
 // take no content ("</br>" is a break of its own); P, LI, DD, DT, OPTION and the table parts end
 // where the next of their kind, or a block that cannot sit inside them, starts, and P, LI, DD,
 // DT and OPTION also where an element around them ends; an anchor ends an open anchor; SCRIPT
-// and STYLE hold raw text up to their end tag. XML files (kinds 20 to 23) get none of this: there only "/>"
-// makes an empty element.
+// and STYLE hold raw text up to their end tag. XML files (XML, DTD, entity and XSL files) get
+// none of this: there only "/>" makes an empty element.
 #pragma once
 
 #include "languages/xml/XmlModel.h"
 #include "languages/xml/XmlTokenReader.h"
 
 #include "parsing/ParserBases.h"
+#include "workspace/FileKind.h"
 
 #include <memory>
 #include <unordered_map>
@@ -45,7 +46,7 @@ public:
     Ref<Object> nextObject() override;
 
     // The file kind whose rules apply; without one, that of the data file, else HTML's.
-    void setFileKind(int kind) { m_kind = kind; }
+    void setFileKind(workspace::FileKind kind) { m_kind = kind; }
     bool isHtml() const { return m_html; }
 
     // The keyword id of a name, its case ignored (0 for none): how the parser recognises
@@ -103,7 +104,7 @@ private:
     Token m_blanks;
     int m_blanksEnd = 0; // the index of the token after them
     bool m_blanksNoted = false;
-    int m_kind = 0;
+    workspace::FileKind m_kind = workspace::FileKind::None;
     bool m_html = true;
     // Elements an end tag of an enclosing element left behind, and the ancestors waiting for
     // those to end before they end themselves.

@@ -4,6 +4,7 @@
 #include "app/actions/ui/ObjectMenus.h"
 
 #include "native/DecompiledCWriter.h"
+#include "native/ImageFormatStep.h"
 #include "native/PEModelObjects.h"
 
 #include "codemodel/Statements.h"
@@ -58,8 +59,10 @@ int DecompiledCodeUI::formatCommandState(const Object* object, const String& com
 
 void DecompiledCodeUI::doFormatCommand(app::ActionContext& context, int id)
 {
-    if (isDecompiledFunction(context.object))
-        app::doFormatCommand(context, id);
+    if (isDecompiledFunction(context.object)) {
+        ImageFormatStep step;
+        app::doFormatCommand(context, id, step);
+    }
 }
 
 int DecompiledCodeUI::getCommandState(app::ActionContext& context, const String& command)

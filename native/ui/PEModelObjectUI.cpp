@@ -4,6 +4,7 @@
 
 #include "native/CallGraphBuilder.h"
 #include "native/DecompilerNodes.h"
+#include "native/ImageFormatStep.h"
 #include "native/MethodScan.h"
 #include "native/ObjectExe.h"
 #include "native/ObjectFilePE.h"
@@ -447,7 +448,8 @@ void FilterVectorPEObjectUI::doCommand(app::ActionContext& context, int id)
         for (const Ref<Object>& child : children->items())
             listed->add(child);
     app::ActionContext each(listed.get(), context);
-    app::doFormatCommand(each, id);
+    ImageFormatStep step;
+    app::doFormatCommand(each, id, step);
     context.flags |= each.flags;
 }
 

@@ -25,7 +25,8 @@ protected:
     }
 
     // The tokens of a text, white space and line ends left out.
-    std::vector<Token> significant(std::string_view text, int kind = 19)
+    std::vector<Token> significant(std::string_view text,
+                                   workspace::FileKind kind = workspace::FileKind::Html)
     {
         m_tokenizer->setFileKind(kind);
         std::vector<Token> out;
@@ -143,13 +144,13 @@ TEST_F(HtmlTokenizer, OnlyVoidElementsHaveNoEndTag)
 
 TEST_F(HtmlTokenizer, HyphenatedWordsAreOneWordInCssOnly)
 {
-    EXPECT_EQ(significant("PADDING-TOP", 24), (std::vector<Token>{word(213)}));
-    EXPECT_EQ(significant("p { TEXT-DECORATION: none }", 24)[2], word(211));
-    const std::vector<Token> html = significant("PADDING-TOP", 19);
+    EXPECT_EQ(significant("PADDING-TOP", workspace::FileKind::Css), (std::vector<Token>{word(213)}));
+    EXPECT_EQ(significant("p { TEXT-DECORATION: none }", workspace::FileKind::Css)[2], word(211));
+    const std::vector<Token> html = significant("PADDING-TOP", workspace::FileKind::Html);
     ASSERT_EQ(html.size(), 3u);
     EXPECT_EQ(html[1], op(20));
     // A lone "-" still starts no name in CSS.
-    EXPECT_EQ(significant("- -x", 24)[0], op(20));
+    EXPECT_EQ(significant("- -x", workspace::FileKind::Css)[0], op(20));
 }
 
 TEST_F(HtmlTokenizer, TokenizersShareTheDictionariesOfTheirKind)

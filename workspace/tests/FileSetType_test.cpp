@@ -102,7 +102,7 @@ TEST_F(DiskTypes, FoldersExpandLazilyAndKeepWhatTheyHave)
     EXPECT_EQ(src->findDataFile("main.java"), main) << "expanding again keeps the nodes";
     EXPECT_EQ(main->getSize(), 13);
     EXPECT_TRUE(main->exists());
-    EXPECT_EQ(main->getTypeCode(), 5);
+    EXPECT_EQ(main->getTypeCode(), FileKind::Java);
 }
 
 TEST_F(DiskTypes, AListedFolderIsInTheTreesOrderWithTimesReadWhenAsked)

@@ -29,7 +29,7 @@ TEST(FileType, EveryRowOfTheExtensionTable)
         FileType* type = FileType::get(row);
         ASSERT_NE(type, nullptr);
         EXPECT_EQ(type->getExtension(), ext.c_str());
-        EXPECT_EQ(type->getKind(), kind);
+        EXPECT_EQ(kindId(type->getKind()), kind);
         EXPECT_EQ(type->isText(), content == "text");
         EXPECT_EQ(type->isBinary(), content == "binary");
         EXPECT_EQ(type->getFamily(), family);
@@ -45,18 +45,18 @@ TEST(FileType, EveryRowOfTheExtensionTable)
 
 TEST(FileType, LookupsByNameAndTheDefaultRecord)
 {
-    EXPECT_EQ(FileType::forExtension("java")->getKind(), 5);
+    EXPECT_EQ(FileType::forExtension("java")->getKind(), FileKind::Java);
     FileType* upper = FileType::forExtension("JAVA");
-    EXPECT_EQ(upper->getKind(), 64);
+    EXPECT_EQ(upper->getKind(), FileKind::Unknown);
     EXPECT_TRUE(upper->isBinary());
-    EXPECT_EQ(FileType::categoryOf(DataFile("Main.JAVA")), 5);
+    EXPECT_EQ(FileType::categoryOf(DataFile("Main.JAVA")), FileKind::Java);
     EXPECT_EQ(FileType::forObject(DataFile("NOTES")), FileType::getDefault());
     EXPECT_EQ(FileType::forObject(DataFile("data.xyz")), FileType::getDefault());
     EXPECT_EQ(FileType::getDefault()->getFamily(), 0);
-    EXPECT_EQ(DataFile("a.tar.gz").getTypeCode(), 59);
+    EXPECT_EQ(DataFile("a.tar.gz").getTypeCode(), FileKind::Gzip);
     // COBOL sources under every extension compilers write, in any case.
     for (const char* name : {"pay.cbl", "pay.cob", "PAY.CBL", "PAY.COB", "Pay.Cob", "copy.CPY", "embed.sqb"})
-        EXPECT_EQ(DataFile(name).getTypeCode(), 10) << name;
+        EXPECT_EQ(DataFile(name).getTypeCode(), FileKind::Cobol) << name;
 }
 
 TEST(FileType, FilesOfWebLocationsArePages)
@@ -65,7 +65,7 @@ TEST(FileType, FilesOfWebLocationsArePages)
     auto page = make<DataFile>("index");
     site->addDataFile(page);
     EXPECT_EQ(FileType::forObject(*page)->getExtension(), "html");
-    EXPECT_EQ(page->getTypeCode(), 19);
+    EXPECT_EQ(page->getTypeCode(), FileKind::Html);
 }
 
 TEST(FileType, Icons)

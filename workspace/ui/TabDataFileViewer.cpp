@@ -5,15 +5,13 @@
 #include "workspace/FileType.h"
 #include "workspace/NamedNodes.h"
 #include "workspace/ui/EditedText.h"
+#include "workspace/ui/EditorDebugger.h"
 #include "workspace/ui/RevisionDifferences.h"
 
 #include "app/actions/ActionContext.h"
 #include "app/actions/ProjectLog.h"
 #include "app/actions/ui/DocViewerHelper.h"
 #include "app/actions/ui/ObjectActions.h"
-#include "build/debugger/DebuggerModel.h"
-#include "build/debugger/IDebugger.h"
-#include "build/java/JavaLaunchers.h"
 #include "codemodel/ParsedDocumentTree.h"
 #include "parsing/TokenDictionaryVector.h"
 
@@ -307,7 +305,7 @@ void TabDataFileViewer::showTextTab(DataFile* file)
     if (!registry || !in)
         return;
     const FileType* type = FileType::forObject(*file);
-    const bool binary = type && type->getKind() != FileType::kDefaultKind && type->isBinary();
+    const bool binary = type && type->getKind() != FileKind::Unknown && type->isBinary();
     const Ref<Object> pane =
         binary ? registry->createBinaryViewer(in.get()) : registry->createDefaultViewer(in.get());
     addTab(pane.get(), "View", kViewImage);
@@ -542,8 +540,7 @@ int TabDataFileViewer::getActionState(const String& command)
     case kCmdRevisionDiff:
         return m_editor->hasInsertedRows() ? ui::STATE_ENABLED : ui::STATE_DISABLED;
     case kCmdRunToCursor:
-        if (const Ref<build::IDebugger> debugger = build::ObjectDebugger::getGlobal()->getDebugger();
-            !debugger || debugger->isFinished())
+        if (EditorDebugger* debugger = getEditorDebugger(); !debugger || !debugger->isRunning())
             return ui::STATE_DISABLED;
         [[fallthrough]];
     case kCmdToggleBreakpoint:
@@ -652,28 +649,20 @@ ui::RowMarker* TabDataFileViewer::breakpointMarker()
 
 void TabDataFileViewer::showBreakpoints(DataFile* file)
 {
-    if (!m_textInEditor || !file)
+    EditorDebugger* debugger = getEditorDebugger();
+    if (!m_textInEditor || !file || !debugger)
         return;
-    if (const Ref<build::FileBreakpoints> breakpoints =
-            build::ObjectDebugger::getGlobal()->getFileBreakpoints(file->getPath()))
-        for (const Ref<build::Breakpoint>& breakpoint : breakpoints->getBreakpoints())
-            m_editor->addRowMarker(breakpoint->m_line - 1, breakpointMarker());
+    for (int line : debugger->getBreakpointLines(file->getPath()))
+        m_editor->addRowMarker(line - 1, breakpointMarker());
 }
 
 String TabDataFileViewer::getBreakpointObject(int line)
 {
-    if (!m_file)
+    EditorDebugger* debugger = getEditorDebugger();
+    if (!m_file || !debugger)
         return {};
-    constexpr int kJavaSource = 5;
-    if (FileType::forObject(*m_file)->getKind() != kJavaSource)
-        return m_file->getPath();
-    const Ref<Object> parsed = performAction("parse", m_file.get());
-    auto* file = dynamic_cast<codemodel::ObjectBlock*>(parsed.get());
-    auto* type = dynamic_cast<codemodel::ObjectNamedBlock*>(file ? file->getChildAtLine(line - 1) : nullptr);
-    if (!type || type->getName().isEmpty())
-        return {};
-    const String package = build::readJavaPackage(m_file->getPath());
-    return package.isEmpty() ? type->getName() : package + "." + type->getName();
+    return debugger->getBreakpointObject(*m_file, line,
+                                         [this] { return performAction("parse", m_file.get()); });
 }
 
 bool TabDataFileViewer::caretBreakpoint(int& line, String& object)
@@ -691,21 +680,13 @@ void TabDataFileViewer::toggleBreakpoint()
 {
     int line = 0;
     String object;
-    if (!m_file || !m_textInEditor || !caretBreakpoint(line, object))
+    EditorDebugger* debugger = getEditorDebugger();
+    if (!debugger || !m_file || !m_textInEditor || !caretBreakpoint(line, object))
         return;
-    build::ObjectDebugger* model = build::ObjectDebugger::getGlobal();
-    Ref<build::IDebugger> debugger = model->getDebugger();
-    if (debugger && debugger->isFinished())
-        debugger = nullptr;
-    if (model->toggleBreakpoint(m_file->getPath(), object, line)) {
+    if (debugger->toggleBreakpoint(m_file->getPath(), object, line))
         m_editor->addRowMarker(line - 1, breakpointMarker());
-        if (debugger)
-            debugger->setBreakpoint(object, line);
-    } else {
+    else
         m_editor->removeRowMarker(line - 1, breakpointMarker());
-        if (debugger)
-            debugger->clearBreakpoint(object, line);
-    }
     m_editor->repaintMarkers();
 }
 
@@ -713,11 +694,11 @@ void TabDataFileViewer::runToCursor()
 {
     int line = 0;
     String object;
-    if (!m_file || !m_textInEditor || !caretBreakpoint(line, object))
+    EditorDebugger* debugger = getEditorDebugger();
+    if (!debugger || !m_file || !m_textInEditor || !caretBreakpoint(line, object))
         return;
-    const Ref<build::IDebugger> debugger = build::ObjectDebugger::getGlobal()->getDebugger();
-    if (debugger && !debugger->isFinished())
-        debugger->runToCursor(object + ":" + String::valueOf(line));
+    if (debugger->isRunning())
+        debugger->runToCursor(object, line);
 }
 
 void TabDataFileViewer::toggleRevisionDiff()

@@ -8,6 +8,8 @@
 // revision comparison shows the archived revision's lines among the work file's.
 #pragma once
 
+#include "workspace/FileKind.h"
+
 #include "app/actions/ui/DocViewerRegistry.h"
 
 #include "platform/runtime/CodeObject.h"
@@ -37,8 +39,11 @@ public:
                          kCmdToggleBreakpoint = 1052, kCmdRunToCursor = 1056;
     // Files of this many bytes or more read their "view" when the "Binary" tab is first shown.
     static constexpr int kBinaryViewReadWhenShown = 1 << 20;
-    // The file-kind ids whose parse shows as "ClassView" (C, C++ and Java sources).
-    static bool isClassViewKind(int kind) { return kind == 2 || kind == 3 || kind == 5; }
+    // The file kinds whose parse shows as "ClassView" (C, C++ and Java sources).
+    static bool isClassViewKind(FileKind kind)
+    {
+        return kind == FileKind::C || kind == FileKind::Cpp || kind == FileKind::Java;
+    }
 
     TabDataFileViewer();
     ~TabDataFileViewer() override;
@@ -82,13 +87,13 @@ public:
     // The marker of rows with a breakpoint.
     static ui::RowMarker* breakpointMarker();
 
-    // A breakpoint at the caret's line, or none any more: in the debugger's model, on the row,
-    // and in a debugger that runs. A line that no breakpoint object names beeps.
+    // A breakpoint at the caret's line, or none any more: in the debugger (EditorDebugger) and on
+    // the row. A line that no breakpoint object names beeps.
     void toggleBreakpoint();
     // Runs a debugger that runs to the caret's line.
     void runToCursor();
-    // What a breakpoint at the line (from 1) names: for a Java source the top-level class that
-    // holds it, qualified with the file's package (empty between classes); else the file's path.
+    // What a breakpoint at the line (from 1) names, as the debugger (EditorDebugger) names it;
+    // empty without a debugger.
     String getBreakpointObject(int line);
 
     ui::ITabSheet* getTabSheet() const;

@@ -344,9 +344,10 @@ public:
     static constexpr const char* s_className = "KindAction";
     explicit KindAction(IActionRegistry* registry) : Extends(registry, "kinds")
     {
-        addTypes({{"ObjectString", {5}}, {"NoSuchWorkerClass", {15}}, {"Integer", {48}}});
+        using K = workspace::FileKind;
+        addTypes({{"ObjectString", {K::Java}}, {"NoSuchWorkerClass", {K::Text}}, {"Integer", {K::Rtf}}});
     }
-    Ref<Object> workerFor(int kind) const { return createForKind(kind); }
+    Ref<Object> workerFor(workspace::FileKind kind) const { return createForKind(kind); }
     Ref<Object> bytes(ActionContext& context) { return performBinary(context); }
     Ref<Object> performOnBytes(ActionContext&, IByteArray* bytes) override
     {
@@ -382,6 +383,18 @@ TEST_F(ActionRegistry, FileActionsPickTheirWorkerByKind)
     ActionContext missing(root->getOrCreateDataFile("notes.txt").get(), nullptr);
     EXPECT_FALSE(action->bytes(missing));
     EXPECT_FALSE(action->perform(missing)) << "no stream: the base gives none";
+}
+
+// A row naming a class the runtime does not know leaves its kinds without a worker; the action
+// keeps the name, and the registry's file actions answer every such name, so that the
+// program's start can stop on a misspelled worker.
+TEST_F(ActionRegistry, UnknownWorkerClassesAreNamed)
+{
+    auto action = make<KindAction>(registry.get());
+    EXPECT_EQ(action->getUnknownWorkers(), std::vector<String>{"NoSuchWorkerClass"});
+    EXPECT_TRUE(findUnknownWorkers(*registry).empty()) << "the action is not registered yet";
+    registry->registerAction(action.get());
+    EXPECT_EQ(findUnknownWorkers(*registry), std::vector<String>{"kinds: NoSuchWorkerClass"});
 }
 
 TEST_F(ActionRegistry, ThreadsShareTheRegistryAndItsCache)

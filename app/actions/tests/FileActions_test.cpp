@@ -117,7 +117,7 @@ protected:
     }
 };
 
-std::string workerOf(const FileActionImpl& action, int kind)
+std::string workerOf(const FileActionImpl& action, workspace::FileKind kind)
 {
     ClassHelper* cls = action.getWorkerClass(kind);
     return cls ? cls->getClassName().str() : "";
@@ -126,31 +126,38 @@ std::string workerOf(const FileActionImpl& action, int kind)
 // Every kind id against the table each action is expected to hold.
 TEST_F(FileActions, KindTablesCoverEveryRow)
 {
-    const std::map<int, std::string> tokenizers = {{1, "LineTokenizerOlvani"},
-                                                   {2, "LineTokenizerC"},
-                                                   {3, "LineTokenizerCpp"},
-                                                   {5, "LineTokenizerJava"},
-                                                   {8, "LineTokenizerCSharp"}};
-    const std::map<int, std::string> parsers = {
-        {2, "ParserMainC"}, {3, "ParserMainC"}, {5, "ParserMainC"}, {8, "ParserMainC"}, {16, "ParserIni"}};
-    std::map<int, std::string> readers = {
-        {6, "ParserCLASS"}, {40, "ParserJpeg"}, {41, "ParserGif"},  {42, "ParserBmp"},  {43, "ParserPng"},
-        {44, "ParserTiff"}, {45, "ParserPsd"},  {46, "ParserRIFF"}, {47, "ParserRIFF"}, {51, "ParserZip"},
-        {52, "ParserZip"},  {53, "ParserCab"},  {54, "ParserStg"},  {55, "ParserStg"},  {56, "ParserStg"},
-        {57, "ParserStg"},  {59, "ParserGzip"}, {60, "ParserTar"},  {61, "ParserDbx"}};
-    std::map<int, std::string> viewers = {
-        {6, "ViewerCLASS"}, {41, "ViewerGif"},  {43, "ViewerPng"}, {45, "ViewerPsd"}, {51, "ViewerZip"},
-        {52, "ViewerZip"},  {53, "ViewerCab"},  {54, "ViewerStg"}, {55, "ViewerStg"}, {56, "ViewerStg"},
-        {57, "ViewerStg"},  {59, "ViewerGzip"}, {60, "ViewerTar"}, {61, "ViewerDbx"}};
+    using K = workspace::FileKind;
+    const std::map<workspace::FileKind, std::string> tokenizers = {{K::Olvani, "LineTokenizerOlvani"},
+                                                                   {K::C, "LineTokenizerC"},
+                                                                   {K::Cpp, "LineTokenizerCpp"},
+                                                                   {K::Java, "LineTokenizerJava"},
+                                                                   {K::CSharp, "LineTokenizerCSharp"}};
+    const std::map<workspace::FileKind, std::string> parsers = {{K::C, "ParserMainC"},
+                                                                {K::Cpp, "ParserMainC"},
+                                                                {K::Java, "ParserMainC"},
+                                                                {K::CSharp, "ParserMainC"},
+                                                                {K::Ini, "ParserIni"}};
+    std::map<workspace::FileKind, std::string> readers = {
+        {K::ClassFile, "ParserCLASS"}, {K::Jpeg, "ParserJpeg"}, {K::Gif, "ParserGif"}, {K::Bmp, "ParserBmp"},
+        {K::Png, "ParserPng"},         {K::Tiff, "ParserTiff"}, {K::Psd, "ParserPsd"}, {K::Wav, "ParserRIFF"},
+        {K::Avi, "ParserRIFF"},        {K::Zip, "ParserZip"},   {K::Jar, "ParserZip"}, {K::Cab, "ParserCab"},
+        {K::Doc, "ParserStg"},         {K::Xls, "ParserStg"},   {K::Stg, "ParserStg"}, {K::Ssh, "ParserStg"},
+        {K::Gzip, "ParserGzip"},       {K::Tar, "ParserTar"},   {K::Dbx, "ParserDbx"}};
+    std::map<workspace::FileKind, std::string> viewers = {
+        {K::ClassFile, "ViewerCLASS"}, {K::Gif, "ViewerGif"}, {K::Png, "ViewerPng"}, {K::Psd, "ViewerPsd"},
+        {K::Zip, "ViewerZip"},         {K::Jar, "ViewerZip"}, {K::Cab, "ViewerCab"}, {K::Doc, "ViewerStg"},
+        {K::Xls, "ViewerStg"},         {K::Stg, "ViewerStg"}, {K::Ssh, "ViewerStg"}, {K::Gzip, "ViewerGzip"},
+        {K::Tar, "ViewerTar"},         {K::Dbx, "ViewerDbx"}};
     // Classes of other subsystems that exist here take their place; missing ones stay empty.
     for (auto* table : {&readers, &viewers})
         std::erase_if(*table, [](const auto& row) { return !globalRuntime().findClass(row.second); });
-    const std::map<int, std::string> formatCpp = {{2, "FormaterCpp"}, {3, "FormaterCpp"}, {5, "FormaterCpp"}};
-    const std::map<int, std::string> formatJava = {{2, "FormaterJava"},
-                                                   {3, "FormaterJava"},
-                                                   {5, "FormaterJava"},
-                                                   {6, "FormaterJava"},
-                                                   {64, "FormaterJava"}};
+    const std::map<workspace::FileKind, std::string> formatCpp = {
+        {K::C, "FormaterCpp"}, {K::Cpp, "FormaterCpp"}, {K::Java, "FormaterCpp"}};
+    const std::map<workspace::FileKind, std::string> formatJava = {{K::C, "FormaterJava"},
+                                                                   {K::Cpp, "FormaterJava"},
+                                                                   {K::Java, "FormaterJava"},
+                                                                   {K::ClassFile, "FormaterJava"},
+                                                                   {K::Unknown, "FormaterJava"}};
 
     auto tokenize = make<TokenizeAction>(registry.get());
     auto text = make<TextParseAction>(registry.get());
@@ -158,12 +165,13 @@ TEST_F(FileActions, KindTablesCoverEveryRow)
     auto view = make<BinaryViewAction>(registry.get());
     auto cpp = make<CppFormatAction>(registry.get(), "cache");
     auto java = make<JavaFormatAction>(registry.get(), "cache");
-    const std::pair<FileActionImpl*, const std::map<int, std::string>*> tables[] = {
+    const std::pair<FileActionImpl*, const std::map<workspace::FileKind, std::string>*> tables[] = {
         {tokenize.get(), &tokenizers}, {text.get(), &parsers},  {binary.get(), &readers},
         {view.get(), &viewers},        {cpp.get(), &formatCpp}, {java.get(), &formatJava}};
     for (const auto& [action, expected] : tables)
-        for (int kind = 0; kind <= 64; ++kind) {
-            SCOPED_TRACE(action->getName().str() + " kind " + std::to_string(kind));
+        for (int id = workspace::kindId(K::None); id <= workspace::kindId(K::Unknown); ++id) {
+            SCOPED_TRACE(action->getName().str() + " kind " + std::to_string(id));
+            const auto kind = static_cast<workspace::FileKind>(id);
             const auto row = expected->find(kind);
             EXPECT_EQ(workerOf(*action, kind), row == expected->end() ? "" : row->second);
         }
@@ -430,8 +438,8 @@ TEST_F(ObjectDefinitions, UnknownViewerClassAddsNothing)
     // A row whose class the runtime does not know is skipped; the other rows still work.
     registerClass<StandInReader<"ViewerPsd">>();
     auto view = make<BinaryViewAction>(registry.get());
-    EXPECT_EQ(workerOf(*view, 41), "");
-    EXPECT_EQ(workerOf(*view, 45), "ViewerPsd");
+    EXPECT_EQ(workerOf(*view, workspace::FileKind::Gif), "");
+    EXPECT_EQ(workerOf(*view, workspace::FileKind::Psd), "ViewerPsd");
 }
 
 TEST_F(ObjectDefinitions, JpegViewedThroughItsRecordWithSwapOn)
@@ -473,7 +481,7 @@ TEST_F(ObjectDefinitions, WithoutJpegReaderJpegIsNotClaimed)
 TEST_F(ObjectDefinitions, DefinitionSavesItsFields)
 {
     auto record = make<ObjectFields>("Probe");
-    auto definition = make<ObjectDefinition>(40, record.get(), true);
+    auto definition = make<ObjectDefinition>(workspace::FileKind::Jpeg, record.get(), true);
     const ObjectFields& fields = ObjectDefinition::staticClass().getFields();
     ASSERT_EQ(fields.getFieldCount(), 3);
     EXPECT_EQ(fields.getFieldName(0), "m_type");

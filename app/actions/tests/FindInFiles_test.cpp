@@ -51,15 +51,15 @@ protected:
 
 TEST_F(FindInFilesEngine, FindsWhatEachCaseAsks)
 {
-    const int c = FileFinder::kindOf("a.c");
-    const int java = FileFinder::kindOf("A.java");
-    const int plain = FileFinder::kindOf("notes");
+    const auto c = FileFinder::kindOf("a.c");
+    const auto java = FileFinder::kindOf("A.java");
+    const auto plain = FileFinder::kindOf("notes");
     struct Case {
         const char* name;
         const char* text;
         bool matchCase;
         bool wholeWord;
-        int kind;
+        workspace::FileKind kind;
         std::string bytes;
         std::vector<std::string> expected;
     };
@@ -130,7 +130,7 @@ TEST_F(FindInFilesEngine, FindsWhatEachCaseAsks)
 TEST_F(FindInFilesEngine, TokenizesOnlyFilesThatHoldTheKey)
 {
     const FileFinder whole = finder("->", true, true);
-    const int c = FileFinder::kindOf("a.c");
+    const auto c = FileFinder::kindOf("a.c");
     EXPECT_FALSE(whole.searchBytes("int other;\n", c).tokenized);
     EXPECT_TRUE(whole.searchBytes("p->count;\n", c).tokenized);
     EXPECT_FALSE(finder("->", true, false).searchBytes("p->count;\n", c).tokenized);
@@ -277,8 +277,9 @@ TEST_F(FindInFilesEngine, WholeWordsFromTheBytesAreTheTokensHits)
     const std::vector<std::string> pieces = {
         "int", "Int", "i",  "nt", "1",  "0x", "e-", ".",    "_",        "$",    "#",  "\"", "'", "/*",
         "*/",  "//",  "\\", " ",  "\t", "\n", "\r", "\r\n", "\xc3\xa9", "\xe9", "->", "::", "L", "a"};
-    const int kinds[] = {FileFinder::kindOf("a.c"), FileFinder::kindOf("a.h"), FileFinder::kindOf("A.java"),
-                         FileFinder::kindOf("a.cs"), FileFinder::kindOf("notes")};
+    const workspace::FileKind kinds[] = {FileFinder::kindOf("a.c"), FileFinder::kindOf("a.h"),
+                                         FileFinder::kindOf("A.java"), FileFinder::kindOf("a.cs"),
+                                         FileFinder::kindOf("notes")};
     const auto shown = [](const FileFindResult& r) {
         std::string out;
         for (const FindHit& hit : r.hits)
@@ -306,9 +307,9 @@ TEST_F(FindInFilesEngine, WholeWordsFromTheBytesAreTheTokensHits)
         const std::size_t keep = round % 4 == 0 ? 2 : FileFinder::kKeepAll;
         // Half the searches a round: each key, case counting or not.
         for (std::size_t s = static_cast<std::size_t>(round % 2); s < searches.size(); s += 2)
-            for (const int kind : kinds) {
-                SCOPED_TRACE(::testing::Message()
-                             << "search " << s << " kind " << kind << " in \"" << bytes << "\"");
+            for (const workspace::FileKind kind : kinds) {
+                SCOPED_TRACE(::testing::Message() << "search " << s << " kind " << workspace::kindId(kind)
+                                                  << " in \"" << bytes << "\"");
                 const FileFindResult quick = searches[s]->quick.searchBytes(bytes, kind, nullptr, keep);
                 fromBytes += quick.tokenized ? 0 : 1;
                 EXPECT_EQ(shown(quick), shown(searches[s]->tokens.searchBytes(bytes, kind, nullptr, keep)));
@@ -323,15 +324,15 @@ TEST_F(FindInFilesEngine, HostileBytesGiveAnAnswer)
 {
     std::mt19937 random(80);
     const std::string seed = "/* a */ int a = \"a\\\"\" + 'a' + 0x1a; // a\n#define a(x) x\r\n<a href='a'>";
-    const int kinds[] = {FileFinder::kindOf("a.c"), FileFinder::kindOf("a.java"),
-                         FileFinder::kindOf("a.html"), FileFinder::kindOf("a.sql"),
-                         FileFinder::kindOf("notes")};
+    const workspace::FileKind kinds[] = {FileFinder::kindOf("a.c"), FileFinder::kindOf("a.java"),
+                                         FileFinder::kindOf("a.html"), FileFinder::kindOf("a.sql"),
+                                         FileFinder::kindOf("notes")};
     for (int round = 0; round < 200; ++round) {
         std::string bytes = seed.substr(0, random() % (seed.size() + 1));
         for (int i = 0; i < 8; ++i)
             if (!bytes.empty())
                 bytes[random() % bytes.size()] = static_cast<char>(1 + random() % 255);
-        for (const int kind : kinds)
+        for (const workspace::FileKind kind : kinds)
             for (const bool whole : {true, false}) {
                 const FileFindResult result = finder("a", round % 2 == 0, whole).searchBytes(bytes, kind);
                 for (const FindHit& hit : result.hits) {

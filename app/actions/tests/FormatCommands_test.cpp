@@ -187,13 +187,14 @@ TEST_F(FormatCommands, CollectionPrintsEachChildAndReportsAFailure)
 TEST_F(FormatCommands, ExecutableViewsHandleTheirFourCommands)
 {
     ActionContext context = actions->makeContext(model.get());
+    codemodel::FormatStep step;
     for (int ignored : {1113, 1114, 1116}) {
-        doFormatCommand(context, ignored);
+        doFormatCommand(context, ignored, step);
         EXPECT_FALSE(context.isHandled()) << ignored;
     }
     // A refused format opens no viewer; the command is handled all the same.
     FormaterCpp::answer = false;
-    doFormatCommand(context, kCmdViewFormattedCpp);
+    doFormatCommand(context, kCmdViewFormattedCpp, step);
     EXPECT_TRUE(context.isHandled());
 }
 

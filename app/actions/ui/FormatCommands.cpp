@@ -5,7 +5,6 @@
 
 #include "codemodel/FormatGuard.h"
 #include "codemodel/ParsedDocumentTree.h"
-#include "native/ImageFormatStep.h"
 #include "parsing/CodeKeywordTables.h"
 
 #include "platform/runtime/FileSystem.h"
@@ -176,9 +175,8 @@ void saveFormattedChosen(codemodel::FormatStep& step, ActionContext& context)
         saveFormattedCpp(context, &step);
 }
 
-void doFormatCommand(ActionContext& context, int command)
+void doFormatCommand(ActionContext& context, int command, codemodel::FormatStep& step)
 {
-    native::ImageFormatStep step;
     switch (command) {
     case kCmdViewFormatted:
         viewFormattedChosen(step, context);

@@ -39,9 +39,9 @@ bool isFormattedAsJava(const Object* object);
 void viewFormattedChosen(codemodel::FormatStep& step, ActionContext& context);
 void saveFormattedChosen(codemodel::FormatStep& step, ActionContext& context);
 
-// The command routine of the executable views: 1110 and 1115 in the chosen language, 1111 in
-// Java, 1112 in C++, each with the executable-image step; those set the handled bit, any other
-// id is left to others.
-void doFormatCommand(ActionContext& context, int command);
+// The command routine of views whose objects print through a step of their own (the executable
+// views give theirs): 1110 and 1115 in the chosen language, 1111 in Java, 1112 in C++; those set
+// the handled bit, any other id is left to others.
+void doFormatCommand(ActionContext& context, int command, codemodel::FormatStep& step);
 
 } // namespace olv::app

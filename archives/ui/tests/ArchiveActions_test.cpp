@@ -91,7 +91,7 @@ TEST_F(ArchiveActions, EachNameAppliesToItsObjects)
         "decompress", [](ActionContext&) { return make<ObjectString>("zip entry"); }, false,
         [](ActionContext& c) {
             auto* f = dynamic_cast<workspace::DataFile*>(c.object);
-            return f && f->getTypeCode() == 51 ? 1 : 0;
+            return f && f->getTypeCode() == workspace::FileKind::Zip ? 1 : 0;
         });
     registry->registerAction(zip.get());
 

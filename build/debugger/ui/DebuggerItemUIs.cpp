@@ -3,6 +3,7 @@
 #include "build/debugger/DebuggerModel.h"
 #include "build/debugger/ui/DebugState.h"
 #include "build/debugger/ui/DebuggerDialogs.h"
+#include "build/debugger/ui/EditorBreakpoints.h"
 
 #include "app/actions/ui/ObjectMenus.h"
 #include "app/actions/ui/ObjectUI.h"
@@ -241,6 +242,7 @@ void registerDebuggerItemUIs(app::ObjectActions* actions)
     registerClass<Dlg_Memory>();
     registerClass<Dlg_ConsoleApp>();
     installDebuggerConsole();
+    registerEditorBreakpoints();
     if (!actions)
         return;
     actions->registerObjectUI(&CallStackItem::staticClass(), &frameUI);

@@ -9,7 +9,8 @@
 namespace olv::build {
 
 // Made once; also registers the model's classes, the window's class "DebugState", the memory
-// and console dialogs, and makes the debuggers' console open its window.
+// and console dialogs, makes the debuggers' console open its window and the editor's
+// breakpoints go to the debugger.
 void registerDebuggerItemUIs(app::ObjectActions* actions);
 
 } // namespace olv::build

@@ -8,19 +8,13 @@
 
 namespace olv::build {
 
-namespace {
-
-constexpr int kJavaSource = 5, kJavaClass = 6;
-
-} // namespace
-
 int JavaDebugAction::canHandle(app::ActionContext& context)
 {
     auto* file = dynamic_cast<workspace::DataFile*>(context.object);
     if (!file || JavaDebugger::getCurrent())
         return 0;
-    const int code = file->getTypeCode();
-    return code == kJavaSource || code == kJavaClass ? 1 : 0;
+    const workspace::FileKind kind = file->getTypeCode();
+    return kind == workspace::FileKind::Java || kind == workspace::FileKind::ClassFile ? 1 : 0;
 }
 
 Ref<Object> JavaDebugAction::perform(app::ActionContext& context)

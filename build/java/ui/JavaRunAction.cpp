@@ -22,8 +22,6 @@ namespace olv::build {
 
 namespace {
 
-constexpr int kJavaSource = 5, kJavaClass = 6, kHtmlPage = 19;
-
 Ref<JavaRunAction> s_runAction;
 std::mutex s_registerLock;
 
@@ -39,8 +37,9 @@ int JavaRunAction::canHandle(app::ActionContext& context)
     auto* file = dynamic_cast<workspace::DataFile*>(context.object);
     if (!file)
         return 0;
-    const int code = file->getTypeCode();
-    return code == kJavaSource || code == kJavaClass || code == kHtmlPage ? 1 : 0;
+    using K = workspace::FileKind;
+    const K kind = file->getTypeCode();
+    return kind == K::Java || kind == K::ClassFile || kind == K::Html ? 1 : 0;
 }
 
 Ref<Object> JavaRunAction::perform(app::ActionContext& context)
@@ -53,7 +52,7 @@ Ref<Object> JavaRunAction::perform(app::ActionContext& context)
     JavaLaunch launch;
     // The host's folder goes with the run, which ends when the host does.
     std::shared_ptr<PrivateFolder> hostFolder;
-    if (file->getTypeCode() == kHtmlPage) {
+    if (file->getTypeCode() == workspace::FileKind::Html) {
         if (usesAppletHost(*settings)) {
             try {
                 hostFolder = std::make_shared<PrivateFolder>("olvani-applet-");

@@ -48,7 +48,7 @@ TEST_F(XmlObjectUI, IconsByKind)
     const Ref<HtmlDocument> document = parseMarkup(
         "<!ENTITY % list \"id ID #IMPLIED\"><!ENTITY e \"x\"><!ELEMENT a (b)><!ATTLIST a name CDATA #IMPLIED>"
         "<a href=\"x\">text<!-- c --></a>",
-        21);
+        workspace::FileKind::Dtd);
     auto* list = document->getChild(0);
     auto* entity = document->getChild(1);
     auto* element = asKindOf<ElementDef>(document->getChild(2));
@@ -73,7 +73,7 @@ TEST_F(XmlObjectUI, IconsByKind)
 
 TEST_F(XmlObjectUI, PopupAndCommandStates)
 {
-    const Ref<HtmlDocument> document = parseMarkup("<a>x</a>", 20);
+    const Ref<HtmlDocument> document = parseMarkup("<a>x</a>", workspace::FileKind::Xml);
     app::ActionContext context(document->getChild(0), actions.get());
     const Ref<ui::Menu> menu = actions->getPopupMenu(context);
     ASSERT_TRUE(menu);
@@ -109,7 +109,7 @@ TEST_F(XmlObjectUI, SaveFormattedWritesTheDocument)
     const std::string text =
         "<?xml version=\"1.0\"?>\n<!DOCTYPE r>\n<r>\n  <!-- a comment -->\n"
         "  <e a=\"1\">text &amp; more</e>\n  <pre xml:space=\"preserve\"> x  y </pre>\n</r>\n";
-    const Ref<HtmlDocument> document = parseMarkup(text, 20, "r.xml");
+    const Ref<HtmlDocument> document = parseMarkup(text, workspace::FileKind::Xml, "r.xml");
     const String target = dir.path("saved.xml");
     ui::ScopedModalHooks hooks;
     hooks->fileDialog = [&](ui::FileDialog&) {
@@ -136,7 +136,8 @@ TEST_F(XmlObjectUI, SaveFormattedWritesTheDocument)
     EXPECT_TRUE(boxes.empty());
 
     // An HTML start tag with a stray "/" that the tree leaves out: the file is kept.
-    const Ref<HtmlDocument> page = parseMarkup("<p>\n<a / href=x>x</a>\n</p>", 19, "page.html");
+    const Ref<HtmlDocument> page =
+        parseMarkup("<p>\n<a / href=x>x</a>\n</p>", workspace::FileKind::Html, "page.html");
     app::ActionContext context(page.get(), actions.get());
     actions->doCommand(context, app::kCmdSaveFormatted);
     EXPECT_EQ(dir.read("saved.xml").str(), text);
