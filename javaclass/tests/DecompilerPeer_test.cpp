@@ -233,6 +233,44 @@ const Row kRows[] = {
      {"private int size = 4;", "Constructors(String name) { this(name, 2); }",
       "Constructors(String name, int extra) { super(); this.name = name;"},
      {}},
+    // Casts that choose an overload, a string or a member stay.
+    {"Casts",
+     "-g",
+     "public class Casts {\n"
+     "  static String which(Object o) { return \"object\"; }\n"
+     "  static String which(Object... os) { return \"varargs\"; }\n"
+     "  static String show(int x) { return \"int\"; }\n"
+     "  static String show(char x) { return \"char\"; }\n"
+     "  static String show(Object x) { return \"object\"; }\n"
+     "  static String show(String x) { return \"string\"; }\n"
+     "  private int secret = 1;\n"
+     "  private int peek() { return secret; }\n"
+     "  static class Sub extends Casts {}\n"
+     "  static String all(char c, Sub s) {\n"
+     "    return \"\" + (int) c + which((Object) null) + show((int) c) + show((Object) \"s\") + ((Casts) "
+     "s).secret\n"
+     "        + ((Casts) s).peek();\n"
+     "  }\n"
+     "}\n",
+     {"(int)c", "which((Object)null)", "show((int)c)", "show((Object)\"s\")", "((Casts)s).secret",
+      "((Casts)s).peek()"},
+     {}},
+    // Inner, local and anonymous classes inside the class, their constructors as written.
+    {"InnerCtors",
+     "-g",
+     "public class InnerCtors {\n"
+     "  int base = 2;\n"
+     "  class Base { int v; Base(int v) { this.v = v + base; } }\n"
+     "  class Derived extends Base { Derived(int v) { super(v * 2); } }\n"
+     "  Object make(final int k) {\n"
+     "    class Local { int get() { return k + base; } }\n"
+     "    return new Object() { public String toString() { return \"\" + new Local().get() + new "
+     "Derived(k).v; } "
+     "};\n"
+     "  }\n"
+     "}\n",
+     {"Derived(int v) { super(v * 2); }", "class Local {", "int get() { return k + base; }"},
+     {"this$0", "val$", "InnerCtors.this,"}},
 };
 
 // Compiled, decompiled, compiled again and run once for every test of the process.
