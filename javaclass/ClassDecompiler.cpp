@@ -710,6 +710,7 @@ ExprP ClassDecompiler::makeLambda(ClassDecl& decl, const Expr& site, int depth)
         ref->args.push_back(site.args[0]);
     else if (!site.args.empty())
         return nullptr; // captured values a method reference cannot carry
+    (void)decl;
     return ref;
 }
 
@@ -934,6 +935,7 @@ ExprP ClassDecompiler::nestedCreation(ClassDecl& decl, MethodDecl& method, const
 
 void ClassDecompiler::enumSwitches(ClassDecl& decl, Block& body)
 {
+    (void)decl;
     forEachBlock(body, [&](Block& b) {
         for (StmtP& s : b) {
             if (s->kind != StmtKind::Switch || !s->expr || s->expr->kind != ExprKind::ArrayElement)

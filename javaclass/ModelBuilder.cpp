@@ -662,16 +662,20 @@ void ModelBuilder::statement(const Stmt& s, std::vector<Ref<Object>>& out)
         auto declaration = made<VariableStatementC>();
         declaration->setVariable(variable(s.var).get());
         f->setInitStatement(declaration.get());
-        // An Iterable the code holds raw gives Objects: cast to what the loop's variable is.
+        // An Iterable the code holds raw gives Objects: cast to what the loop's variable is,
+        // through Iterable<?>, from which a collection of any other element type may be cast.
         const std::string element = s.var ? localTypeText(*s.var) : std::string("Object");
         const bool generic = s.expr->kind == ExprKind::Local && s.expr->var &&
                              (!s.expr->var->signature.empty() || m_genericParams.count(s.expr->var));
         if (!isReferenceType(s.expr->type) || s.expr->type[0] == '[' || element == "Object" || generic) {
             f->setCondition(expr(s.expr).get());
         } else {
+            auto wildcard = made<CastExpressionC>();
+            wildcard->setDataType(typeText("Iterable<?>").get());
+            wildcard->setExpression(expr(s.expr).get());
             auto cast = made<CastExpressionC>();
             cast->setDataType(typeText("Iterable<" + element + ">").get());
-            cast->setExpression(expr(s.expr).get());
+            cast->setExpression(wildcard.get());
             f->setCondition(cast.get());
         }
         out.push_back(withBody(f, s.body));

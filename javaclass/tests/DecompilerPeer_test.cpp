@@ -233,6 +233,23 @@ const Row kRows[] = {
      {"private int size = 4;", "Constructors(String name) { this(name, 2); }",
       "Constructors(String name, int extra) { super(); this.name = name;"},
      {}},
+    // A break out of an inner loop to the outer loop's update is a labelled block's break.
+    {"LoopExits",
+     "-g",
+     "public class LoopExits {\n"
+     "  static int scan(String[] words, char c) {\n"
+     "    int n = 0;\n"
+     "    next:\n"
+     "    for (int i = 0; i < words.length; i++) {\n"
+     "      int p = words[i].length();\n"
+     "      while (p > 0) { if (words[i].charAt(--p) == c) continue next; }\n"
+     "      n++;\n"
+     "    }\n"
+     "    return n;\n"
+     "  }\n"
+     "}\n",
+     {"for (int i = 0;i < words.length;i++)", "break label"},
+     {"goto"}},
     // Casts that choose an overload, a string or a member stay.
     {"Casts",
      "-g",
