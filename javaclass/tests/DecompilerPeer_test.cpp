@@ -250,6 +250,20 @@ const Row kRows[] = {
      "}\n",
      {"for (int i = 0;i < words.length;i++)", "break label"},
      {"goto"}},
+    // Arrays of a type variable and the keys of a raw collection keep their unchecked casts.
+    {"Generics",
+     "-g",
+     "import java.util.Properties;\n"
+     "public class Generics<E> {\n"
+     "  @SuppressWarnings(\"unchecked\") private E[] elements = (E[]) new Object[4];\n"
+     "  @SuppressWarnings(\"unchecked\") E first() { E[] copy = (E[]) new Object[1]; copy[0] = elements[0]; "
+     "return copy[0]; }\n"
+     "  static int lengths(Properties p) { int n = 0; for (Object k : p.keySet()) n += ((String) "
+     "k).length(); "
+     "return n; }\n"
+     "}\n",
+     {"E[] elements = (E[])new Object[4];", "E[] copy = (E[])new Object[1];"},
+     {}},
     // Casts that choose an overload, a string or a member stay.
     {"Casts",
      "-g",
