@@ -765,6 +765,10 @@ void BlockSimulator::invokeDynamic(const Insn& insn)
         // an int is one here.
         for (std::size_t i = 0; i < args.size() && i < mt.params.size(); ++i) {
             const std::string& p = mt.params[i];
+            // A char the recipe takes as a number is written as one: "" + (int) c.
+            if (args[i]->type == "C" && p.size() == 1 &&
+                std::string_view("BSIJFD").find(p[0]) != std::string_view::npos)
+                args[i] = makeExpr(ExprKind::Cast, p, {args[i]});
             if (p != "Z" && p != "C")
                 continue;
             std::int64_t v = 0;

@@ -382,8 +382,10 @@ void compoundAssignments(Block& block)
         if (e.kind == ExprKind::CompoundAssign && (e.op == Op::Add || e.op == Op::Sub) &&
             e.args.size() == 2 && intValue(*e.args[1], one) && one == 1 &&
             (isIntLike(e.args[0]->type) || e.args[0]->type == "J")) {
+            // The new expression replaces the one e names: its operator is read first.
+            const Op op = e.op;
             s->expr = makeExpr(ExprKind::PostIncrement, e.type, {e.args[0]});
-            s->expr->op = e.op;
+            s->expr->op = op;
         } else if (e.kind == ExprKind::PreIncrement) {
             e.kind = ExprKind::PostIncrement;
         }

@@ -335,6 +335,28 @@ bool isConstructorCall(const StmtP& s, InvokeKind kind)
            s->expr->invoke == kind;
 }
 
+// Whether the code makes an object of the class, in the lambdas and anonymous classes it holds
+// too: a local class is declared before the statement that holds them.
+bool makesClass(Block& code, const std::string& name, int depth)
+{
+    if (depth > ClassDecompiler::kMaxNesting)
+        return false;
+    bool makes = false;
+    forEachExpr(code, [&](ExprP& e) {
+        if (makes)
+            return;
+        if (e->kind == ExprKind::New && e->member.owner == name)
+            makes = true;
+        else if (e->kind == ExprKind::Lambda && e->lambda)
+            makes =
+                makesClass(e->lambda->source ? e->lambda->source->body : e->lambda->body, name, depth + 1);
+        else if (e->kind == ExprKind::Anonymous && e->cls)
+            for (const std::shared_ptr<MethodDecl>& m : e->cls->methods)
+                makes = makes || makesClass(m->body, name, depth + 1);
+    });
+    return makes;
+}
+
 bool readsLocals(const ExprP& e)
 {
     bool found = false;
@@ -453,12 +475,8 @@ void ClassDecompiler::rewriteMethod(ClassDecl& decl, MethodDecl& method, int dep
             continue;
         bool placed = false;
         for (std::size_t i = 0; i < method.body.size() && !placed; ++i) {
-            bool makes = false;
             Block one{method.body[i]};
-            forEachExpr(one, [&](ExprP& e) {
-                makes |= e->kind == ExprKind::New && e->member.owner == local->info->name;
-            });
-            if (!makes)
+            if (!makesClass(one, local->info->name, 0))
                 continue;
             StmtP declaration = makeStmt(StmtKind::LocalClass);
             declaration->cls = local;
@@ -487,18 +505,27 @@ void ClassDecompiler::rewriteExpr(ClassDecl& decl, MethodDecl& method, ExprP& e,
                 e = inlined;
         if (e->invoke == InvokeKind::SuperConstructor || e->invoke == InvokeKind::ThisConstructor)
             dropAccessMarker(*e);
+        if (e->invoke == InvokeKind::SuperConstructor)
+            dropSuperOuter(decl, *e);
+        castOverloadedArguments(*e);
+        castPrivateReceiver(*e);
         return;
     case ExprKind::New:
         dropAccessMarker(*e);
+        castOverloadedArguments(*e);
         e = nestedCreation(decl, method, e, depth);
         return;
     case ExprKind::Field: {
-        // A field of a superclass that a field of the object's own class hides: read through
-        // a cast to the class that declares it.
+        // A field of a superclass that a field of the object's own class hides, or a private
+        // one, is read through a cast to the class that declares it.
         const ExprP& object = e->args[0];
         const std::string type = object->kind == ExprKind::This ? decl.info->name : classOfType(object->type);
         const ClassDecl* holder = type.empty() ? nullptr : findDecl(type);
-        if (type != e->member.owner && holder && holder->info->findField(e->member.name)) {
+        const ClassDecl* owner = findDecl(e->member.owner);
+        const MemberInfo* declared = owner ? owner->info->findField(e->member.name) : nullptr;
+        const bool hidden = holder && holder->info->findField(e->member.name);
+        const bool isPrivate = holder && declared && (declared->flags & kAccPrivate);
+        if (type != e->member.owner && (hidden || isPrivate) && object->kind != ExprKind::OuterThis) {
             ExprP cast = makeExpr(ExprKind::Cast, objectType(e->member.owner), {object});
             e = std::make_shared<Expr>(*e);
             e->args[0] = cast;
@@ -508,6 +535,65 @@ void ClassDecompiler::rewriteExpr(ClassDecl& decl, MethodDecl& method, ExprP& e,
     default:
         return;
     }
+}
+
+// A null or an object of a narrower type where the class declares the method more than once
+// (which(Object), which(Object...)) picks another overload when written bare: it keeps the
+// type the call names.
+void ClassDecompiler::castOverloadedArguments(Expr& call)
+{
+    const ClassDecl* owner = findDecl(call.member.owner);
+    if (!owner)
+        return;
+    const MemberInfo* target = owner->info->findMethod(call.member.name, call.member.descriptor);
+    // A parameter of a type variable takes no cast to its bound: the signature keeps it bare.
+    if (!target || !target->signature.empty())
+        return;
+    bool overloaded = false;
+    for (const MemberInfo& m : owner->info->methods)
+        overloaded |= &m != target && m.name == call.member.name && !m.synthetic && !(m.flags & kAccBridge);
+    if (!overloaded)
+        return;
+    const MethodDescriptor type = parseMethodDescriptor(call.member.descriptor);
+    const std::size_t first = hasReceiver(call) ? 1 : 0;
+    for (std::size_t i = first; i < call.args.size() && i - first < type.params.size(); ++i)
+        if (isReferenceType(type.params[i - first]) &&
+            (call.args[i]->kind == ExprKind::Null ||
+             (isReferenceType(call.args[i]->type) && call.args[i]->type != type.params[i - first])))
+            call.args[i] = makeExpr(ExprKind::Cast, type.params[i - first], {call.args[i]});
+}
+
+// A private method called on an object of a subclass is not a member of that subclass: the
+// call goes through a cast to the class that declares it.
+void ClassDecompiler::castPrivateReceiver(Expr& call)
+{
+    if (!hasReceiver(call) || call.args.empty() || call.invoke == InvokeKind::Super)
+        return;
+    const ExprP& object = call.args[0];
+    if (object->kind == ExprKind::This || object->kind == ExprKind::OuterThis)
+        return;
+    const std::string type = classOfType(object->type);
+    const ClassDecl* owner = findDecl(call.member.owner);
+    const MemberInfo* target =
+        owner ? owner->info->findMethod(call.member.name, call.member.descriptor) : nullptr;
+    if (type.empty() || type == call.member.owner || !target || !(target->flags & kAccPrivate) ||
+        !findDecl(type))
+        return;
+    call.args[0] = makeExpr(ExprKind::Cast, objectType(call.member.owner), {object});
+}
+
+// A member inner superclass's constructor takes the outer instance first: super(...) passes its
+// own outer instance unwritten.
+void ClassDecompiler::dropSuperOuter(const ClassDecl& decl, Expr& call)
+{
+    const InnerClassEntry* entry = decl.info->innerClass(call.member.owner);
+    if (!entry || entry->outer.empty() || (entry->flags & (kAccStatic | kAccInterface | kAccEnum)) ||
+        call.args.empty())
+        return;
+    const ExprP& outer = call.args[0];
+    if ((outer->kind == ExprKind::OuterThis && outer->text == entry->outer) ||
+        (outer->kind == ExprKind::This && decl.info->name == entry->outer))
+        call.args.erase(call.args.begin());
 }
 
 // javac reaches a private constructor from a nested class through a synthetic one that takes
@@ -772,6 +858,10 @@ ExprP ClassDecompiler::nestedCreation(ClassDecl& decl, MethodDecl& method, const
         rewrite(*made, depth + 1);
     for (const std::shared_ptr<MethodDecl>& m : nested->methods)
         substituteFields(m->body, info->name, fields);
+    // Local classes it made, declared in the method around it, read what it captured.
+    for (const std::shared_ptr<ClassDecl>& lent : m_lentLocals[nested])
+        for (const std::shared_ptr<MethodDecl>& m : lent->methods)
+            substituteFields(m->body, info->name, fields);
     // Rewriting took the fields' initial values out of the constructor: they read them too.
     for (FieldDecl& f : nested->fields)
         if (f.init) {
@@ -781,8 +871,14 @@ ExprP ClassDecompiler::nestedCreation(ClassDecl& decl, MethodDecl& method, const
         }
     if (nested->isLocal) {
         ctor->hiddenParams = hidden;
-        if (made)
-            decl.localClasses.push_back(made);
+        // Declared in the method that encloses it, which a class made inside that method may
+        // use it from.
+        ClassDecl* home = findDecl(info->enclosingClass);
+        if (made) {
+            (home ? home : &decl)->localClasses.push_back(made);
+            if (home && home != &decl)
+                m_lentLocals[&decl].push_back(made);
+        }
         ExprP local = std::make_shared<Expr>(*creation);
         local->args.clear();
         for (std::size_t i = 0; i < hidden.size(); ++i)

@@ -17,6 +17,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace olv::codemodel {
 class ClassC;
@@ -54,6 +55,9 @@ private:
     void rewrite(jir::ClassDecl& decl, int depth);
     void rewriteMethod(jir::ClassDecl& decl, jir::MethodDecl& method, int depth);
     void rewriteExpr(jir::ClassDecl& decl, jir::MethodDecl& method, jir::ExprP& e, int depth);
+    void castOverloadedArguments(jir::Expr& call);
+    void castPrivateReceiver(jir::Expr& call);
+    void dropSuperOuter(const jir::ClassDecl& decl, jir::Expr& call);
     jir::ExprP makeLambda(jir::ClassDecl& decl, const jir::Expr& site, int depth);
     jir::ExprP inlineAccessor(const jir::Expr& call);
     void dropAccessMarker(jir::Expr& call);
@@ -76,6 +80,8 @@ private:
     std::set<std::string> m_declared;
     // Every class written, by internal name.
     std::map<std::string, jir::ClassDecl*> m_decls;
+    // Local classes a class made inside their method created, declared in that method.
+    std::map<const jir::ClassDecl*, std::vector<std::shared_ptr<jir::ClassDecl>>> m_lentLocals;
     // Methods being inlined as lambdas, against cycles.
     std::set<const jir::MethodDecl*> m_inlining;
     std::set<const jir::MethodDecl*> m_finished;

@@ -291,6 +291,21 @@ ExprP coerce(const ExprP& value, const std::string& type)
     return value;
 }
 
+namespace {
+
+// An argument of another type than the parameter the call names may choose another overload
+// when written bare, or another string: a char where an int is taken.
+bool changesOverload(const Expr& arg, const std::string& param)
+{
+    static const std::string kNumbers = "BCSIJFD";
+    const bool primitives = param.size() == 1 && arg.type.size() == 1 &&
+                            kNumbers.find(param[0]) != std::string::npos &&
+                            kNumbers.find(arg.type[0]) != std::string::npos;
+    return primitives && arg.type != param;
+}
+
+} // namespace
+
 void settleTypes(Block& body, const std::vector<std::unique_ptr<Variable>>& variables, const BodyTypes& types)
 {
     std::map<Variable*, Uses> uses;
@@ -349,6 +364,8 @@ void settleTypes(Block& body, const std::vector<std::unique_ptr<Variable>>& vari
                 // A call takes no int constant for a byte or a short without a cast.
                 if ((p == "B" || p == "S") && e->args[i]->kind == ExprKind::Literal &&
                     intValue(*e->args[i], v) && e->args[i]->type == "I")
+                    e->args[i] = makeExpr(ExprKind::Cast, p, {e->args[i]});
+                else if (changesOverload(*e->args[i], p))
                     e->args[i] = makeExpr(ExprKind::Cast, p, {e->args[i]});
             }
             break;

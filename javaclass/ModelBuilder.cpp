@@ -212,13 +212,29 @@ ExprP ModelBuilder::genericCast(const Variable* var, const ExprP& value)
         cast->text = m_names.signatureType(var->signature);
         return cast;
     }
-    const bool typeVariable = var->signature[0] == 'T';
+    const std::size_t element = var->signature.find_first_not_of('[');
+    const bool typeVariable = element != std::string::npos && var->signature[element] == 'T';
     const bool sameVariable =
         value->kind == ExprKind::Local && value->var && value->var->signature == var->signature;
     if (!typeVariable || sameVariable || value->kind == ExprKind::Null || value->kind == ExprKind::Cast)
         return value;
     ExprP cast = makeExpr(ExprKind::Cast, "generic", {value});
     cast->text = m_names.signatureType(var->signature);
+    return cast;
+}
+
+ExprP ModelBuilder::typeVariableCast(const std::string& signature, const ExprP& value)
+{
+    // A field of a type variable (E, E[]) holds what the erased code stores, new Object[n] too,
+    // through an unchecked cast to it.
+    const std::size_t element = signature.find_first_not_of('[');
+    if (element == std::string::npos || signature[element] != 'T' || !value ||
+        value->kind == ExprKind::Null || !isReferenceType(value->type) ||
+        (value->kind == ExprKind::Cast && value->type == "generic"))
+        return value;
+    ExprP cast =
+        makeExpr(ExprKind::Cast, "generic", {value->kind == ExprKind::Cast ? value->args[0] : value});
+    cast->text = m_names.signatureType(signature);
     return cast;
 }
 
@@ -485,6 +501,15 @@ Ref<ExpressionC> ModelBuilder::expr(const ExprP& p)
             a->setRight(expr(genericCast(target->var, e.args[1])).get());
             return a;
         }
+        if (e.kind == ExprKind::Assign && target && target->kind == ExprKind::Field && m_class &&
+            target->member.owner == m_class->info->name)
+            if (const MemberInfo* f = m_class->info->findField(target->member.name);
+                f && f->signature.find('T') != std::string::npos) {
+                a->setLeft(expr(target).get());
+                a->setOperator(op(parsing::kOpAssign));
+                a->setRight(expr(typeVariableCast(f->signature, e.args[1])).get());
+                return a;
+            }
         // A static initialiser sets its class's final fields by their simple name: Java takes
         // no other form for a blank final.
         if (m_inStaticInit && target && target->kind == ExprKind::StaticField && m_class &&
@@ -662,16 +687,20 @@ void ModelBuilder::statement(const Stmt& s, std::vector<Ref<Object>>& out)
         auto declaration = made<VariableStatementC>();
         declaration->setVariable(variable(s.var).get());
         f->setInitStatement(declaration.get());
-        // An Iterable the code holds raw gives Objects: cast to what the loop's variable is.
+        // An Iterable the code holds raw gives Objects: cast to what the loop's variable is,
+        // through Iterable<?>, from which a collection of any other element type may be cast.
         const std::string element = s.var ? localTypeText(*s.var) : std::string("Object");
         const bool generic = s.expr->kind == ExprKind::Local && s.expr->var &&
                              (!s.expr->var->signature.empty() || m_genericParams.count(s.expr->var));
         if (!isReferenceType(s.expr->type) || s.expr->type[0] == '[' || element == "Object" || generic) {
             f->setCondition(expr(s.expr).get());
         } else {
+            auto wildcard = made<CastExpressionC>();
+            wildcard->setDataType(typeText("Iterable<?>").get());
+            wildcard->setExpression(expr(s.expr).get());
             auto cast = made<CastExpressionC>();
             cast->setDataType(typeText("Iterable<" + element + ">").get());
-            cast->setExpression(expr(s.expr).get());
+            cast->setExpression(wildcard.get());
             f->setCondition(cast.get());
         }
         out.push_back(withBody(f, s.body));
@@ -801,7 +830,7 @@ void ModelBuilder::fillField(const ClassDecl& owner, const FieldDecl& field, Cla
     }
     auto init = made<VariableInitializerC>();
     init->setVariable(var.get());
-    init->setExpression(expr(field.init).get());
+    init->setExpression(expr(typeVariableCast(info.signature, field.init)).get());
     // A class takes the variable of an initialiser as a field; one it holds already takes only
     // the initialiser.
     if (fresh)

@@ -55,6 +55,7 @@ private:
     Ref<codemodel::BlockC> body(const jir::Block& block);
     Ref<codemodel::BlockC> classBody(codemodel::ClassC& cls);
     jir::ExprP genericCast(const jir::Variable* var, const jir::ExprP& value);
+    jir::ExprP typeVariableCast(const std::string& signature, const jir::ExprP& value);
     Ref<codemodel::VariableC> variable(const jir::Variable* var);
     std::string labelName(jir::Label* label);
 

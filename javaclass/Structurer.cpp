@@ -532,8 +532,42 @@ int Structurer::emitStep(int region, int node, Context& ctx, Block& out)
         out.insert(out.end(), code.begin(), code.end());
         return next;
     }
-    Label* label = newLabel();
+    // A node several branches meet at that lies outside the loop (a break out of the loop
+    // and the code after it both reach it) follows a labelled block around the loop.
     const int follow = loopFollow(region, node);
+    std::vector<int> outside;
+    for (const int m : merges)
+        if (m != follow && !contains(l.loopBody.at(node), m))
+            outside.push_back(m);
+    merges.erase(std::remove_if(merges.begin(), merges.end(), [&](int m) { return contains(outside, m); }),
+                 merges.end());
+    return emitLoop(region, node, merges, outside, follow, ctx, out);
+}
+
+int Structurer::emitLoop(int region, int node, std::vector<int> merges, std::vector<int> outside, int follow,
+                         Context& ctx, Block& out)
+{
+    if (!outside.empty()) {
+        const int last = outside.back();
+        outside.pop_back();
+        Label* label = newLabel();
+        ctx.push_back({Exit::Block, region, last, label});
+        m_placed[static_cast<std::size_t>(last)] = true;
+        Block inner;
+        const int after = emitLoop(region, node, merges, outside, follow, ctx, inner);
+        if (after >= 0) {
+            Block rest = emitTree(region, after, ctx);
+            inner.insert(inner.end(), rest.begin(), rest.end());
+        }
+        ctx.pop_back();
+        StmtP block = makeStmt(StmtKind::Block);
+        block->body = std::move(inner);
+        block->label = label;
+        out.push_back(block);
+        return last;
+    }
+    int next = -1;
+    Label* label = newLabel();
     ctx.push_back({Exit::LoopHead, region, node, label});
     if (follow >= 0) {
         ctx.push_back({Exit::LoopEnd, region, follow, label});

@@ -75,6 +75,9 @@ private:
     jir::Block emitTree(int region, int node, Context& ctx);
     // Writes one node into `out`; answers the node that follows it at the same level (-1: none).
     int emitStep(int region, int node, Context& ctx, jir::Block& out);
+    // Writes a loop and, around it, labelled blocks for the nodes outside it that follow them.
+    int emitLoop(int region, int node, std::vector<int> merges, std::vector<int> outside, int follow,
+                 Context& ctx, jir::Block& out);
     jir::Block nodeWithin(int region, int node, std::vector<int> merges, Context& ctx, int& next);
     jir::Block nodeCode(int region, int node, Context& ctx, int& next);
     jir::Block emitEdge(int region, int from, int block, Context& ctx);

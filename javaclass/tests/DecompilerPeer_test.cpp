@@ -233,6 +233,75 @@ const Row kRows[] = {
      {"private int size = 4;", "Constructors(String name) { this(name, 2); }",
       "Constructors(String name, int extra) { super(); this.name = name;"},
      {}},
+    // A break out of an inner loop to the outer loop's update is a labelled block's break.
+    {"LoopExits",
+     "-g",
+     "public class LoopExits {\n"
+     "  static int scan(String[] words, char c) {\n"
+     "    int n = 0;\n"
+     "    next:\n"
+     "    for (int i = 0; i < words.length; i++) {\n"
+     "      int p = words[i].length();\n"
+     "      while (p > 0) { if (words[i].charAt(--p) == c) continue next; }\n"
+     "      n++;\n"
+     "    }\n"
+     "    return n;\n"
+     "  }\n"
+     "}\n",
+     {"for (int i = 0;i < words.length;i++)", "break label"},
+     {"goto"}},
+    // Arrays of a type variable and the keys of a raw collection keep their unchecked casts.
+    {"Generics",
+     "-g",
+     "import java.util.Properties;\n"
+     "public class Generics<E> {\n"
+     "  @SuppressWarnings(\"unchecked\") private E[] elements = (E[]) new Object[4];\n"
+     "  @SuppressWarnings(\"unchecked\") E first() { E[] copy = (E[]) new Object[1]; copy[0] = elements[0]; "
+     "return copy[0]; }\n"
+     "  static int lengths(Properties p) { int n = 0; for (Object k : p.keySet()) n += ((String) "
+     "k).length(); "
+     "return n; }\n"
+     "}\n",
+     {"E[] elements = (E[])new Object[4];", "E[] copy = (E[])new Object[1];"},
+     {}},
+    // Casts that choose an overload, a string or a member stay.
+    {"Casts",
+     "-g",
+     "public class Casts {\n"
+     "  static String which(Object o) { return \"object\"; }\n"
+     "  static String which(Object... os) { return \"varargs\"; }\n"
+     "  static String show(int x) { return \"int\"; }\n"
+     "  static String show(char x) { return \"char\"; }\n"
+     "  static String show(Object x) { return \"object\"; }\n"
+     "  static String show(String x) { return \"string\"; }\n"
+     "  private int secret = 1;\n"
+     "  private int peek() { return secret; }\n"
+     "  static class Sub extends Casts {}\n"
+     "  static String all(char c, Sub s) {\n"
+     "    return \"\" + (int) c + which((Object) null) + show((int) c) + show((Object) \"s\") + ((Casts) "
+     "s).secret\n"
+     "        + ((Casts) s).peek();\n"
+     "  }\n"
+     "}\n",
+     {"(int)c", "which((Object)null)", "show((int)c)", "show((Object)\"s\")", "((Casts)s).secret",
+      "((Casts)s).peek()"},
+     {}},
+    // Inner, local and anonymous classes inside the class, their constructors as written.
+    {"InnerCtors",
+     "-g",
+     "public class InnerCtors {\n"
+     "  int base = 2;\n"
+     "  class Base { int v; Base(int v) { this.v = v + base; } }\n"
+     "  class Derived extends Base { Derived(int v) { super(v * 2); } }\n"
+     "  Object make(final int k) {\n"
+     "    class Local { int get() { return k + base; } }\n"
+     "    return new Object() { public String toString() { return \"\" + new Local().get() + new "
+     "Derived(k).v; } "
+     "};\n"
+     "  }\n"
+     "}\n",
+     {"Derived(int v) { super(v * 2); }", "class Local {", "int get() { return k + base; }"},
+     {"this$0", "val$", "InnerCtors.this,"}},
 };
 
 // Compiled, decompiled, compiled again and run once for every test of the process.
