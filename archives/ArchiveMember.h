@@ -87,8 +87,6 @@ public:
 
     String getFileName() override { return m_file ? m_file->getFileName() : String(); }
     String getDirectory() override { return m_file ? m_file->getDirectory() : String(); }
-    String getDisplayName() override { return getFileName(); }
-    String getAlternateName() override { return getFileName(); }
     String getDescription() override { return String(); }
     Ref<Date> getLastModified() override { return nullptr; }
     Ref<Date> getCreated() override { return nullptr; }
@@ -96,7 +94,6 @@ public:
     std::int64_t getSize() override { return m_size; }
     int getAttributes() override { return Attributes; }
     bool isDirectory() override { return false; }
-    bool hasAttachment() override { return false; }
 
 private:
     Ref<File> m_file;

@@ -90,6 +90,7 @@ public:
     using Extends::Extends;
 };
 
+// Kept unused: registered with the build model; no reader makes resource-compiler switches yet.
 class RcsParam : public Extends<RcsParam, BuildParam> {
 public:
     static constexpr const char* s_className = "RcsParam";
@@ -160,6 +161,7 @@ public:
     using Extends::Extends;
 };
 
+// Kept unused: registered with the build model, like RcsParam.
 class BuildRcsParams : public Extends<BuildRcsParams, BuildParams> {
 public:
     static constexpr const char* s_className = "BuildRcsParams";

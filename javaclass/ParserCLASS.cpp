@@ -163,9 +163,8 @@ void ParserCLASS::readFile(const String& name)
     ClassC* cls = asKindOf<ClassC>(getConstant(m_thisClass));
     if (!cls)
         return;
-    ClassDecompiler decompiler(m_info, m_loader                      ? m_loader
-                                       : getSourceFolder().isEmpty() ? ClassLoader()
-                                                                     : folderLoader(getSourceFolder()));
+    ClassDecompiler decompiler(m_info,
+                               getSourceFolder().isEmpty() ? ClassLoader() : folderLoader(getSourceFolder()));
     decompiler.writeInto(*m_file, *cls, m_dictionary.get());
     m_problems = decompiler.problems();
 }

@@ -51,6 +51,7 @@ public:
     // The length of the text the bytes start with (negative for 16-bit text), or 0.
     static int measureString(std::span<const std::uint8_t> bytes, int end);
     int measureStringAt(std::uint32_t address, std::uint32_t size) const;
+    // Kept unused: part of the discovery's interface; no recogniser creates a data reference yet.
     void createDataReference(std::uint32_t absoluteAddress);
 
     // The most bytes one thunk table takes.

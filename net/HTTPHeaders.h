@@ -41,6 +41,8 @@ public:
     static constexpr Guid IID = Guid::parse("6c1f2a10-8d3b-4e57-b0a1-3f9e2d7c5a02");
     static constexpr const char* s_interfaceName = "HTTPResponseHeaders";
 
+    // Kept unused: the setters of the response headers' interface; the client reads them from
+    // the response.
     virtual void setContentType(const String& type) = 0;
     virtual void setContentLength(int length) = 0;
     // Adds "Last-modified" for a time in milliseconds since 1970.

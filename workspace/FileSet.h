@@ -98,6 +98,8 @@ public:
     bool scanDisk(bool addSubsets, bool recursive);
     void refresh();
     void loadChildren();
+    // Kept unused: part of the folder interface (what a refresh may do); the set types' refresh
+    // drops no children yet.
     void clearChildren();
     // Whether the storage has listed this folder since its children were last cleared; a
     // storage that lists folders on demand reads each folder once and re-reads on refresh.

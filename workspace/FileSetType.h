@@ -33,7 +33,6 @@ public:
     // accepts every file.
     void addFileType(const String& extension);
     int getFileTypeCount() const { return m_filter.size(); }
-    bool isExpanding() const { return m_expand; }
 
     bool acceptsFile(const String& fileName) override;
     bool isFileSystem() override { return true; }

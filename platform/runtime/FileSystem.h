@@ -37,8 +37,6 @@ public:
 
     virtual String getFileName() = 0;
     virtual String getDirectory() = 0;
-    virtual String getDisplayName() = 0;
-    virtual String getAlternateName() = 0;
     virtual String getDescription() = 0;
     // The three times, none where unknown: modification, creation, last access.
     virtual Ref<Date> getLastModified() = 0;
@@ -47,7 +45,6 @@ public:
     virtual std::int64_t getSize() = 0;
     virtual int getAttributes() = 0;
     virtual bool isDirectory() = 0;
-    virtual bool hasAttachment() = 0;
 };
 
 inline constexpr Guid IID_IFileInfo = IFileInfo::IID;
@@ -63,8 +60,6 @@ public:
 
     String getFileName() override { return m_name; }
     String getDirectory() override { return m_directory; }
-    String getDisplayName() override { return m_name; }
-    String getAlternateName() override { return m_name; }
     String getDescription() override { return String(); }
     Ref<Date> getLastModified() override { return dateOf(m_modified); }
     // The birth time where the file system records it; none elsewhere.
@@ -73,7 +68,6 @@ public:
     std::int64_t getSize() override { return m_size; }
     int getAttributes() override { return m_attributes; }
     bool isDirectory() override { return (m_attributes & kAttrDirectory) != 0; }
-    bool hasAttachment() override { return false; }
 
 private:
     static Ref<Date> dateOf(std::int64_t ms) { return ms == kUnknown ? nullptr : make<Date>(ms); }

@@ -56,7 +56,6 @@ public:
     static int freeListOf(std::size_t sectionSize);
 
     std::size_t getCommitSize() const { return m_commitSize.load(std::memory_order_relaxed); }
-    std::size_t getReserveSize() const { return m_reserveSize; }
     // True for the global memory, whose blocks are counted.
     bool isGlobal() const { return m_global; }
     const std::byte* getBase() const { return m_base; }

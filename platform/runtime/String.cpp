@@ -305,11 +305,4 @@ char StringBuffer::charAt(int index) const
     return m_s[static_cast<std::size_t>(index)];
 }
 
-void StringBuffer::setCharAt(int index, char c)
-{
-    if (index < 0 || static_cast<std::size_t>(index) >= m_s.size())
-        outOfRange("setCharAt", index, m_s.size());
-    m_s[static_cast<std::size_t>(index)] = c;
-}
-
 } // namespace olv

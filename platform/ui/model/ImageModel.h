@@ -17,6 +17,8 @@ class ColorTable {
 public:
     ColorTable() = default;
     ColorTable(const std::uint8_t* bytes, int count) : m_bytes(bytes), m_count(count) {}
+    // Kept unused: the RGB, BGR and BGRA layouts complete the table's interface; the readers
+    // use setBGRXFormat.
     void setRGBFormat() { setFormat(3, 0, 1, 2, -1); }
     void setBGRFormat() { setFormat(3, 2, 1, 0, -1); }
     void setBGRAFormat() { setFormat(4, 2, 1, 0, 3); }
@@ -83,7 +85,8 @@ private:
     std::uint32_t m_red, m_green, m_blue, m_alpha;
 };
 
-// Pixels of three or four bytes in a fixed order.
+// Pixels of three or four bytes in a fixed order. Kept unused: a registered class of the image
+// model; the renderers deliver through DirectColorModel and IndexColorModel.
 class PackedColorModel : public Extends<PackedColorModel, ColorModel> {
 public:
     static constexpr const char* s_className = "PackedColorModel";
@@ -123,6 +126,7 @@ struct ImageProducer : Interface {
     virtual void removeConsumer(ImageConsumer* consumer) = 0;
     // Adds the consumer and delivers the whole image to every consumer.
     virtual void startProduction(ImageConsumer* consumer) = 0;
+    // Kept unused: part of the producer interface; no consumer asks for a resend.
     virtual void requestTopDownLeftRightResend(ImageConsumer* consumer) = 0;
 };
 
