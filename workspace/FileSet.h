@@ -40,6 +40,14 @@ public:
 
     const String& getDirName() const { return m_strDirName; }
     FileSet* getParent() const { return m_pParent.get(); }
+    // True when this set is `ancestor` or lies below it.
+    bool isWithin(const FileSet* ancestor) const
+    {
+        for (const FileSet* s = this; s; s = s->getParent())
+            if (s == ancestor)
+                return true;
+        return false;
+    }
     String getPath() const;
     String getRelativePath() const;
     FileSet* getRoot();
