@@ -1,6 +1,7 @@
 #include "archives/TarWalker.h"
 
 #include "platform/runtime/ByteCursor.h"
+#include "platform/runtime/HexText.h"
 #include "platform/runtime/String.h"
 #include "platform/runtime/Throwable.h"
 
@@ -53,11 +54,6 @@ std::string headerName(std::span<const std::uint8_t, kTarBlock> header)
             name = prefix + "/" + name;
     }
     return name;
-}
-
-std::string hex(std::size_t value)
-{
-    return String::format("0x%zx", value).str();
 }
 
 // Decimal digits only, within 64 bits.
@@ -150,7 +146,7 @@ bool tarChecksumMatches(std::span<const std::uint8_t, kTarBlock> header)
 
 void TarWalker::fail(std::size_t at, const std::string& what) const
 {
-    throw EFormat(String("tar header at offset " + hex(at) + ": " + what));
+    throw EFormat(String("tar header at offset " + hexLiteral(at).str() + ": " + what));
 }
 
 std::uint64_t TarWalker::readSize(std::span<const std::uint8_t, kTarBlock> header, std::size_t at) const
@@ -359,7 +355,7 @@ void TarWalker::readGnuSparse(std::span<const std::uint8_t, kTarBlock> header, T
     bool extended = header[kGnuExtendedFlag] != 0;
     while (extended) {
         if (m_archive.size() - info.dataOffset < kTarBlock)
-            fail(info.offset, "its GNU sparse extension block at " + hex(info.dataOffset) +
+            fail(info.offset, "its GNU sparse extension block at " + hexLiteral(info.dataOffset).str() +
                                   " is cut by the end of the archive");
         const auto block = m_archive.subspan(info.dataOffset, kTarBlock);
         addEntries(block, kGnuExtensionEntries);

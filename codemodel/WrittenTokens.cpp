@@ -1,6 +1,7 @@
 #include "codemodel/WrittenTokens.h"
 
-#include <cctype>
+#include "platform/runtime/AsciiChar.h"
+
 #include <string>
 
 namespace olv::codemodel {
@@ -14,12 +15,6 @@ constexpr int kBracketsGroup = 23;
 // Deeper groups than any parser makes are left out rather than followed.
 constexpr int kMaxDepth = 256;
 
-bool isWordChar(char c)
-{
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' ||
-           static_cast<unsigned char>(c) >= 0x80;
-}
-
 bool isPunctuatorChar(char c)
 {
     return std::string_view("+-*/%<>=!&|^~?:.#").find(c) != std::string_view::npos;
@@ -32,9 +27,9 @@ bool needsBlank(const std::string& text, std::string_view next)
         return false;
     const char last = text.back();
     const char first = next.front();
-    if (isWordChar(last) && (isWordChar(first) || first == '"' || first == '\''))
+    if (isWordByte(last) && (isWordByte(first) || first == '"' || first == '\''))
         return true; // "int x", and L"x" or u8'c' must not grow a prefix
-    if ((last == '"' || last == '\'') && isWordChar(first))
+    if ((last == '"' || last == '\'') && isWordByte(first))
         return true; // a user-defined literal's suffix would join
     if (last == '"' && first == '"')
         return true; // "a" "b": strings the compiler joins, apart as written

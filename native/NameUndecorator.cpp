@@ -2,6 +2,7 @@
 
 #include "parsing/CodeKeywordTables.h"
 
+#include "platform/runtime/AsciiChar.h"
 #include "platform/runtime/ClassHelper.h"
 #include "platform/runtime/SourceTypes.h"
 
@@ -59,11 +60,6 @@ Token op(int id)
 Token keyword(int id)
 {
     return Token(id, Token::kKeyword);
-}
-
-bool isDigit(int c)
-{
-    return c >= '0' && c <= '9';
 }
 
 // The runtime's spelling of a one-letter basic type ("_J" and "_K" arrive as 'j' and 'k'); the
@@ -458,7 +454,7 @@ bool NameUndecorator::parseNumber(std::int64_t& value)
 {
     const bool negative = consume('?');
     const int c = nextChar();
-    if (isDigit(c)) {
+    if (isAsciiDigit(c)) {
         value = c - '0' + 1;
     } else {
         std::uint64_t n = 0;
@@ -639,7 +635,7 @@ bool NameUndecorator::parseNameComponent(String& text, bool first)
     const int c = peek();
     if (c == kEnd)
         return false;
-    if (isDigit(c)) {
+    if (isAsciiDigit(c)) {
         nextChar();
         const auto index = static_cast<std::size_t>(c - '0');
         if (index >= m_backReferences.names.size())
@@ -763,7 +759,7 @@ bool NameUndecorator::parseEncoding()
     const int c = nextChar();
     if (c == kEnd)
         return false;
-    if (isDigit(c))
+    if (isAsciiDigit(c))
         return parseData(c);
     if (c < 'A' || c > 'Z')
         return false;
@@ -902,7 +898,7 @@ bool NameUndecorator::parseParameters(std::vector<TypeRef>& params, bool& variad
         if (params.size() >= kMaxItems)
             return false;
         const int c = peek();
-        if (isDigit(c)) {
+        if (isAsciiDigit(c)) {
             // A digit repeats an earlier parameter type that took more than one code.
             nextChar();
             const auto index = static_cast<std::size_t>(c - '0');

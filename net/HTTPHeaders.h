@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string_view>
 #include <vector>
 
 namespace olv::net {
@@ -20,6 +21,12 @@ class HeaderEnumeration;
 // counts, white space too) and header lines.
 inline constexpr int kMaxHeaderBlockBytes = 64 * 1024;
 inline constexpr int kMaxHeaderLines = 256;
+
+// Whether a text holds CR or LF, which would end a header line inside it.
+inline bool holdsLineBreak(std::string_view text)
+{
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
 
 class HTTPRequestHeaders : public Interface {
 public:

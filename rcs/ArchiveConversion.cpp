@@ -54,16 +54,6 @@ struct DiskFile {
     }
 };
 
-void deleteQuietly(const String& path) noexcept
-{
-    try {
-        if (globalFileSystem().exists(path))
-            globalFileSystem().deleteFile(path);
-    } catch (...) {
-        // Nothing more can be done; the target was never touched.
-    }
-}
-
 // The new archive text must read back whole: administration that came from a compound file
 // made elsewhere (phrases kept verbatim among them) could otherwise make an archive no reader
 // opens.
@@ -115,7 +105,7 @@ void convertToStg(RevisionStorage* from, const String& targetPath)
         refuseExistingArchive(targetPath);
         globalFileSystem().renameReplacing(lockPath, targetPath);
     } catch (...) {
-        deleteQuietly(lockPath);
+        globalFileSystem().deleteFileQuietly(lockPath);
         throw;
     }
 }

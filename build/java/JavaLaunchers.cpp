@@ -1,5 +1,6 @@
 #include "build/java/JavaLaunchers.h"
 
+#include "platform/runtime/AsciiChar.h"
 #include "platform/runtime/FileBytes.h"
 #include "platform/runtime/FileSystem.h"
 #include "platform/runtime/Path.h"
@@ -76,12 +77,6 @@ bool skipBlanksAndComments(std::string_view text, std::size_t& at)
     return true;
 }
 
-bool isIdentifierChar(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '$' || static_cast<unsigned char>(c) >= 0x80;
-}
-
 } // namespace
 
 String readJavaPackage(const String& sourcePath)
@@ -99,13 +94,13 @@ String readJavaPackage(const String& sourcePath)
         text.remove_prefix(3);
     std::size_t at = 0;
     if (!skipBlanksAndComments(text, at) || text.substr(at, 7) != "package" ||
-        (at + 7 < text.size() && isIdentifierChar(text[at + 7])))
+        (at + 7 < text.size() && isWordByte(text[at + 7])))
         return {};
     at += 7;
     std::string name;
     while (skipBlanksAndComments(text, at) && at < text.size() && text[at] != ';') {
         const char c = text[at++];
-        if (!isIdentifierChar(c) && c != '.')
+        if (!isWordByte(c) && c != '.')
             return {};
         name += c;
     }

@@ -1,19 +1,16 @@
 #include "build/java/JavaLogItems.h"
 
+#include "platform/runtime/AsciiChar.h"
+
 #include <string_view>
 
 namespace olv::build {
 
 namespace {
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
 std::string_view trimLeft(std::string_view s)
 {
-    while (!s.empty() && isBlank(s.front()))
+    while (!s.empty() && isSpaceOrTab(s.front()))
         s.remove_prefix(1);
     return s;
 }
@@ -21,7 +18,7 @@ std::string_view trimLeft(std::string_view s)
 std::string_view trimBoth(std::string_view s)
 {
     s = trimLeft(s);
-    while (!s.empty() && isBlank(s.back()))
+    while (!s.empty() && isSpaceOrTab(s.back()))
         s.remove_suffix(1);
     return s;
 }

@@ -291,6 +291,15 @@ void FileSystem::deleteFile(const String& path) const
     LoopTurn::fileWritten();
 }
 
+void FileSystem::deleteFileQuietly(const String& path) const noexcept
+{
+    try {
+        deleteFile(path);
+    } catch (...) {
+        // Nothing more can be done.
+    }
+}
+
 void FileSystem::makeDirectory(const String& path) const
 {
     if (::mkdir(path.c_str(), 0777) != 0)

@@ -134,6 +134,9 @@ public:
     void renameReplacing(const String& from, const String& to) const;
     // Deletes a file (not a folder). Throws ESystem.
     void deleteFile(const String& path) const;
+    // Deletes a file when it can: leftovers of a failed write, whose failure is what the caller
+    // reports; a missing file or any other failure is ignored.
+    void deleteFileQuietly(const String& path) const noexcept;
     // Makes a folder whose parent exists. Throws ESystem, also when it already exists.
     void makeDirectory(const String& path) const;
     // Makes a folder and every missing folder above it; an existing folder is fine.

@@ -11,6 +11,12 @@
 
 namespace olv::ui {
 
+// The 0xAARRGGBB word of the four components.
+constexpr std::uint32_t argb(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a = 255)
+{
+    return (a << 24) | (r << 16) | (g << 8) | b;
+}
+
 // Colour entries held in someone else's bytes: count entries of entrySize bytes, with the
 // positions of red, green, blue (and alpha, -1 for none) inside an entry.
 class ColorTable {
