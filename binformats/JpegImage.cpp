@@ -24,6 +24,39 @@ String reasonOfFrame(int marker)
     return String();
 }
 
+// Why the pixels are not decoded: a kind of JPEG this decoder leaves out, or a damaged file.
+struct Refusal {
+    String reason;
+    bool unsupported = true;
+};
+
+Refusal refusalOf(const ObjectJpeg& jpeg)
+{
+    const auto damaged = [](String reason) {
+        return Refusal{std::move(reason), false};
+    };
+    const int marker = jpeg.getFrameMarker();
+    const JpegScanInfo& info = jpeg.getScanInfo();
+    if (marker < 0)
+        return damaged("JPEG: the file has no frame header");
+    if (String reason = reasonOfFrame(marker); !reason.isEmpty())
+        return {reason};
+    if (!info.hasFrame)
+        return damaged("JPEG: the frame header is damaged");
+    if (info.precision != 8)
+        return {String::format("JPEG: %d-bit samples are not supported", info.precision)};
+    const std::size_t count = info.frame.size();
+    if (count == 4)
+        return {"JPEG: CMYK images are not supported"};
+    if (count != 1 && count != 3)
+        return {String::format("JPEG: images of %zu components are not supported", count)};
+    if (jpeg.getScanCount() == 0)
+        return damaged("JPEG: the file holds no image data");
+    if (jpeg.getScanCount() > 1 || info.scan.size() != count)
+        return {"JPEG: components in separate scans are not supported"};
+    return {};
+}
+
 // Whether the three components are Y, Cb and Cr: unless an Adobe segment says they are stored
 // untransformed.
 bool isYcc(const ObjectJpeg& jpeg)
@@ -34,11 +67,16 @@ bool isYcc(const ObjectJpeg& jpeg)
     return jpeg.getData()[at + 5] != 0;
 }
 
+// A kind of JPEG left out is no failure of the file: its own exception lets a viewer say why
+// without reporting a fault.
 void checkSupported(const ObjectJpeg& jpeg)
 {
-    const String reason = jpegUnsupportedReason(jpeg);
-    if (!reason.isEmpty())
-        throw Throwable(reason);
+    const Refusal refusal = refusalOf(jpeg);
+    if (refusal.reason.isEmpty())
+        return;
+    if (refusal.unsupported)
+        throw UnsupportedOperationException(refusal.reason);
+    throw Throwable(refusal.reason);
 }
 
 // The only scan of a file whose pixels are decoded, walked; throws the reason when there is none.
@@ -72,26 +110,7 @@ struct ImageDecoder {
 
 String jpegUnsupportedReason(const ObjectJpeg& jpeg)
 {
-    const int marker = jpeg.getFrameMarker();
-    const JpegScanInfo& info = jpeg.getScanInfo();
-    if (marker < 0)
-        return "JPEG: the file has no frame header";
-    if (String reason = reasonOfFrame(marker); !reason.isEmpty())
-        return reason;
-    if (!info.hasFrame)
-        return "JPEG: the frame header is damaged";
-    if (info.precision != 8)
-        return String::format("JPEG: %d-bit samples are not supported", info.precision);
-    const std::size_t count = info.frame.size();
-    if (count == 4)
-        return "JPEG: CMYK images are not supported";
-    if (count != 1 && count != 3)
-        return String::format("JPEG: images of %zu components are not supported", count);
-    if (jpeg.getScanCount() == 0)
-        return "JPEG: the file holds no image data";
-    if (jpeg.getScanCount() > 1 || info.scan.size() != count)
-        return "JPEG: components in separate scans are not supported";
-    return String();
+    return refusalOf(jpeg).reason;
 }
 
 namespace {

@@ -12,7 +12,8 @@ namespace olv::binformats {
 
 // Why the pixels of this file are not decoded, empty when they are.
 String jpegUnsupportedReason(const ObjectJpeg& jpeg);
-// The whole image; throws with the reason or the decoding failure.
+// The whole image; throws with the reason or the decoding failure, an
+// UnsupportedOperationException for a kind of JPEG that is not decoded (progressive, CMYK ...).
 Ref<ui::Image> decodeJpegImage(const ObjectJpeg& jpeg);
 // The pixels of the tile's MCU, its scan decoded from the start of the tile's restart interval
 // (or of the scan) so that its DC values are right; throws like decodeJpegImage, though a

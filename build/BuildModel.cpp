@@ -80,13 +80,16 @@ BuildProperty* BuildC::addProperty(BuildProperty* property)
         return nullptr;
     const Ref<Object> shared = shareValue(property);
     properties().add(shared);
+    m_layout += 'p';
     return static_cast<BuildProperty*>(shared.get());
 }
 
 void BuildC::addSharedProperty(BuildProperty* shared)
 {
-    if (shared)
-        properties().add(Ref<Object>(shared));
+    if (!shared)
+        return;
+    properties().add(Ref<Object>(shared));
+    m_layout += 'p';
 }
 
 void BuildC::replaceProperty(int index, BuildProperty* property)
@@ -98,8 +101,58 @@ void BuildC::replaceProperty(int index, BuildProperty* property)
 
 void BuildC::removeProperty(int index)
 {
-    if (index >= 0 && index < getPropertyCount())
-        properties().remove(index);
+    if (index < 0 || index >= getPropertyCount())
+        return;
+    properties().remove(index);
+    eraseLayout('p', index);
+}
+
+void BuildC::addChild(Object* object)
+{
+    ObjectBlock::addChild(object);
+    m_layout += 'c';
+}
+
+void BuildC::insertChild(int index, Object* object)
+{
+    ObjectBlock::insertChild(index, object);
+    insertLayout('c', index);
+}
+
+void BuildC::removeChild(Object* object)
+{
+    int index = 0;
+    while (index < getChildCount() && getChild(index) != object)
+        ++index;
+    const bool held = index < getChildCount();
+    ObjectBlock::removeChild(object);
+    if (held)
+        eraseLayout('c', index);
+}
+
+namespace {
+
+// Where the letter for item `index` of a kind stands; npos when the layout has no such letter.
+std::size_t layoutPosition(const std::string& layout, char kind, int index)
+{
+    for (std::size_t at = 0; at < layout.size(); ++at)
+        if (layout[at] == kind && index-- == 0)
+            return at;
+    return std::string::npos;
+}
+
+} // namespace
+
+void BuildC::insertLayout(char kind, int index)
+{
+    const std::size_t at = layoutPosition(m_layout, kind, index);
+    m_layout.insert(at == std::string::npos ? m_layout.size() : at, 1, kind);
+}
+
+void BuildC::eraseLayout(char kind, int index)
+{
+    if (const std::size_t at = layoutPosition(m_layout, kind, index); at != std::string::npos)
+        m_layout.erase(at, 1);
 }
 
 void BuildC::declareFields(ObjectFields& fields)
@@ -128,6 +181,7 @@ void BuildGroup::addChild(Object* object)
     if (!m_files)
         m_files = make<VectorObject>();
     m_files->add(Ref<Object>(file));
+    m_layout += 'f';
     if (!file->getParent())
         file->linkParent(this);
     if (!file->getDictionary() && getDictionary())
@@ -192,6 +246,7 @@ void BuildProject::addChild(Object* object)
         if (!m_groups)
             m_groups = make<ObjectGroup>();
         m_groups->add(Ref<Object>(group));
+        m_layout += 'g';
         if (!group->getParent())
             group->setParent(this, getDictionary());
         return;
@@ -206,7 +261,10 @@ void BuildProject::addChild(Object* object)
         m_dependencies->add(Ref<Object>(dependency));
         return;
     }
-    BuildC::addChild(object);
+    if (m_fileRead)
+        ObjectBlock::addChild(object);
+    else
+        BuildC::addChild(object);
 }
 
 void BuildProject::addTarget(BuildTarget* target)
@@ -214,6 +272,9 @@ void BuildProject::addTarget(BuildTarget* target)
     if (!m_targets)
         m_targets = make<ObjectGroup>();
     m_targets->add(Ref<Object>(target));
+    // A new configuration joins the others, where the file has them.
+    const std::size_t last = m_layout.rfind('t');
+    m_layout.insert(last == std::string::npos ? m_layout.size() : last + 1, 1, 't');
     target->setParent(this, getDictionary() ? getDictionary() : target->getDictionary());
 }
 
@@ -250,7 +311,25 @@ BuildTarget* BuildProject::findTarget(const String& text) const
 
 bool BuildProject::removeTarget(Object* target)
 {
-    return m_targets && m_targets->removeObject(target);
+    if (!m_targets)
+        return false;
+    const int index = m_targets->indexOf(target);
+    if (!m_targets->removeObject(target))
+        return false;
+    eraseLayout('t', index);
+    return true;
+}
+
+void BuildProject::noteLineText(BuildProperty* property, String text)
+{
+    if (property)
+        m_lineTexts.try_emplace(property, Ref<BuildProperty>(property), std::move(text));
+}
+
+const String* BuildProject::getLineText(const BuildProperty* property) const
+{
+    const auto it = m_lineTexts.find(property);
+    return it == m_lineTexts.end() ? nullptr : &it->second.second;
 }
 
 String BuildProject::getActiveConfig() const

@@ -18,6 +18,10 @@
 
 #include "codemodel/ParsedDocumentTree.h"
 
+#include <string>
+#include <unordered_map>
+#include <utility>
+
 namespace olv::build {
 
 class BuildWorkspace;
@@ -60,14 +64,30 @@ public:
     void replaceProperty(int index, BuildProperty* property);
     void removeProperty(int index);
 
+    // A child goes to the children and the layout; taken out, it leaves both.
+    void addChild(Object* object) override;
+    void insertChild(int index, Object* object) override;
+    void removeChild(Object* object) override;
+
+    // The kinds of the node's items in the order they were added, one letter an item: 'c' a
+    // child, 'p' a property line, 't' a target, 'g' a group, 'f' a file of a group. The k-th
+    // letter of a kind stands for the k-th item of its list; a project file is written back
+    // in this order. Not saved: a node loaded from an archive has none.
+    const std::string& getLayout() const { return m_layout; }
+
     static void declareFields(ObjectFields& fields);
 
 protected:
     ObjectGroup& properties();
+    // Inserts the kind before the letter that stands for item `index` of its list (appends
+    // when there is none), or takes that letter out.
+    void insertLayout(char kind, int index);
+    void eraseLayout(char kind, int index);
 
     String m_name;
     Ref<ObjectGroup> m_properties;
     bool m_isModified = false;
+    std::string m_layout;
 };
 
 class BuildSourceFile : public Extends<BuildSourceFile, BuildC> {
@@ -166,6 +186,15 @@ public:
     // Appends a dependency; an empty name is the file's name without extension.
     void addDependency(const String& name, const String& fileName);
 
+    // Called once the project's own file is read: the lines a workspace file adds to the
+    // project afterwards (its section's comments) belong to that file, not to the layout.
+    void markFileRead() { m_fileRead = true; }
+    bool isFileRead() const { return m_fileRead; }
+    // The line of the project file a property line was read from, as written; none for a line
+    // made or changed since. The line's instance is held, so that no later line takes its place.
+    void noteLineText(BuildProperty* property, String text);
+    const String* getLineText(const BuildProperty* property) const;
+
     // The project's dictionary goes first, as a file block's does; loading takes the file name
     // from the archive, the parent from its owner when there is none, and links every target
     // and group back to the project.
@@ -179,6 +208,8 @@ private:
     Ref<ObjectGroup> m_dependencies;
     String m_fileName;
     Weak<Object> m_owner;
+    bool m_fileRead = false;
+    std::unordered_map<const BuildProperty*, std::pair<Ref<BuildProperty>, String>> m_lineTexts;
 };
 
 class BuildWorkspace : public Extends<BuildWorkspace, BuildC> {

@@ -58,7 +58,37 @@ std::optional<String> realFolder(const String& folder)
     return String(resolved);
 }
 
+// Projects a build looks through for C++ sources, and group levels: no file sets its own bound.
+constexpr std::size_t kMaxProjectsLooked = 256;
+constexpr int kMaxGroupDepth = 64;
+
+// Whether the group, or a group in it, holds a C++ source (any source but a ".c" one).
+bool groupHasCpp(const BuildGroup* group, int depth)
+{
+    if (depth > kMaxGroupDepth)
+        return false;
+    if (const ObjectGroup* own = group->getObjects())
+        for (const Ref<Object>& child : own->items())
+            if (const auto* inner = asKindOf<BuildGroup>(child.get()); inner && groupHasCpp(inner, depth + 1))
+                return true;
+    if (group->getFiles())
+        for (const Ref<Object>& object : group->getFiles()->items())
+            if (const auto* file = asKindOf<BuildSourceFile>(object.get());
+                file && hasExtension(file->getName(), {"cpp", "cxx", "cc"}))
+                return true;
+    return false;
+}
+
 } // namespace
+
+BuildTarget* defaultTarget(const BuildProject& project)
+{
+    const String active = project.getActiveConfig();
+    for (int i = 0; i < project.getTargetCount() && !active.isEmpty(); ++i)
+        if (BuildTarget* target = project.getTargetAt(i); target && target->getConfigName() == active)
+            return target;
+    return project.getTargetCount() > 0 ? project.getTargetAt(0) : nullptr;
+}
 
 std::atomic<bool>& buildRunning()
 {
@@ -160,6 +190,9 @@ bool CppBuilder::prepare(BuildTarget* target, workspace::FileSet* folder)
         if (!name.isEmpty())
             m_target = m_project->findTarget(name);
     }
+    // A project written elsewhere names configurations of its own: its default one.
+    if (!m_target)
+        m_target = defaultTarget(*m_project);
     if (!m_target)
         return false;
     // A DLL says so among the switches its lines give, not in the line that names the linker.
@@ -492,9 +525,79 @@ bool CppBuilder::runAndCount(const std::vector<String>& argv, const String& fold
 
 bool CppBuilder::build(BuildTarget* target, workspace::FileSet* folder)
 {
-    if (!prepare(target, folder))
+    if (!prepare(target, folder)) {
+        if (m_project && !target && !folder && m_project->getTargetCount() == 0)
+            log("Nothing to build: " + m_project->getName() + " has no configuration");
         return false;
+    }
+    if (isGnu()) {
+        m_cplusplus = hasCppSources(folder);
+        chooseMachine();
+    }
     return folder ? buildFolder(folder) : buildTarget();
+}
+
+bool CppBuilder::hasCppSources(workspace::FileSet* folder)
+{
+    if (folder) {
+        try {
+            for (const FolderEntry& entry : globalFileSystem().listNames(folder->getPath()))
+                if (!entry.directory && hasExtension(entry.name, {"cpp"}))
+                    return true;
+        } catch (const Exception&) {
+        }
+        return false;
+    }
+    // The libraries of the projects it depends on are linked in with it: theirs count too.
+    std::vector<const BuildProject*> projects{m_project.get()};
+    const BuildWorkspace* workspace = m_project->getWorkspace();
+    for (std::size_t i = 0; i < projects.size() && i < kMaxProjectsLooked; ++i) {
+        for (const Ref<Object>& group : projects[i]->getGroups()->items())
+            if (groupHasCpp(static_cast<const BuildGroup*>(group.get()), 0))
+                return true;
+        if (!workspace)
+            continue;
+        for (const Ref<Object>& object : projects[i]->getDependencies()->items()) {
+            const BuildProject* other =
+                workspace->findProject(static_cast<const BuildDependency*>(object.get())->getProject());
+            if (other && std::find(projects.begin(), projects.end(), other) == projects.end())
+                projects.push_back(other);
+        }
+    }
+    return false;
+}
+
+void CppBuilder::chooseMachine()
+{
+    m_machine = String();
+    m_machineOptions.clear();
+    const String asked =
+        targetSwitches(m_outputKind == kOutputLib ? "LIB32" : "LINK32")->getParamValue("machine");
+    const String machine = machineOf(asked);
+    if (asked.isEmpty() || machine == m_compiler->m_strMachine)
+        return;
+    // gcc makes 32-bit x86 code beside x64 code when its 32-bit libraries are there; otherwise
+    // the switch is dropped with a warning where the link meets it.
+    if (machine == kMachineX86 && m_compiler->m_strMachine == kMachineX64 &&
+        compilerLinksWith(*m_compiler, "-m32", m_cplusplus)) {
+        m_machine = kMachineX86;
+        m_machineOptions = {"-m32"};
+    }
+}
+
+String CppBuilder::linkDriver() const
+{
+    return m_cplusplus || m_compiler->m_strCppTool.isEmpty() ? m_compiler->m_strLinkTool
+                                                             : m_compiler->m_strCppTool;
+}
+
+std::vector<String> CppBuilder::linkOptions() const
+{
+    std::vector<String> options = m_machineOptions;
+    // The MinGW run-time DLLs are not on a Windows system: their code goes into the program.
+    if (m_compiler->m_bWindowsTarget)
+        options.insert(options.end(), {"-static-libgcc", "-static-libstdc++"});
+    return options;
 }
 
 bool CppBuilder::buildWorkspace(BuildWorkspace* workspace)
@@ -608,6 +711,8 @@ bool CppBuilder::buildDependencies()
         m_shared->built.push_back(name);
         BuildTarget* target = other->findTarget(m_target->getConfigName());
         if (!target)
+            target = defaultTarget(*other);
+        if (!target)
             continue;
         CppBuilder engine(m_compiler);
         engine.m_shared = m_shared;
@@ -665,11 +770,12 @@ std::unique_ptr<CppBuilder::CompileJob> CppBuilder::prepareCompile(const BuildPa
     const Ref<BuildParams> switches = fileSwitches(base, file);
     if (isGnu()) {
         const bool cplusplus = !hasExtension(source, {"c"});
-        SwitchTranslation t =
-            m_shared->translator->translate(ToolRole::Compiler, *switches, m_projectKind, cplusplus);
+        SwitchTranslation t = m_shared->translator->translate(ToolRole::Compiler, *switches, m_projectKind,
+                                                              cplusplus, m_machine);
         job->warnings = std::move(t.warnings);
         job->refusal = t.refusal;
         job->argv = toolWords(m_compiler->m_strCppTool);
+        job->argv.insert(job->argv.end(), m_machineOptions.begin(), m_machineOptions.end());
         job->argv.insert(job->argv.end(), t.arguments.begin(), t.arguments.end());
         // Each file is compiled on its own, never linked here; the object goes where the link
         // looks for it.
@@ -874,7 +980,8 @@ bool CppBuilder::linkTarget()
 
     if (isGnu()) {
         const ToolRole role = m_outputKind == kOutputLib ? ToolRole::Librarian : ToolRole::Linker;
-        SwitchTranslation t = m_shared->translator->translate(role, *switches, m_projectKind);
+        SwitchTranslation t =
+            m_shared->translator->translate(role, *switches, m_projectKind, true, m_machine);
         addWarnings(t.warnings);
         if (!t.refusal.isEmpty()) {
             app::LogWriter null;
@@ -894,7 +1001,9 @@ bool CppBuilder::linkTarget()
             // An archive is made anew: what an earlier build put in it stays out.
             deleteInside(output);
         } else {
-            argv = toolWords(m_compiler->m_strLinkTool);
+            argv = toolWords(linkDriver());
+            const std::vector<String> options = linkOptions();
+            argv.insert(argv.end(), options.begin(), options.end());
             argv.insert(argv.end(), objects.begin(), objects.end());
             if (!compiledResources.isEmpty())
                 argv.push_back(compiledResources);
@@ -973,9 +1082,10 @@ bool CppBuilder::buildFolder(workspace::FileSet* folder)
         }
         std::vector<String> argv = toolWords(m_compiler->m_strCppTool);
         if (isGnu()) {
-            SwitchTranslation t =
-                m_shared->translator->translate(ToolRole::Compiler, *resolved, m_projectKind);
+            SwitchTranslation t = m_shared->translator->translate(ToolRole::Compiler, *resolved,
+                                                                  m_projectKind, true, m_machine);
             addWarnings(t.warnings);
+            argv.insert(argv.end(), m_machineOptions.begin(), m_machineOptions.end());
             argv.insert(argv.end(), t.arguments.begin(), t.arguments.end());
             if (std::find(argv.begin(), argv.end(), String("-c")) == argv.end())
                 argv.push_back("-c");
@@ -1015,7 +1125,7 @@ bool CppBuilder::linkFolder(const std::vector<String>& objects)
     std::vector<String> argv;
     if (isGnu()) {
         const ToolRole role = m_outputKind == kOutputLib ? ToolRole::Librarian : ToolRole::Linker;
-        SwitchTranslation t = m_shared->translator->translate(role, *all, m_projectKind);
+        SwitchTranslation t = m_shared->translator->translate(role, *all, m_projectKind, true, m_machine);
         addWarnings(t.warnings);
         const String out = t.output.isEmpty() ? output : resolve(t.output);
         if (role == ToolRole::Librarian) {
@@ -1024,7 +1134,9 @@ bool CppBuilder::linkFolder(const std::vector<String>& objects)
             argv.insert(argv.end(), compiled.begin(), compiled.end());
             deleteInside(out);
         } else {
-            argv = toolWords(m_compiler->m_strLinkTool);
+            argv = toolWords(linkDriver());
+            const std::vector<String> options = linkOptions();
+            argv.insert(argv.end(), options.begin(), options.end());
             argv.insert(argv.end(), compiled.begin(), compiled.end());
             if (!m_defFile.isEmpty())
                 argv.push_back(m_defFile);

@@ -11,7 +11,11 @@
 // skipped. Stop Build ends the running tools.
 //
 // Switches the engine writes itself (object file, output, import library ...) are named for the
-// preset that runs; with a GNU preset the project's switches go through GnuSwitchTranslator.
+// preset that runs; with a GNU preset the project's switches go through GnuSwitchTranslator. A
+// link line's machine that is not the preset's is made where gcc can ("-m32" when its 32-bit
+// libraries are there). A program of C alone (its files and the projects it depends on) links
+// through the preset's C driver, any other through its linker; programs of a Windows preset get
+// the MinGW run-time libraries linked in, so that they import only the system's DLLs.
 // Paths of the project read "\" as "/", and a file that is not there by its name is looked for
 // in its folder without regard to case. Folders are made only inside the project's (or its
 // workspace's) folder or the settings' own folders, and Clean deletes only inside the project's
@@ -44,6 +48,10 @@ std::atomic<bool>& buildStopRequested();
 // Kinds of output, as the file kinds of the workspace number them.
 inline constexpr int kOutputExe = 26, kOutputDll = 27, kOutputLib = 30, kOutputNone = 64;
 
+// The configuration a build takes when none is named and the settings' current one is not the
+// project's: the project's default ("CFG"), else its first; none when it has none.
+BuildTarget* defaultTarget(const BuildProject& project);
+
 class CppBuilder {
 public:
     // With the settings' current preset (a copy: the settings may change while it builds).
@@ -58,11 +66,13 @@ public:
     // How many per-file compiles may run at once (at least 1).
     void setParallelJobs(int jobs) { m_jobs = jobs < 1 ? 1 : jobs; }
 
-    // Builds the target, or the folder's C files with the target's switches. False when there
-    // was nothing to build (no target, no folder) or a step failed.
+    // Builds the target, or the folder's C files with the target's switches; without a target
+    // the settings' current configuration, or the project's default one when it has no such
+    // configuration. False when there was nothing to build (no target, no folder) or a step
+    // failed.
     bool build(BuildTarget* target, workspace::FileSet* folder);
     // Builds every project of the workspace once, dependencies first, each in the current
-    // configuration. False when a project failed.
+    // configuration (or its default one, as `build`). False when a project failed.
     bool buildWorkspace(BuildWorkspace* workspace);
     void clean(BuildTarget* target);
     // The file the target (or the folder build) makes; empty when there is nothing to build.
@@ -85,6 +95,16 @@ private:
     struct CompileJob;
 
     bool prepare(BuildTarget* target, workspace::FileSet* folder);
+    // The machine the link line asks for, made where the preset can (gcc's "-m32").
+    void chooseMachine();
+    // Whether the build compiles C++ or links C++ code: the target's files and those of the
+    // projects it depends on, or the folder's files.
+    bool hasCppSources(workspace::FileSet* folder);
+    // The program's driver: the C compiler's for C alone, so that no C++ library is asked for.
+    String linkDriver() const;
+    // What every link of a program gets: the machine's option, the run-time libraries of a
+    // Windows preset linked in.
+    std::vector<String> linkOptions() const;
     void setSwitchNames(int kind);
     bool buildTarget();
     bool buildFolder(workspace::FileSet* folder);
@@ -145,6 +165,10 @@ private:
     Ref<BuildTarget> m_target;
     // The kind the project's switches are written for (its configuration's).
     int m_projectKind = kToolchainMicrosoft;
+    // The machine the build makes code for when it is not the preset's, and its options.
+    String m_machine;
+    std::vector<String> m_machineOptions;
+    bool m_cplusplus = true;
     Ref<CppTarget> m_configuration;
     const app::LogWriter* m_log = nullptr;
     String m_outputName;

@@ -164,6 +164,76 @@ void readLine(const BuildTarget& target, const char* tool, UnknownSwitches& reco
                 record.add(param);
 }
 
+// The switches of a letter and one more character ("GX", "W3"; a family of '\0' for the single
+// letters "c", "u", "X"): a choice set to a value, or a flag set.
+struct LetterSwitch {
+    char family;
+    char letter;
+    int CppCompileOptions::*choice;
+    int value;
+    bool CppCompileOptions::*flag;
+};
+
+constexpr LetterSwitch letterChoice(char family, char letter, int CppCompileOptions::*field, int value)
+{
+    return {family, letter, field, value, nullptr};
+}
+
+constexpr LetterSwitch letterFlag(char family, char letter, bool CppCompileOptions::*field)
+{
+    return {family, letter, nullptr, 0, field};
+}
+
+const LetterSwitch kLetterSwitches[] = {
+    letterFlag('\0', 'c', &CppCompileOptions::m_bCompileOnly),
+    letterFlag('\0', 'u', &CppCompileOptions::m_bUndefineAll),
+    letterFlag('\0', 'X', &CppCompileOptions::m_bIgnoreStandardIncludes),
+    letterChoice('G', 'B', &CppCompileOptions::m_nProcessor, 0),
+    letterChoice('G', '3', &CppCompileOptions::m_nProcessor, 1),
+    letterChoice('G', '4', &CppCompileOptions::m_nProcessor, 2),
+    letterChoice('G', '5', &CppCompileOptions::m_nProcessor, 3),
+    letterChoice('G', '6', &CppCompileOptions::m_nProcessor, 4),
+    letterChoice('G', '7', &CppCompileOptions::m_nProcessor, 5),
+    letterChoice('G', 'd', &CppCompileOptions::m_nCallingConvention, 0),
+    letterChoice('G', 'r', &CppCompileOptions::m_nCallingConvention, 1),
+    letterChoice('G', 'z', &CppCompileOptions::m_nCallingConvention, 2),
+    letterFlag('G', 'X', &CppCompileOptions::m_bExceptionHandling),
+    letterFlag('G', 'R', &CppCompileOptions::m_bRtti),
+    letterFlag('G', 'y', &CppCompileOptions::m_bFunctionLevelLinking),
+    letterFlag('G', 'f', &CppCompileOptions::m_bEliminateDuplicateStrings),
+    letterFlag('G', 'm', &CppCompileOptions::m_bMinimalRebuild),
+    letterFlag('G', 'i', &CppCompileOptions::m_bIncrementalCompilation),
+    // Level 0 is read too: it is written back as "W0".
+    letterChoice('W', '0', &CppCompileOptions::m_nWarningLevel, 0),
+    letterChoice('W', '1', &CppCompileOptions::m_nWarningLevel, 1),
+    letterChoice('W', '2', &CppCompileOptions::m_nWarningLevel, 2),
+    letterChoice('W', '3', &CppCompileOptions::m_nWarningLevel, 3),
+    letterChoice('W', '4', &CppCompileOptions::m_nWarningLevel, 4),
+    letterChoice('W', '5', &CppCompileOptions::m_nWarningLevel, 5),
+    letterFlag('W', 'X', &CppCompileOptions::m_bWarningsAsErrors),
+    letterChoice('M', 'L', &CppCompileOptions::m_nRuntimeLibrary, 1),
+    letterChoice('M', 'T', &CppCompileOptions::m_nRuntimeLibrary, 2),
+    letterChoice('M', 'D', &CppCompileOptions::m_nRuntimeLibrary, 3),
+    letterChoice('Z', 'd', &CppCompileOptions::m_nDebugInfo, 1),
+    letterChoice('Z', '7', &CppCompileOptions::m_nDebugInfo, 2),
+    letterChoice('Z', 'i', &CppCompileOptions::m_nDebugInfo, 3),
+    letterChoice('Z', 'I', &CppCompileOptions::m_nDebugInfo, 4),
+    letterFlag('Z', 'a', &CppCompileOptions::m_bDisableLanguageExtensions),
+    letterChoice('O', 'd', &CppCompileOptions::m_nOptimization, 1),
+    letterChoice('O', '1', &CppCompileOptions::m_nOptimization, 2),
+    letterChoice('O', '2', &CppCompileOptions::m_nOptimization, 3),
+    // The optimizations of "Customize", in the order the record lists them.
+    letterFlag('O', 'a', &CppCompileOptions::m_bAssumeNoAliasing),
+    letterFlag('O', 'w', &CppCompileOptions::m_bAssumeAliasingAcrossCalls),
+    letterFlag('O', 'g', &CppCompileOptions::m_bGlobalOptimization),
+    letterFlag('O', 'i', &CppCompileOptions::m_bIntrinsicFunctions),
+    letterFlag('O', 'p', &CppCompileOptions::m_bImproveFloatConsistency),
+    letterFlag('O', 's', &CppCompileOptions::m_bFavorSmallCode),
+    letterFlag('O', 't', &CppCompileOptions::m_bFavorFastCode),
+    letterFlag('O', 'y', &CppCompileOptions::m_bFramePointerOmission),
+    letterFlag('O', 'x', &CppCompileOptions::m_bFullOptimization),
+};
+
 } // namespace
 
 const VectorString& machineNames()
@@ -336,151 +406,24 @@ void CppCompileOptions::reset()
 
 bool* CppCompileOptions::optimizationFlag(char c)
 {
-    switch (c) {
-    case 'a':
-        return &m_bAssumeNoAliasing;
-    case 'w':
-        return &m_bAssumeAliasingAcrossCalls;
-    case 'g':
-        return &m_bGlobalOptimization;
-    case 'i':
-        return &m_bIntrinsicFunctions;
-    case 'p':
-        return &m_bImproveFloatConsistency;
-    case 's':
-        return &m_bFavorSmallCode;
-    case 't':
-        return &m_bFavorFastCode;
-    case 'y':
-        return &m_bFramePointerOmission;
-    case 'x':
-        return &m_bFullOptimization;
-    default:
-        return nullptr;
-    }
+    for (const LetterSwitch& row : kLetterSwitches)
+        if (row.family == 'O' && row.letter == c && row.flag)
+            return &(this->*row.flag);
+    return nullptr;
 }
 
-bool CppCompileOptions::setSingle(char c)
+bool CppCompileOptions::setLetter(char family, char c)
 {
-    switch (c) {
-    case 'c':
-        m_bCompileOnly = true;
-        return true;
-    case 'u':
-        m_bUndefineAll = true;
-        return true;
-    case 'X':
-        m_bIgnoreStandardIncludes = true;
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool CppCompileOptions::setG(char c)
-{
-    if (c >= '3' && c <= '7') {
-        m_nProcessor = c - '3' + 1;
+    for (const LetterSwitch& row : kLetterSwitches) {
+        if (row.family != family || row.letter != c)
+            continue;
+        if (row.flag)
+            this->*row.flag = true;
+        else
+            this->*row.choice = row.value;
         return true;
     }
-    switch (c) {
-    case 'B':
-        m_nProcessor = 0;
-        return true;
-    case 'd':
-        m_nCallingConvention = 0;
-        return true;
-    case 'r':
-        m_nCallingConvention = 1;
-        return true;
-    case 'z':
-        m_nCallingConvention = 2;
-        return true;
-    case 'X':
-        return m_bExceptionHandling = true;
-    case 'R':
-        return m_bRtti = true;
-    case 'y':
-        return m_bFunctionLevelLinking = true;
-    case 'f':
-        return m_bEliminateDuplicateStrings = true;
-    case 'm':
-        return m_bMinimalRebuild = true;
-    case 'i':
-        return m_bIncrementalCompilation = true;
-    default:
-        return false;
-    }
-}
-
-bool CppCompileOptions::setW(char c)
-{
-    // Level 0 is read too: it is written back as "W0".
-    if (c >= '0' && c <= '5') {
-        m_nWarningLevel = c - '0';
-        return true;
-    }
-    if (c == 'X')
-        return m_bWarningsAsErrors = true;
     return false;
-}
-
-bool CppCompileOptions::setM(char c)
-{
-    switch (c) {
-    case 'L':
-        m_nRuntimeLibrary = 1;
-        return true;
-    case 'T':
-        m_nRuntimeLibrary = 2;
-        return true;
-    case 'D':
-        m_nRuntimeLibrary = 3;
-        return true;
-    default:
-        return false;
-    }
-}
-
-bool CppCompileOptions::setZ(char c)
-{
-    switch (c) {
-    case 'd':
-        m_nDebugInfo = 1;
-        return true;
-    case '7':
-        m_nDebugInfo = 2;
-        return true;
-    case 'i':
-        m_nDebugInfo = 3;
-        return true;
-    case 'I':
-        m_nDebugInfo = 4;
-        return true;
-    case 'a':
-        return m_bDisableLanguageExtensions = true;
-    default:
-        return false;
-    }
-}
-
-bool CppCompileOptions::setO(char c)
-{
-    switch (c) {
-    case 'd':
-        m_nOptimization = 1;
-        return true;
-    case '1':
-        m_nOptimization = 2;
-        return true;
-    case '2':
-        m_nOptimization = 3;
-        return true;
-    default:
-        if (bool* flag = optimizationFlag(c))
-            return *flag = true;
-        return false;
-    }
 }
 
 bool CppCompileOptions::setOb(char c)
@@ -541,27 +484,14 @@ bool CppCompileOptions::readSwitch(const String& text)
         return false;
     if (length == 2) {
         const char c = text.charAt(1);
-        switch (text.charAt(0)) {
-        case 'F':
+        if (text.charAt(0) == 'F')
             return setF(c, String());
-        case 'G':
-            return setG(c);
-        case 'M':
-            return setM(c);
-        case 'O':
-            return setO(c);
-        case 'W':
-            return setW(c);
-        case 'Y':
+        if (text.charAt(0) == 'Y')
             return setY(c, String());
-        case 'Z':
-            return setZ(c);
-        default:
-            return false;
-        }
+        return text.charAt(0) != '\0' && setLetter(text.charAt(0), c);
     }
     if (length == 1)
-        return setSingle(text.charAt(0));
+        return setLetter('\0', text.charAt(0));
     if (text.startsWith("Ob"))
         return length == 3 && setOb(text.charAt(2));
     if (text.startsWith("Zp")) {
@@ -583,7 +513,7 @@ bool CppCompileOptions::readSwitch(const String& text)
     if (text.charAt(0) == 'M' && length == 3) {
         // The debug variant: "MLd", "MTd", "MDd"; anything else leaves the record as it was.
         const int before = m_nRuntimeLibrary;
-        if (text.charAt(2) != 'd' || !setM(text.charAt(1))) {
+        if (text.charAt(2) != 'd' || !setLetter('M', text.charAt(1))) {
             m_nRuntimeLibrary = before;
             return false;
         }

@@ -94,13 +94,9 @@ public:
     // The tool's defaults in every choice and flag; the strings and unknown switches stay.
     void reset();
 
-    // Setters by the character after a switch's first letter; true when it is known.
-    bool setSingle(char c);
-    bool setG(char c);
-    bool setW(char c);
-    bool setM(char c);
-    bool setZ(char c);
-    bool setO(char c);
+    // Setters by the character after a switch's first letter ('\0' for the single letters c,
+    // u and X; the families G, W, M, Z and O); true when it is known.
+    bool setLetter(char family, char c);
     bool setOb(char c);
     bool setY(char c, const String& value);
     bool setF(char c, const String& value);

@@ -3,6 +3,7 @@
 #include "platform/runtime/ObjectFields.h"
 #include "platform/runtime/Path.h"
 
+#include <algorithm>
 #include <cctype>
 #include <cstdlib>
 
@@ -115,7 +116,9 @@ String CppErrorLogItem::toString() const
 {
     StringBuffer text;
     appendKind(text);
-    text.append(' ').append(m_strCode);
+    // GNU lines have no code: none is written, nor the blank before it.
+    if (!m_strCode.isEmpty())
+        text.append(' ').append(m_strCode);
     // An item without a place (a tool's own complaint) names none.
     if (!m_fileName.isEmpty()) {
         text.append(" in ").append(m_fileName);
@@ -126,7 +129,10 @@ String CppErrorLogItem::toString() const
             text.append(')');
         }
     }
-    text.append(" : ").append(m_strMessage);
+    // The message keeps the blank the line had after its kind word; the rendering shows one.
+    const std::string& message = m_strMessage.str();
+    const std::size_t start = std::min(message.find_first_not_of(" \t"), message.size());
+    text.append(" : ").append(String(message.substr(start)));
     return text.toString();
 }
 

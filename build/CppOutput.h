@@ -41,7 +41,8 @@ public:
 
     // "Fatal " when fatal, then "Error" ("Warning" for a warning).
     virtual void appendKind(StringBuffer& out) const;
-    // The kind, the code, " in ", the file, "(line)" or "(line, column)", " : ", the message.
+    // The kind, a blank and the code when there is one, " in ", the file, "(line)" or "(line,
+    // column)", " : ", the message without the blanks at its start.
     String toString() const override;
 
     String m_strCode;

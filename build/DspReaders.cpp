@@ -90,6 +90,12 @@ public:
         const Token t = m_tokens->peekToken();
         return t.isEmpty() || t.isNewline();
     }
+    // Whether the line goes on right here, with no blank before the next token.
+    bool continuesHere() const
+    {
+        const Token t = m_tokens->peekToken();
+        return !t.isEmpty() && !t.isNewline() && !isBlank(t);
+    }
     // The next significant token of this line; the empty token at its end.
     Token nextOnLine()
     {
@@ -130,6 +136,21 @@ public:
         return out.toString();
     }
     String text(Token token) const { return dspTokenText(*m_dictionary, token); }
+    // The line that starts at the mark as it stands in the file, up to its end, without the
+    // blanks at its end.
+    String lineFrom(int mark) const
+    {
+        const TokenArray* tokens = m_tokens->getTokens();
+        int end = mark;
+        while (end < tokens->size() && !tokens->get(end).isNewline())
+            ++end;
+        while (end > mark && isBlank(tokens->get(end - 1)))
+            --end;
+        StringBuffer out;
+        for (int i = mark; i < end; ++i)
+            appendText(*m_dictionary, tokens->get(i), out, 0);
+        return out.toString();
+    }
     // The text read since the mark as it stands in the file, without blanks at either end.
     String textFrom(int mark) const
     {
@@ -279,12 +300,18 @@ void ParserDsp::readInto(BuildC* container)
                 "Error: " + e.getMessage() + String::format(" at line %d", getCurrentLine() + 1));
     }
     container->setLineLast(reader().line());
+    if (auto* project = asKindOf<BuildProject>(container))
+        project->markFileRead();
     m_top.reset();
     m_lines.clear();
 }
 
 bool ParserDsp::handleObject(Object* object)
 {
+    // A property line keeps its text, which the project is written back with while unchanged.
+    if (auto* property = asKindOf<BuildProperty>(object))
+        if (auto* project = asKindOf<BuildProject>(m_top.get()))
+            project->noteLineText(property, reader().lineFrom(m_lineStart));
     return object && object == m_blockEnd.get();
 }
 
@@ -333,6 +360,7 @@ Ref<Object> ParserDsp::nextObject()
     if (m_stopped || !in.startLine())
         return nullptr;
     setCurrentLine(in.line());
+    m_lineStart = in.mark();
     ObjectBlock* container = getCurrentContainer();
     const Token first = in.readToken(true);
     if (first.isOperator(kDspOpHash))
@@ -551,6 +579,14 @@ void ParserDsp::readSwitches(BuildParams& params)
             value = in.textFrom(start);
         } else if (!in.atLineEnd()) {
             name = in.text(in.readToken(true));
+            // "/GX-": a trailing minus is part of the name, the switch turned off.
+            if (in.continuesHere()) {
+                const int minus = in.mark();
+                if (in.text(in.readToken(true)) == "-" && !in.continuesHere())
+                    name = name + "-";
+                else
+                    in.reset(minus);
+            }
             value = readSwitchValue();
         } else {
             break; // a slash at the end of the line is dropped
@@ -580,11 +616,12 @@ String ParserDsp::readSwitchValue()
         in.readWord(in.readToken(true));
         return in.textFrom(valueStart);
     }
-    // A value followed by "=" and one more token is one value ("VERSION=3").
+    // A value followed by "=" and one more token is one value ("VERSION=3"); a blank after
+    // the "=" ends it ("/D NAME= /FD": NAME defined as empty).
     if (!in.atLineEnd()) {
         const int beforeEquals = in.mark();
         if (in.readToken(true).isOperator(kDspOpAssign)) {
-            if (!in.atLineEnd())
+            if (in.continuesHere())
                 in.readToken(true);
         } else {
             in.reset(beforeEquals);

@@ -105,6 +105,8 @@ private:
     std::unordered_map<std::string, Ref<BuildProperty>> m_lines;
     int m_depth = 0;
     bool m_stopped = false;
+    // Where the line being read starts.
+    int m_lineStart = 0;
 };
 
 class ParserDsw : public Extends<ParserDsw, parsing::TextParser> {

@@ -12,7 +12,7 @@ constexpr const char* kNoPrecompiledHeader = "the GNU tools use no precompiled h
 constexpr const char* kNoListing = "the GNU tools write no listing files";
 constexpr const char* kUnknown = "unknown switch";
 constexpr const char* kWindowsOnly = "only Windows programs take it";
-constexpr const char* kI686Only = "only the i686 preset takes it";
+constexpr const char* kI686Only = "only 32-bit x86 code takes it";
 constexpr const char* kNotMapped = "the GNU tools have no such option";
 
 bool isAny(const String& name, std::initializer_list<const char*> names)
@@ -28,17 +28,6 @@ String slashes(const String& path)
     return path.replace('\\', '/');
 }
 
-// The machine a "machine" switch names, as the presets name theirs; empty for any other.
-String machineOf(const String& word)
-{
-    const String w = word.toUpperCase();
-    if (w == "I386" || w == "X86")
-        return kMachineX86;
-    if (w == "X64" || w == "AMD64")
-        return kMachineX64;
-    return w;
-}
-
 // The part of a "major[.minor]" or "reserve[,commit]" value before and after its separator.
 std::pair<String, String> split(const String& value, char separator)
 {
@@ -48,11 +37,23 @@ std::pair<String, String> split(const String& value, char separator)
 
 } // namespace
 
+String machineOf(const String& value)
+{
+    const String w = value.toUpperCase();
+    if (w == "I386" || w == "X86")
+        return kMachineX86;
+    if (w == "X64" || w == "AMD64")
+        return kMachineX64;
+    return w;
+}
+
 struct GnuSwitchTranslator::Context {
     SwitchTranslation out;
     int kind = 0;
     bool cplusplus = true;
     char prefix = '/';
+    // The machine the build makes code for.
+    String machine;
 
     void add(std::initializer_list<String> args)
     {
@@ -96,19 +97,24 @@ void GnuSwitchTranslator::warn(Context& c, const String& name, const char* reaso
 }
 
 SwitchTranslation GnuSwitchTranslator::translate(ToolRole role, const BuildParams& switches, int kind,
-                                                 bool cplusplus)
+                                                 bool cplusplus, const String& machine)
 {
     Context c;
     c.kind = kind;
     c.cplusplus = cplusplus;
     c.prefix = kind == kToolchainMicrosoft ? '/' : '-';
+    c.machine = machine.isEmpty() ? m_machine : machine;
     for (int i = 0; i < switches.getParamCount() && c.out.refusal.isEmpty(); ++i) {
         const BuildParam* param = switches.getParamAt(i);
         if (!param)
             continue;
         switch (role) {
         case ToolRole::Compiler:
-            compilerSwitch(c, param->getName(), param->getValue());
+            // A project read earlier keeps "GR-" as the name "GR" with the value "-".
+            if (param->getValue() == "-" && !param->getName().isEmpty())
+                compilerSwitch(c, param->getName() + "-", String());
+            else
+                compilerSwitch(c, param->getName(), param->getValue());
             break;
         case ToolRole::ResourceCompiler:
             resourceSwitch(c, param->getName(), param->getValue());
@@ -184,15 +190,16 @@ void GnuSwitchTranslator::compilerSwitch(Context& c, const String& name, const S
         return c.add({"-Wall", "-Wextra"});
     if (name == "WX")
         return c.add({"-Werror"});
+    if (name.length() > 1 && name.endsWith("-"))
+        return compilerSwitchOff(c, name);
     if (name == "GX" || name == "EHsc") {
         if (c.cplusplus)
             c.add({"-fexceptions"});
         return;
     }
-    // The reader gives "GR-" as the name "GR" with the value "-".
-    if (name == "GR" || name == "GR-") {
+    if (name == "GR") {
         if (c.cplusplus)
-            c.add({name == "GR-" || value == "-" ? "-fno-rtti" : "-frtti"});
+            c.add({"-frtti"});
         return;
     }
     if (name == "J")
@@ -207,12 +214,12 @@ void GnuSwitchTranslator::compilerSwitch(Context& c, const String& name, const S
     }
     if (name.length() == 2 && name.charAt(0) == 'G' && name.charAt(1) >= '3' && name.charAt(1) <= '7') {
         static const char* const kArch[] = {"i386", "i486", "pentium", "pentiumpro", "pentium4"};
-        if (!isI686())
+        if (c.machine != kMachineX86)
             return warn(c, name, kI686Only);
         return c.add({String("-march=") + kArch[name.charAt(1) - '3']});
     }
     if (name == "Gz") {
-        if (!isI686())
+        if (c.machine != kMachineX86)
             return warn(c, name, kI686Only);
         return c.add({"-mrtd"});
     }
@@ -239,6 +246,26 @@ void GnuSwitchTranslator::compilerSwitch(Context& c, const String& name, const S
     warn(c, name, kUnknown);
 }
 
+void GnuSwitchTranslator::compilerSwitchOff(Context& c, const String& name)
+{
+    const String on = name.substring(0, name.length() - 1);
+    // Exception handling off is the compiler's own default for these projects: no option.
+    if (isAny(on, {"GX", "EHsc", "Gy", "Gf", "GF", "Gm", "Gi", "GZ", "GS", "Gs"}))
+        return;
+    if (on == "GR") {
+        if (c.cplusplus)
+            c.add({"-fno-rtti"});
+        return;
+    }
+    if (on == "Oy")
+        return c.add({"-fno-omit-frame-pointer"});
+    if (on == "WX")
+        return c.add({"-Wno-error"});
+    if (c.kind == kToolchainGnu)
+        return c.passThrough(name, String());
+    warn(c, name, kUnknown);
+}
+
 void GnuSwitchTranslator::resourceSwitch(Context& c, const String& name, const String& value)
 {
     if (name.isEmpty()) {
@@ -262,6 +289,13 @@ void GnuSwitchTranslator::resourceSwitch(Context& c, const String& name, const S
     warn(c, name, kUnknown);
 }
 
+void GnuSwitchTranslator::warnLibrary(Context& c, const String& library)
+{
+    if (!m_warned.insert("library " + library).second)
+        return;
+    c.out.warnings.push_back("Library " + library + " dropped: " + kWindowsOnly);
+}
+
 void GnuSwitchTranslator::linkerWord(Context& c, const String& word)
 {
     // What the template names and the driver adds itself.
@@ -269,7 +303,7 @@ void GnuSwitchTranslator::linkerWord(Context& c, const String& word)
         return;
     if (word.startsWith("-l")) {
         if (!m_windows && isWindowsSystemLibrary(word.substring(2)))
-            return warn(c, word.substring(1), kWindowsOnly);
+            return warnLibrary(c, word);
         return c.add({word});
     }
     const String path = slashes(word);
@@ -277,7 +311,7 @@ void GnuSwitchTranslator::linkerWord(Context& c, const String& word)
     if (bareLibrary) {
         const String library = Path::stripExtension(path);
         if (!m_windows && isWindowsSystemLibrary(library))
-            return warn(c, library, kWindowsOnly);
+            return warnLibrary(c, path);
         return c.add({"-l" + library});
     }
     c.out.inputs.push_back(path);
@@ -292,10 +326,10 @@ void GnuSwitchTranslator::linkerSwitch(Context& c, const String& name, const Str
         return;
     }
     if (name == "machine") {
-        if (machineOf(value) == m_machine)
-            return;
-        c.out.refusal = String::format("Switch %cmachine:%s refused: the preset makes %s code", c.prefix,
-                                       value.c_str(), m_machine.c_str());
+        // The builder has made the machine the build's own ("-m32") where the preset can.
+        if (machineOf(value) != c.machine && m_warned.insert("machine:" + value).second)
+            c.out.warnings.push_back(String::format("Switch %cmachine:%s dropped: the preset makes %s code",
+                                                    c.prefix, value.c_str(), c.machine.c_str()));
         return;
     }
     if (name == "libpath" || name == "L")

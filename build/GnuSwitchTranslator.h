@@ -3,8 +3,9 @@
 // g++ and clang as compiler and linker driver, windres, ar. Switches the tools have no use for
 // are dropped silently (nologo, Gm, FD, pdb ...) or with one warning per switch and build
 // (precompiled headers, listings, unknown switches, Windows-only switches where the preset makes
-// programs of this system); a switch that cannot be honoured (clr, another machine) refuses the
-// step. Values keep their text: a value with blanks stays one argument.
+// programs of this system, a machine the build does not make code for); a switch that cannot be
+// honoured (clr) refuses the step. A switch with a trailing "-" ("GX-", "GR-") is that switch
+// turned off. Values keep their text: a value with blanks stays one argument.
 #pragma once
 
 #include "build/BuildProperties.h"
@@ -36,11 +37,13 @@ public:
 
     // The switches for the tool. `kind` is the toolchain kind the switches are written for;
     // `cplusplus` says whether a compile is of C++ (exception and type-information switches
-    // apply only there).
-    SwitchTranslation translate(ToolRole role, const BuildParams& switches, int kind, bool cplusplus = true);
+    // apply only there); `machine` is the machine the build makes code for, when not the
+    // preset's own (x86 through "-m32").
+    SwitchTranslation translate(ToolRole role, const BuildParams& switches, int kind, bool cplusplus = true,
+                                const String& machine = String());
 
-    // Whether the preset makes 32-bit x86 Windows programs (the i686 switches apply).
-    bool isI686() const { return m_windows && m_machine == kMachineX86; }
+    // The machine the preset's tools make code for.
+    const String& getMachine() const { return m_machine; }
 
 private:
     struct Context;
@@ -51,6 +54,10 @@ private:
     // A linker's bare word: a library by name, a file, or a library the driver adds itself.
     void linkerWord(Context& c, const String& word);
     void warn(Context& c, const String& name, const char* reason);
+    // A Windows library a native preset does not link, named as the line names it.
+    void warnLibrary(Context& c, const String& library);
+    // The off form of a compiler switch ("GR-"), its name without the minus.
+    void compilerSwitchOff(Context& c, const String& name);
 
     bool m_windows;
     String m_machine;
@@ -59,5 +66,9 @@ private:
 
 // The Windows system libraries ("kernel32", "user32", ...), which no native preset links.
 bool isWindowsSystemLibrary(const String& name);
+
+// The machine a linker's "machine" value names, as the presets name theirs (kMachineX86 for
+// "I386" and "X86", kMachineX64 for "X64" and "AMD64"); the value in capitals for any other.
+String machineOf(const String& value);
 
 } // namespace olv::build

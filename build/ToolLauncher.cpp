@@ -1,8 +1,15 @@
 #include "build/ToolLauncher.h"
 
+#include "platform/runtime/FileBytes.h"
 #include "platform/runtime/Path.h"
+#include "platform/runtime/PrivateFolder.h"
 
 #include <cstdlib>
+#include <map>
+#include <mutex>
+#include <span>
+#include <string_view>
+
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -142,6 +149,39 @@ Ref<Process> execWithCompilerEnvironment(const String& program, const std::vecto
                                          const String& directory, const CppCompilerObject* preset)
 {
     return execCppTool(program, arguments, directory, false, preset);
+}
+
+bool compilerLinksWith(const CppCompilerObject& preset, const String& option, bool cplusplus)
+{
+    static std::mutex lock;
+    static std::map<std::string, bool> known;
+    const String& tool = cplusplus ? preset.m_strLinkTool : preset.m_strCppTool;
+    const std::string key = (tool + "\n" + preset.m_strPath + "\n" + option).str();
+    {
+        const std::lock_guard guard(lock);
+        if (const auto found = known.find(key); found != known.end())
+            return found->second;
+    }
+    bool links = false;
+    try {
+        const PrivateFolder folder("olvani-probe-");
+        const std::string_view program = cplusplus ? "#include <string>\nint main() { return "
+                                                     "static_cast<int>(std::string(\"x\").size()) - 1; }\n"
+                                                   : "int main(void) { return 0; }\n";
+        const String source = cplusplus ? "probe.cpp" : "probe.c";
+        writeFileAtomically(folder.path(source),
+                            std::span(reinterpret_cast<const std::uint8_t*>(program.data()), program.size()));
+        const Ref<Process> process =
+            execWithCompilerEnvironment(tool, {option, source, "-o", "probe.out"}, folder.path(), &preset);
+        // Nothing of what it says is needed: the streams are drained by the process itself.
+        struct stat st {};
+        links = process->waitFor() == 0 && ::stat(folder.path("probe.out").c_str(), &st) == 0;
+    } catch (const Throwable&) {
+        links = false;
+    }
+    const std::lock_guard guard(lock);
+    known.emplace(key, links);
+    return links;
 }
 
 } // namespace olv::build

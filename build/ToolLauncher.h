@@ -38,4 +38,10 @@ Ref<Process> execCppTool(const String& program, const std::vector<String>& argum
 Ref<Process> execWithCompilerEnvironment(const String& program, const std::vector<String>& arguments,
                                          const String& directory, const CppCompilerObject* preset = nullptr);
 
+// Whether the preset's compiler makes a program with the option ("-m32": whether its 32-bit
+// libraries are there), a C program through the C driver, or with `cplusplus` a C++ program
+// that uses the C++ library through the linker's driver (the C++ library may lack where the
+// C one is there): tried once per tool, its folders and the option, in a private folder.
+bool compilerLinksWith(const CppCompilerObject& preset, const String& option, bool cplusplus = false);
+
 } // namespace olv::build

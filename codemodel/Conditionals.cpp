@@ -78,6 +78,7 @@ void ConditionalC::declareFields(ObjectFields& fields)
 {
     fields.addObject("m_condition", "ExpressionC", &ConditionalC::m_condition);
     fields.addObject("m_code", "ObjectBlock", &ConditionalC::m_code);
+    fields.addByte("m_braces", &ConditionalC::m_braces);
 }
 
 String IfConditionalC::getKeyword() const

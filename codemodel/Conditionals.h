@@ -27,6 +27,14 @@ public:
     ObjectBlock* getCode() const { return m_code.get(); }
     void setCode(ObjectBlock* code) { m_code = code; }
 
+    // How the source wrote the body: in braces or as one statement. Unknown (a model built
+    // otherwise) leaves the braces to the printers' rules.
+    static constexpr std::uint8_t kBracesUnknown = 0;
+    static constexpr std::uint8_t kBracesWritten = 1;
+    static constexpr std::uint8_t kBracesLeftOut = 2;
+    std::uint8_t getBraces() const { return m_braces; }
+    void setBraces(std::uint8_t braces) { m_braces = braces; }
+
     // The head's keyword: "unknown conditional" here.
     virtual String getKeyword() const;
     // Turns the condition into its opposite: a comparison by its opposite operator ("a < b"
@@ -43,6 +51,7 @@ public:
 protected:
     Ref<ExpressionC> m_condition;
     Ref<ObjectBlock> m_code;
+    std::uint8_t m_braces = kBracesUnknown;
 };
 
 class IfConditionalC : public Extends<IfConditionalC, ConditionalC> {

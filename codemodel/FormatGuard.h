@@ -1,13 +1,12 @@
 // FormatGuard: whether a printed text is still the program it was printed from. Both texts are
-// read by the source's own tokenizer and their tokens compared, comments and layout aside. The
-// printers may add what does not change the program, and only that is let through: a pair of
-// parentheses whose operand the neighbouring operators would have bound alone anyway (added,
-// or left out where the source has them), braces around exactly one statement (or taken from
-// around one, unless an else would then attach to another if), a qualifier in front of a name
-// ("X." or "X::"), modifier keywords in another order ("abstract" left out of an interface's
-// method, which the Java printer does not write there), a comma after the last value of a brace
-// list or of Java's enum constants, and an empty statement after a "}", a ";" or a "{" left
-// out. Anything else is a difference, reported at its line in the source.
+// read by the source's own tokenizer and their tokens compared, comments and layout aside. A C
+// or C++ print must give the source's tokens one for one. The Java printer may add what does not
+// change the program, and only that is let through: a qualifier in front of a name ("X."),
+// modifier keywords in another order ("abstract" left out of an interface's method, which the
+// Java printer does not write there), a comma after the last value of a brace list or of Java's
+// enum constants, and an empty statement after a "}", a ";" or a "{" left out. Parentheses and
+// braces are the code's own in every language: a print keeps each one the source wrote and adds
+// none. Anything else is a difference, reported at its line in the source.
 #pragma once
 
 #include "platform/runtime/Object.h"
@@ -25,6 +24,8 @@ struct FormatDifference {
     // A few tokens of each text from there on.
     String source;
     String printed;
+    // What is printed: "code", or "document" for the markup printers.
+    String subject = "code";
 
     // "Formatting would change the code at line N: ..." naming both texts.
     String message() const;

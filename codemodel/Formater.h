@@ -4,9 +4,14 @@
 #pragma once
 
 #include "codemodel/CodeWriter.h"
+#include "codemodel/FormatGuard.h"
 
 #include "platform/runtime/CodeObject.h"
 #include "platform/runtime/Streams.h"
+
+#include <cstdint>
+#include <optional>
+#include <span>
 
 namespace olv::codemodel {
 
@@ -15,6 +20,14 @@ public:
     static constexpr const char* s_className = "Formater";
     // Prints the object as source into the stream; false when it cannot. The base prints nothing.
     virtual bool format(Object*, OutputStream*) { return false; }
+    // Whether the printer checks its prints against the object's source itself (checkPrint);
+    // the format commands read the others with the source's tokenizer (FormatGuard).
+    virtual bool checksOwnPrints() const { return false; }
+    // Where the printed text would not be what the object was read from; none when it is.
+    virtual std::optional<FormatDifference> checkPrint(Object*, std::span<const std::uint8_t>)
+    {
+        return std::nullopt;
+    }
 
     CodeWriter& getWriter() { return m_writer; }
 

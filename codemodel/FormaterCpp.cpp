@@ -242,6 +242,12 @@ void FormaterCpp::formatObject(Object* object)
         return formatWrittenEnum(enumeration);
     if (const auto* define = asKindOf<DefinePre>(object); define && !define->getBody().isEmpty())
         return formatWrittenDefine(define);
+    if (const auto* include = asKindOf<IncludePre>(object);
+        include && m_readFromText && include->isMacroName()) {
+        // "#include BOOST_ABI_PREFIX": a macro names the file, no quotes around it.
+        return writeDirectiveLine(writtenText(include->getDictionary(), include->getPreKeyword()),
+                                  include->getFileName());
+    }
     if (const auto* directive = asKindOf<PreprocessorC>(object);
         directive && m_readFromText && !asKindOf<BlockPre>(directive) && !asKindOf<IncludePre>(directive))
         return formatWrittenDirective(directive);

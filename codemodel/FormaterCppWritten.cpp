@@ -475,7 +475,7 @@ void FormaterCpp::formatWrittenParameters(const UnknownExpressionC* list)
     m_writer.append("(", getOption(spaceBeforeParamList));
     writeWordsAndLines(d, all, [this](const String& text, bool first) { m_writer.append(text, !first); });
     // Closed in each branch of a conditional, the list has its ")" there.
-    if (std::none_of(all.begin(), all.end(), [](Token t) { return t.isOperator(kOpCloseParen); }))
+    if (!closesInBranches(d, all))
         m_writer.append(")");
 }
 
@@ -563,8 +563,8 @@ void FormaterCpp::formatExpressionLines(ExpressionLinesC* lined, bool parenthesi
     // so its parentheses go around the lines; else around the operand alone, so that
     // "(a * b)\n#if X\n + c\n#endif" keeps them out of the conditional.
     ExpressionC* inner = lined->getExpression();
-    const bool outside =
-        parenthesize && !lined->getLinesBefore() && needsParentheses(inner) && holdsLines(inner);
+    const bool outside = parenthesize && !m_asWritten && !lined->getLinesBefore() &&
+                         needsParentheses(inner) && holdsLines(inner);
     if (outside)
         m_writer.append("(");
     thenLines(lined->getLinesBefore());

@@ -21,6 +21,8 @@
 
 #include <algorithm>
 #include <cctype>
+#include <set>
+#include <string>
 #include <unordered_map>
 
 namespace olv::codemodel {
@@ -117,6 +119,23 @@ bool isNothingToPrint(const Object* object)
            asKindOf<ObjectReference>(object) || asKindOf<Integer>(object) || asKindOf<Long>(object) ||
            asKindOf<Float>(object) || asKindOf<Double>(object) || asKindOf<VectorObject>(object) ||
            asKindOf<ObjectPoolC>(object);
+}
+
+// "L\"x\"", "u8\"x\"": a C or C++ literal's encoding prefix, which the tokenizer reads as a name
+// beside the literal, and the literal after it, held as two words side by side.
+bool isEncodingPrefix(const String& word, const ExpressionC* after)
+{
+    static const std::set<std::string> prefixes = {"L", "u", "U", "u8", "R", "LR", "uR", "UR", "u8R"};
+    if (!after || !prefixes.contains(word.str()))
+        return false;
+    const std::string text = after->toString().str();
+    return !text.empty() && (text[0] == '"' || text[0] == '\'');
+}
+
+bool isEncodingPrefix(const BinaryExpressionC* pair)
+{
+    return pair->getOperator().isEmpty() && asKindOf<IdentifierExpressionC>(pair->getLeft()) &&
+           isEncodingPrefix(pair->getLeft()->toString(), pair->getRight());
 }
 
 // A group's tokens as written: the parser keeps what stood between brackets as a group of its
@@ -280,6 +299,12 @@ void FormaterJava::formatObject(Object* object)
         return;
     if (const auto* comment = asKindOf<ObjectComment>(object))
         return formatComment(comment);
+    if (const auto* run = asKindOf<ObjectTokenArray>(object);
+        run && m_asWritten && getMemberSeparator(run->getDictionary()) == ".") {
+        // Java's tokens kept as written (the annotations of a package statement), brackets too.
+        m_writer.writeLine(writtenTokens(run->getDictionary(), run->getTokens()));
+        return;
+    }
     if (auto* statement = asKindOf<StatementC>(object)) {
         if (auto* expression = asKindOf<ExpressionC>(statement)) {
             formatExpression(expression, false);
@@ -376,9 +401,23 @@ void FormaterJava::formatExpression(ExpressionC* expression, bool parenthesize)
     thenExpression(expression, parenthesize);
 }
 
+bool FormaterJava::format(Object* object, OutputStream* out)
+{
+    // Read from source text by a parser that keeps the parentheses the text wrote: none are
+    // added. A model built otherwise (generated, decompiled, loaded from a cache, or read by a
+    // parser that folds parentheses into the tree) takes the printer's parentheses.
+    const auto* tokenized = asKindOf<ObjectTokenized>(object);
+    const ObjectTokenized* root = tokenized;
+    for (int steps = 0; root && root->getParent() && steps < 100000; ++steps)
+        root = root->getParent();
+    const auto* file = asKindOf<ObjectFileBlock>(root);
+    m_asWritten = file && file->getSource() && file->keepsWrittenParentheses();
+    return FormaterCode::format(object, out);
+}
+
 void FormaterJava::formatExpressionNow(ExpressionC* e, bool parenthesize, bool inlineLists)
 {
-    const bool wrap = parenthesize && needsParentheses(e);
+    const bool wrap = parenthesize && !m_asWritten && needsParentheses(e);
     if (wrap)
         m_writer.append("(");
     if (auto* reference = asKindOf<ReferenceExpressionC>(e)) {
@@ -391,11 +430,15 @@ void FormaterJava::formatExpressionNow(ExpressionC* e, bool parenthesize, bool i
             thenExpression(reference->getRight(), true);
     } else if (auto* binary = asKindOf<BinaryExpressionC>(e)) {
         // The comma binds loosest of all, and Java's for header takes only bare statement
-        // expressions on either side of it ("i++, j--").
-        const bool operands =
-            !asKindOf<AssignmentExpressionC>(binary) && !binary->getOperator().isOperator(kOpComma);
+        // expressions on either side of it ("i++, j--"). Words side by side without an operator
+        // ("a" NAME "b" of a string spliced with macros) are one run of tokens.
+        const bool operands = !asKindOf<AssignmentExpressionC>(binary) &&
+                              !binary->getOperator().isOperator(kOpComma) && !binary->getOperator().isEmpty();
         thenExpression(binary->getLeft(), operands);
-        then([this, binary] {
+        const bool prefixed = isEncodingPrefix(binary);
+        then([this, binary, prefixed] {
+            if (prefixed)
+                return; // L"wide": one literal, the prefix written against its quote
             if (!binary->getOperator().isOperator(kOpComma))
                 m_writer.ensureSpace();
             m_writer.write(operatorText(*binary, binary->getOperator()));
@@ -463,8 +506,10 @@ void FormaterJava::formatExpressionNow(ExpressionC* e, bool parenthesize, bool i
         });
     } else if (auto* word = asKindOf<UnknownKeywordExpressionC>(e)) {
         if (word->getExpression()) {
-            m_writer.write(word->tokenToString(word->getKeyword()));
-            m_writer.ensureSpace();
+            const String keyword = word->tokenToString(word->getKeyword());
+            m_writer.write(keyword);
+            if (!isEncodingPrefix(keyword, word->getExpression()))
+                m_writer.ensureSpace();
             thenExpression(word->getExpression(), false);
         }
     } else if (auto* field = asKindOf<FieldIdentifierC>(e); field && field->getVariable()) {
@@ -480,6 +525,11 @@ void FormaterJava::formatExpressionNow(ExpressionC* e, bool parenthesize, bool i
             m_writer.write(ns->getName() + staticMemberSeparator() + variable->getName());
         else
             m_writer.write(variable->getName());
+    } else if (auto* name = asKindOf<IdentifierExpressionC>(e);
+               name && name->getClass() == &classOf<IdentifierExpressionC>() &&
+               name->getNameToken().isGroup()) {
+        // A name the parser read with its indexes and members ("arr[i].v"): its brackets too.
+        m_writer.write(writtenTokens(dictionaryOf(name), name->getNameToken()));
     } else {
         m_writer.write(e->toString());
     }
@@ -1055,11 +1105,23 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
                                : static_cast<std::ptrdiff_t>(statements.size());
             // An arrow label's block keeps its braces, and so does a colon label's block, which
             // holds the scope of its variables; an arrow label's one statement takes none.
+            // A body read from source keeps the braces it was written with: a printer that adds or
+            // drops them changes the code, not its layout.
+            const auto statementCount =
+                std::count_if(statements.begin(), statements.end(),
+                              [](const Ref<Object>& o) { return !asKindOf<ObjectComment>(o.get()); });
+            // A C or C++ case label's statements stand in braces where the source wrote them, and
+            // only there; Java's labels keep their forms.
+            const std::uint8_t written =
+                label && javaLabel ? ConditionalC::kBracesUnknown : conditional->getBraces();
             const bool braces =
-                arrowBlock || (label && label->getForm() == SwitchCaseC::kColonBlock) ||
-                (!(label && label->getForm() == SwitchCaseC::kArrow) &&
-                 (getOption(alwaysBraceConditional) || counted > 1 || (counted == 0 && !javaLabel) ||
-                  needsBracesInJava(conditional, statements, next)));
+                written != ConditionalC::kBracesUnknown
+                    ? written == ConditionalC::kBracesWritten || (!label && statementCount > 1)
+                    : arrowBlock || (label && label->getForm() == SwitchCaseC::kColonBlock) ||
+                          (!(label && label->getForm() == SwitchCaseC::kArrow) &&
+                           (getOption(alwaysBraceConditional) || counted > 1 ||
+                            (counted == 0 && !javaLabel) ||
+                            needsBracesInJava(conditional, statements, next)));
             if (braces) {
                 if (getOption(conditionalBraceOnNewLine))
                     m_writer.newLine();

@@ -140,6 +140,8 @@ public:
     // (package access has no word).
     static String javaScope(int scope);
 
+    bool format(Object* object, OutputStream* out) override;
+
 protected:
     // The annotations a declaration keeps (its "other" token), each followed by a blank.
     void writeAnnotations(const TokenDictionary* dictionary, Token other);
@@ -178,6 +180,9 @@ protected:
     // The initializer list's text after the ":".
     virtual String initializersText(const MethodC* method) const;
     void formatMethodBody(MethodC* method);
+    // Set while printing a model read from source text: its parentheses and braces are the
+    // ones written, and the print adds none.
+    bool m_asWritten = false;
     // The initial values of the class's fields: the initializer statements among its children.
     static std::unordered_map<const VariableC*, VariableInitializerC*> fieldInitializers(const ClassC& c);
 

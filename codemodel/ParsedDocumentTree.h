@@ -188,6 +188,11 @@ public:
     // text against; none for a tree loaded from an archive or built by other means. Not saved.
     TokenizeObject* getSource() const { return m_source.get(); }
     void setSource(Ref<TokenizeObject> source) { m_source = std::move(source); }
+    // Whether the parser kept every parenthesis the text wrote as a node, so that a printer
+    // adds none; parsers that fold them into the tree's shape (VB, COBOL) leave it off. Not
+    // saved.
+    bool keepsWrittenParentheses() const { return m_writtenParentheses; }
+    void setKeepsWrittenParentheses(bool keeps) { m_writtenParentheses = keeps; }
 
     static void declareFields(ObjectFields& fields);
 
@@ -195,6 +200,7 @@ private:
     // Kept in the stored form; nothing sets or reads it.
     int m_rowCount = 0;
     Ref<TokenizeObject> m_source;
+    bool m_writtenParentheses = false;
 };
 
 // A run of tokens held as they were read: one token or a group.

@@ -55,6 +55,9 @@ public:
     Token getFileNameToken() const { return m_fileName; }
     String getFileName() const { return tokenToString(m_fileName); }
     bool isSystem() const { return m_isSystem; }
+    // "#include BOOST_ABI_PREFIX": a macro gives the file's name. Not stored with the model.
+    bool isMacroName() const { return m_macroName; }
+    void setMacroName(bool on) { m_macroName = on; }
     String toString() const override;
 
     static void declareFields(ObjectFields& fields);
@@ -62,6 +65,7 @@ public:
 private:
     Token m_fileName;
     bool m_isSystem = false;
+    bool m_macroName = false;
 };
 
 class EndifPre : public Extends<EndifPre, PreprocessorC> {

@@ -1,5 +1,6 @@
 #include "codemodel/WrittenTokens.h"
 
+#include "parsing/CodeKeywordTables.h"
 #include "platform/runtime/AsciiChar.h"
 
 #include <string>
@@ -89,6 +90,36 @@ private:
 };
 
 } // namespace
+
+bool closesInBranches(const TokenDictionary* dictionary, std::span<const Token> tokens)
+{
+    // The C-family parser's group of a preprocessor line.
+    constexpr int kDirectiveGroup = 30;
+    int open = 0;       // "#if" lines of the group whose "#endif" is still to come
+    int otherOpen = -1; // inside branches whose "#if" stands before the group: those opened there
+    for (const Token t : tokens) {
+        if (!dictionary || !t.isGroup() || dictionary->getGroupType(t) != kDirectiveGroup) {
+            if (otherOpen < 0 && open > 0 && t.isOperator(parsing::kOpCloseParen))
+                return true;
+            continue;
+        }
+        const std::span<const Token> line = dictionary->getGroupTokens(t);
+        std::string word = line.empty() ? std::string() : std::string(dictionary->getText(line.front()));
+        if (word == "#" && line.size() > 1)
+            word += dictionary->getText(line[1]);
+        const bool opens = word.starts_with("#if");
+        const bool ends = word == "#endif";
+        if (otherOpen >= 0)
+            otherOpen += opens ? 1 : ends ? -1 : 0;
+        else if (opens)
+            ++open;
+        else if (ends && open > 0)
+            --open;
+        else if (open == 0 && (word == "#else" || word.starts_with("#elif")))
+            otherOpen = 0;
+    }
+    return false;
+}
 
 String writtenText(const TokenDictionary* dictionary, Token token)
 {

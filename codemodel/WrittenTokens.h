@@ -12,4 +12,10 @@ namespace olv::codemodel {
 String writtenText(const TokenDictionary* dictionary, Token token);
 String writtenText(const TokenDictionary* dictionary, std::span<const Token> tokens);
 
+// Whether the tokens of a parentheses group hold its ")": written in the branches of an "#if"
+// opened inside the group ("f(int a,\n#if X\n long b)\n#else\n int b)\n#endif"), where each
+// branch closes it. A ")" among the lines of branches whose "#if" stands before the group is
+// theirs, not the group's.
+bool closesInBranches(const TokenDictionary* dictionary, std::span<const Token> tokens);
+
 } // namespace olv::codemodel

@@ -207,6 +207,12 @@ bool isExactlyNamespace(const Object* object)
     return asKindOf<NamespaceC>(object) && !asKindOf<ClassC>(object);
 }
 
+// A block read from the source text (it has lines), not one the pool made for a name.
+bool isWrittenBlock(const ObjectBlock* block)
+{
+    return block->getLineFirst() >= 0;
+}
+
 Token entryName(const UnresolvedObjectC& entry)
 {
     const ExpressionC* exp = entry.getExpression();
@@ -552,6 +558,9 @@ VariableC* ParserHelperC::resolveVariable(Token name, ObjectBlock* scope)
         const std::string text = nameText(name, d);
         if (VariableC* found = findVariable(text, scope))
             return found;
+        // A namespace the source wrote holds what the source declares in it, nothing more.
+        if (isWrittenBlock(scope))
+            return nullptr;
         auto variable = make<VariableC>();
         variable->setName(String(text));
         variable->setNamespace(static_cast<NamespaceC*>(scope));
@@ -601,8 +610,9 @@ MethodC* ParserHelperC::resolveMethod(Token name, int argumentCount, ObjectBlock
     if (isExactlyNamespace(scope)) {
         if (MethodC* found = methodOf(name, scope))
             return found;
-        // A plain call read in a namespace ("int n = f(2);") declares nothing there.
-        if (unqualified)
+        // A plain call read in a namespace ("int n = f(2);") declares nothing there, nor does
+        // a qualified one in a namespace the source wrote ("fusion::g(a)").
+        if (unqualified || isWrittenBlock(scope))
             return nullptr;
         auto method = make<MethodC>();
         method->setDictionary(d);

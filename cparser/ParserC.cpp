@@ -11,7 +11,7 @@ Token ParserC::groupTokens(Token token, TokenFilter filter)
 {
     if (!getDictionary())
         return token;
-    return TokenGrouping(*this, getLanguage()).filter(token, filter);
+    return TokenGrouping(*this, getLanguage(), &chainsEndedInside()).filter(token, filter);
 }
 
 std::vector<Token> ParserC::collectBalanced(int openOperator, int closeOperator)

@@ -29,8 +29,10 @@ public:
     static constexpr const char* s_className = "ParserC";
 
     ParserC() = default;
-    explicit ParserC(ParserC* parent) : Extends(parent) {}
-    ParserC(ParserC* parent, TokenArray* tokens) : Extends(parent, tokens) {}
+    explicit ParserC(ParserC* parent) : Extends(parent), m_top(parent->m_top) {}
+    ParserC(ParserC* parent, TokenArray* tokens)
+        : Extends(parent, tokens), m_top(parent->m_top), m_readsArray(true)
+    {}
 
     Token filterToken(Token token) override { return groupTokens(token, TokenFilter::Grouping); }
 
@@ -57,11 +59,21 @@ public:
     // read again one by one.
     void pushBackSharedPrefix(Token prefix);
 
+    // How many "#if" chains opened before a statement the grouping saw end inside it (their
+    // "#else" and "#endif" lines stand inside its parentheses), not yet taken: shared by the
+    // parsers of one source.
+    int& chainsEndedInside() { return m_top->m_chainsEndedInside; }
+    // Made to read a token array alone (a group's tokens), not the source's stream.
+    bool readsArray() const { return m_readsArray; }
+
 protected:
     // What `filter` makes of a token the parser has just read.
     Token groupTokens(Token token, TokenFilter filter);
 
 private:
+    ParserC* m_top = this;
+    int m_chainsEndedInside = 0;
+    bool m_readsArray = false;
     // Held, so that another dictionary made in its place is not taken for it.
     mutable Ref<TokenDictionary> m_languageOf;
     mutable SourceLanguage m_language = SourceLanguage::Java;

@@ -22,8 +22,8 @@ Token ParserClassC::nextHeadToken(ClassC& c)
 {
     Token token = nextToken();
     constexpr int kMaxChains = 64;
-    for (int chains = 0; chains < kMaxChains && isCLike() && isDirectiveWord(token, *getDictionary()) &&
-                         isLastTokenFirstOnLine();
+    for (int chains = 0; chains < kMaxChains && (isCLike() || isCSharp()) &&
+                         isDirectiveWord(token, *getDictionary()) && isLastTokenFirstOnLine();
          ++chains) {
         if (!readHeadConditional(c, token))
             break;

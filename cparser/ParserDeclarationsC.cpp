@@ -624,8 +624,9 @@ Ref<Object> ParserMainC::parseTypeAndName(Token prefix, Token name)
 Ref<Object> ParserMainC::parseTypeNameAndParentheses(Token prefix, Token name, Token parentheses)
 {
     TokenDictionary& d = *getDictionary();
-    if (isAttributeWord(name, d)) {
-        // "static void __attribute__ ((constructor)) init (void)": the attribute joins the prefix.
+    if (isAttributeWord(name, d) || (isCLike() && isMacroLikeWord(name, d))) {
+        // "static void __attribute__ ((constructor)) init (void)": the attribute joins the prefix;
+        // so does a macro that stands for one, "static void\n_X_ATTRIBUTE_PRINTF(1, 2)\nAudit(...)".
         const Token next = nextToken();
         if (isNameToken(next, d)) {
             const Token after = nextToken();

@@ -258,10 +258,59 @@ bool ParserExpressionC::readLinesInside(std::vector<Ref<PreprocessorC>>& lines)
             back(token);
             break;
         }
-        if (Ref<PreprocessorC> line = readDirectiveLine(token))
-            lines.push_back(line);
+        Ref<PreprocessorC> line = readDirectiveLine(token);
+        if (!line)
+            continue;
+        lines.push_back(line);
+        if (asKindOf<IfPre>(line.get()))
+            ++m_linesOpen;
+        else if (asKindOf<EndifPre>(line.get()) && m_linesOpen > 0)
+            --m_linesOpen;
+        else if (asKindOf<ConditionalPre>(line.get()) && m_linesOpen == 0)
+            readOtherBranches(lines);
     }
     return !lines.empty();
+}
+
+void ParserExpressionC::readOtherBranches(std::vector<Ref<PreprocessorC>>& lines)
+{
+    TokenDictionary* d = getDictionary();
+    std::vector<Token> code;
+    const auto endCode = [&] {
+        if (code.empty())
+            return;
+        auto tokens = make<TokenArray>(code);
+        auto written = make<UnknownPre>();
+        written->setTokens(d, tokens.get());
+        lines.push_back(written);
+        code.clear();
+    };
+    int open = 0;
+    constexpr int kMaxTokens = 1 << 16;
+    for (int read = 0; read < kMaxTokens; ++read) {
+        const Token token = next();
+        if (token.isEmpty())
+            break;
+        if (!isDirective(token) || !isLastTokenFirstOnLine()) {
+            if (!code.empty() && isLastTokenFirstOnLine())
+                endCode();
+            code.push_back(token);
+            continue;
+        }
+        endCode();
+        Ref<PreprocessorC> line = readDirectiveLine(token);
+        if (!line)
+            continue;
+        lines.push_back(line);
+        if (asKindOf<IfPre>(line.get())) {
+            ++open;
+        } else if (asKindOf<EndifPre>(line.get()) && open-- == 0) {
+            if (!readsArray())
+                ++chainsEndedInside();
+            return;
+        }
+    }
+    endCode();
 }
 
 Ref<ExpressionC> ParserExpressionC::withLinesAfter(Ref<ExpressionC> operand,
@@ -482,8 +531,9 @@ Ref<ExpressionC> ParserExpressionC::parseOperand(const Object* context)
     if (groupKindOf(token, *d) == kGroupParentheses) {
         // A type in parentheses casts what follows when that can start an operand.
         const Token after = peekToken();
-        if (!isStop(after) && (!after.isOperator() || isUnaryOperator(after) ||
-                               after.isOperator(kOpOpenParen) || castsLambda(after)))
+        if ((isCLike() && after.isOperator(kOpOpenBrace)) ||
+            (!isStop(after) && (!after.isOperator() || isUnaryOperator(after) ||
+                                after.isOperator(kOpOpenParen) || castsLambda(after))))
             if (Ref<ExpressionC> cast = tryCast(token))
                 return cast;
         Ref<ExpressionC> inner = parseGroup(token);
@@ -777,9 +827,8 @@ Ref<ExpressionC> ParserExpressionC::parseTokens(std::vector<Token> tokens)
 
 Ref<ExpressionC> ParserExpressionC::parenthesized(Ref<ExpressionC> inner)
 {
-    // Java keeps the parentheses it reads, so that a print gives them where they stood; so do
-    // C and C++ around preprocessor lines at the operand's ends, which belong inside them.
-    if (!inner || (getLanguage() != SourceLanguage::Java && !asKindOf<ExpressionLinesC>(inner.get())))
+    // The parentheses read are kept, so that a print gives them where they stood, and only them.
+    if (!inner)
         return inner;
     auto group = node<ParenthesesExpressionC>();
     group->setExpression(inner.get());
@@ -933,12 +982,14 @@ Ref<ExpressionC> ParserExpressionC::tryCast(Token parentheses)
             reader.readAdditionalBounds(); // "(Runnable & Serializable) () -> { }"
         cast = cast && reader.nextToken().isOperator(kOpCloseParen);
         if (cast) {
-            // As for a parenthesised group: "(a) / b" and "(a);" are no casts.
+            // As for a parenthesised group: "(a) / b" and "(a);" are no casts. A brace list after
+            // the type is C's compound literal: "(T) { .a = 1 }".
             const Token after = peekToken();
-            cast = !isStop(after) &&
-                   (!after.isOperator() || isUnaryOperator(after) || after.isOperator(kOpOpenParen) ||
-                    castsLambda(after)) &&
-                   !signAfterReferenceType(reader, after);
+            cast = (isCLike() && after.isOperator(kOpOpenBrace)) ||
+                   (!isStop(after) &&
+                    (!after.isOperator() || isUnaryOperator(after) || after.isOperator(kOpOpenParen) ||
+                     castsLambda(after)) &&
+                    !signAfterReferenceType(reader, after));
         }
         if (!cast) {
             if (buffer)
@@ -962,7 +1013,13 @@ Ref<ExpressionC> ParserExpressionC::tryCast(Token parentheses)
         return nullptr;
     auto cast = node<CastExpressionC>();
     cast->setDataType(type.get());
-    Ref<ExpressionC> operand = parseOperand(nullptr);
+    Ref<ExpressionC> operand;
+    if (isCLike() && peekToken().isOperator(kOpOpenBrace)) {
+        next();
+        operand = parseInitStruct();
+    } else {
+        operand = parseOperand(nullptr);
+    }
     cast->setExpression(operand.get());
     resolvePendingTo(cast.get());
     return cast;

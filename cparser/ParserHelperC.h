@@ -479,6 +479,10 @@ private:
     // C and C++ inside parentheses (a call's arguments, a condition): the directive lines that
     // stand next, first on their lines, read in order; whether there were any.
     bool readLinesInside(std::vector<Ref<codemodel::PreprocessorC>>& lines);
+    // After an "#else" or "#elif" whose "#if" stands before the expression: the lines of that
+    // branch and those after it up to the chain's "#endif", each line of code as the tokens
+    // written. The brackets the first branch opened are the ones the code after the chain closes.
+    void readOtherBranches(std::vector<Ref<codemodel::PreprocessorC>>& lines);
     // The operand with lines written after it, in the node that keeps them.
     static Ref<codemodel::ExpressionC>
     withLinesAfter(Ref<codemodel::ExpressionC> operand,
@@ -516,6 +520,8 @@ private:
     Token m_terminator;
     Token m_last;
     int m_depth = 0;
+    // "#if" lines read inside the expression whose "#endif" is still to come.
+    int m_linesOpen = 0;
     Ref<codemodel::UnresolvedObjectC> m_pendingHolder;
 };
 

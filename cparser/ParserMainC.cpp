@@ -58,6 +58,7 @@ Ref<Object> ParserMainC::parse()
 Ref<ObjectFileBlock> ParserMainC::newFile()
 {
     auto file = make<ObjectFileC>();
+    file->setKeepsWrittenParentheses(true);
     setObjectPool(file->getObjectPool());
     m_root = file;
     return file;
@@ -114,6 +115,22 @@ Ref<Object> ParserMainC::nextObject()
         auto attribute = make<ObjectTokenArray>();
         attribute->setTokens(getDictionary(), token);
         return attribute;
+    }
+    if (isAnnotationStart(token) && asKindOf<ObjectFileBlock>(getCurrentContainer())) {
+        // "@NonnullByDefault\npackage p;" of a package-info.java: each annotation stays as
+        // written before the package statement.
+        const Token annotation = readAnnotation(token);
+        Token next = nextToken();
+        for (int more = 0; isAnnotationStart(next) && more < 256; ++more, next = nextToken())
+            readAnnotation(next);
+        if (next.isKeyword(kKwPackage)) {
+            resetToMark();
+            nextToken();
+            readAnnotation(token);
+            return tokenRun({annotation});
+        }
+        resetToMark();
+        nextToken();
     }
     if (isAnnotationOrTypeParameters(token))
         return declarationOrExpression(token);
@@ -666,6 +683,18 @@ Ref<Object> ParserMainC::readTypedef()
     if (!lengths.empty())
         statement->setLengthsToken(lengths.size() == 1 ? lengths.front()
                                                        : getDictionary()->addTokenGroup(lengths, 0));
+    if (isCLike() && !next.isOperator(kOpSemicolon) && !next.isOperator(kOpComma) && !next.isEmpty()) {
+        // The type's words were not read to the name: a macro for a type ("typedef
+        // ICL_COMPARE_DOMAIN(C, D) name;"), template arguments over "#if" lines. The name is the
+        // last word before the ";", the words before it are the type as written.
+        ungetTokens(std::max(0, getTokenBuffer()->getReadPosition() - start - 1));
+        if (writtenTypedef(*statement))
+            return statement;
+        ungetTokens(std::max(0, getTokenBuffer()->getReadPosition() - start - 1));
+        next = nextToken();
+        while (!next.isEmpty() && !next.isOperator(kOpSemicolon) && !isBrace(next))
+            next = nextToken();
+    }
     statement->setLines(line, std::max(line, readerLine()));
     if (next.isOperator(kOpComma)) {
         // typedef int A, *B; the next object reads "typedef int" again, then "*B".
@@ -675,6 +704,50 @@ Ref<Object> ParserMainC::readTypedef()
         ungetTokens(1);
     }
     return statement;
+}
+
+bool ParserMainC::writtenTypedef(TypedefStatementC& statement)
+{
+    const TokenDictionary& d = *getDictionary();
+    std::vector<Token> words;
+    constexpr std::size_t kMaxWords = 4096;
+    int angles = 0; // template arguments the grouping left open ("A<\n#if X ... >")
+    for (Token token = nextToken(); words.size() < kMaxWords; token = nextToken()) {
+        if (token.isEmpty() || isBrace(token) || (token.isOperator(kOpComma) && angles <= 0))
+            return false;
+        if (token.isOperator(kOpSemicolon))
+            break;
+        angles += angleDepthChange(token);
+        words.push_back(token);
+    }
+    // The name, then the lengths and attributes written after it.
+    std::size_t name = words.size();
+    while (name > 0 && !words[name - 1].isIdentifier())
+        --name;
+    if (name < 2)
+        return false;
+    --name;
+    // "typedef T name BOOST_ATTRIBUTE_UNUSED;": a macro's word after the name is an attribute.
+    if (name > 1 && isMacroLikeWord(words[name], d) && words[name - 1].isIdentifier() &&
+        !isMacroLikeWord(words[name - 1], d))
+        --name;
+    for (std::size_t i = name + 1; i < words.size(); ++i)
+        if (!isBracketsToken(words[i], d) && !isParenthesesToken(words[i], d) &&
+            !isAttributeWord(words[i], d) && !isMacroLikeWord(words[i], d))
+            return false;
+    const std::vector<Token> type(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(name));
+    const Ref<TypeBase> written = typeOfWords(*this, type);
+    if (!written)
+        return false;
+    statement.setDataType(written.get());
+    statement.setNameToken(words[name]);
+    if (name + 1 < words.size()) {
+        const std::vector<Token> after(words.begin() + static_cast<std::ptrdiff_t>(name) + 1, words.end());
+        statement.setLengthsToken(after.size() == 1 ? after.front()
+                                                    : getDictionary()->addTokenGroup(after, 0));
+    }
+    statement.setLines(statement.getLineFirst(), std::max(statement.getLineFirst(), readerLine()));
+    return true;
 }
 
 // --- runs of tokens ---------------------------------------------------------------------------
@@ -775,6 +848,8 @@ Ref<Object> ParserMainC::parseConditionalBody(ConditionalC* conditional)
         conditional->setState(1);
         return nullptr;
     }
+    conditional->setBraces(body.get() == sharedBlockStart() ? ConditionalC::kBracesWritten
+                                                            : ConditionalC::kBracesLeftOut);
     if (body.get() == sharedBlockStart()) {
         // "case 1 -> { ... }": the block's statements are the label's. A Java "case 1: { ... }"
         // keeps that its statements stood in a block, the scope of their variables.
@@ -881,6 +956,23 @@ void ParserMainC::applyClassAccess(Object* object)
 }
 
 bool ParserMainC::handleObject(Object* object)
+{
+    const bool closes = placeObject(object);
+    if (chainsEndedInside() > 0 && !closes && !getPendingObject()) {
+        // The statement read last holds the "#else" and "#endif" of the chain whose branch is
+        // being read: the branch, and with it the chain, ends after it.
+        --chainsEndedInside();
+        if (isInsideBranch()) {
+            m_chainEndInside = make<EndifPre>();
+            setPendingObject(m_chainEndInside.get());
+        } else {
+            chainsEndedInside() = 0;
+        }
+    }
+    return closes;
+}
+
+bool ParserMainC::placeObject(Object* object)
 {
     ObjectBlock* container = getCurrentContainer();
     if (!container || !object)
@@ -1005,7 +1097,8 @@ bool ParserMainC::handleConditionalDirective(ObjectBlock* container, Preprocesso
     }
     if (asKindOf<EndifPre>(current.get())) {
         setPendingObject(nullptr);
-        container->addChild(current.get());
+        if (current != m_chainEndInside)
+            container->addChild(current.get());
     }
     return false;
 }

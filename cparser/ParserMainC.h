@@ -29,6 +29,7 @@ class BlockC;
 class ClassC;
 class EnumC;
 class EnumClassC;
+class TypedefStatementC;
 } // namespace olv::codemodel
 
 namespace olv::cparser {
@@ -58,6 +59,8 @@ public:
     void addTokenObject(Token token) override;
     Ref<Object> nextObject() override;
     bool handleObject(Object* object) override;
+    // handleObject's placing of the object; true when it closed the container.
+    bool placeObject(Object* object);
 
     // The statements that begin with ";", "{", "}" or a simple-statement keyword.
     Ref<Object> parseSimpleStatement();
@@ -98,6 +101,10 @@ private:
     // The words up to the ";" (read) or a brace or directive (left), at most `limit` of them.
     void readWordsToSemicolon(std::vector<Token>& words, std::size_t limit);
     Ref<Object> readTypedef();
+    // A typedef read again after "typedef" as its words up to the ";": the last name is the
+    // one declared, the words before it its type as written; false, with the words read, when
+    // they hold no such name.
+    bool writtenTypedef(codemodel::TypedefStatementC& statement);
     // The declared name of a declarator: the word inside a function pointer's parentheses.
     Token declaratorName(Token declarator) const;
     Ref<Object> conditionalHead();
@@ -205,6 +212,9 @@ private:
     // The declaration's prefix began "@interface".
     bool m_annotationType = false;
     std::vector<Token> m_run; // kept for its storage
+    // The end of a chain whose "#endif" a statement's parentheses hold: it ends the branch
+    // being read, standing in for the "#endif" line, and is no line of its own.
+    Ref<codemodel::EndifPre> m_chainEndInside;
 };
 
 } // namespace olv::cparser

@@ -298,6 +298,7 @@ Ref<IncludePre> ParserPre::parseInclude()
         include->setFileName(d->getIdentifierToken(inner), false);
     } else {
         include->setFileName(first, false);
+        include->setMacroName(first.isIdentifier());
     }
     return include;
 }

@@ -85,6 +85,9 @@ void ParserVariableC::setTypeAndModifiers(VariableC& variable, Token prefix)
             annotations.push_back(words[++at]);
         } else if (isAnnotationGroup(word, *d) || (cLike && isTemplateHeadGroup(word, *d)))
             annotations.push_back(word); // "template <class R> template <class C> int A<R>::B<C>::n"
+        else if (cLike && typeWords.empty() && isMacroLikeWord(word, *d) && at + 1 < words.size() &&
+                 (words[at + 1].isKeyword(kKwExtern) || words[at + 1].isKeyword(kKwStatic)))
+            annotations.push_back(word); // "SQLITE_API extern int x;": the macro before the storage words
         else if ((cLike && !typeWords.empty()) || !applyModifier(variable, word))
             typeWords.push_back(word);
     }

@@ -154,8 +154,9 @@ private:
     TokenGrouping& m_grouping;
 };
 
-TokenGrouping::TokenGrouping(BufferedTextParser& parser, SourceLanguage language)
-    : m_parser(parser), m_dictionary(*parser.getDictionary()), m_language(language)
+TokenGrouping::TokenGrouping(BufferedTextParser& parser, SourceLanguage language, int* chainsEnded)
+    : m_parser(parser), m_dictionary(*parser.getDictionary()), m_language(language),
+      m_chainsEnded(chainsEnded)
 {}
 
 Token TokenGrouping::filter(Token token, TokenFilter filter)
@@ -469,6 +470,8 @@ Token TokenGrouping::readParentheses()
             tokens.push_back(line);
             if (closedInBranch && open == 0)
                 break;
+            if (open == 0 && (word == "else" || word.starts_with("elif")))
+                readOtherBranches(tokens);
             continue;
         }
         if (t.isOperator(kOpCloseParen)) {
@@ -484,6 +487,33 @@ Token TokenGrouping::readParentheses()
         // "( )" is the call operator; a "(" that the input ends after stays as it was.
         return t.isEmpty() ? operatorToken(kOpOpenParen) : operatorToken(kOpCall);
     return m_dictionary.addTokenGroup(tokens, kGroupParentheses);
+}
+
+// "#if A\n g(h(x,\n#else\n g(h(y,\n#endif\n 4));": the parentheses opened in the first
+// branch are those the code after the "#endif" closes, as a compiler taking that branch reads
+// them. The other branches' tokens stay where they stand, none of their brackets counted.
+void TokenGrouping::readOtherBranches(std::vector<Token>& tokens)
+{
+    int open = 0;
+    for (int read = 0; read < kTemplateLookAhead; ++read) {
+        const Token t = next();
+        if (t.isEmpty())
+            return;
+        if (!startsDirectiveLine(t)) {
+            tokens.push_back(t);
+            continue;
+        }
+        const Token line = readDirectiveLine(t);
+        const std::string_view word = directiveWord(line);
+        tokens.push_back(line);
+        if (word.starts_with("if"))
+            ++open;
+        else if (word == "endif" && open-- == 0) {
+            if (m_chainsEnded)
+                ++*m_chainsEnded;
+            return;
+        }
+    }
 }
 
 Token TokenGrouping::readBrackets()

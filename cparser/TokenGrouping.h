@@ -48,7 +48,8 @@ public:
     static constexpr int kTemplateLookAhead = 2048;
     static constexpr int kTemplateDepth = 64;
 
-    TokenGrouping(parsing::BufferedTextParser& parser, SourceLanguage language);
+    // `chainsEnded` counts the "#if" chains whose "#endif" a group read (see readOtherBranches).
+    TokenGrouping(parsing::BufferedTextParser& parser, SourceLanguage language, int* chainsEnded = nullptr);
 
     // What the filter makes of a token just read.
     Token filter(Token token, TokenFilter filter);
@@ -76,6 +77,9 @@ private:
     bool isC() const { return m_language == SourceLanguage::C; }
     // Whether the token read before the one being filtered leaves an operand to follow.
     bool followsOperand() const;
+    // The tokens of the "#else" and "#elif" branches up to the "#endif", read after an "#else"
+    // or "#elif" line met inside parentheses that the first branch opened: kept flat.
+    void readOtherBranches(std::vector<Token>& tokens);
     Token next() { return m_parser.readUnfiltered(); }
     void putBack() { m_parser.unreadUnfiltered(); }
     Token makeGroup(const std::vector<Token>& tokens, int kind);
@@ -97,6 +101,7 @@ private:
     parsing::BufferedTextParser& m_parser;
     TokenDictionary& m_dictionary;
     SourceLanguage m_language;
+    int* m_chainsEnded;
     // Reading the name of a template's call ("get<I + 1>(t)"): arithmetic may stand among its
     // arguments, as no comparison is followed by a call's parentheses.
     bool m_templateCall = false;

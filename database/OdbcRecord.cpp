@@ -68,6 +68,46 @@ String utf16Text(const std::uint8_t* buffer, int length)
     return out.toString();
 }
 
+// The bytes of the whole UTF-8 characters at the start of a text that was cut: a sequence the
+// cut left short is dropped. Bytes that are no UTF-8 stay as they are.
+int wholeUtf8Characters(const std::uint8_t* text, int length)
+{
+    int continuation = 0;
+    while (continuation < length && continuation < 4 && (text[length - 1 - continuation] & 0xC0) == 0x80)
+        ++continuation;
+    const int leadAt = length - 1 - continuation;
+    if (leadAt < 0 || text[leadAt] < 0xC0)
+        return length;
+    const std::uint8_t lead = text[leadAt];
+    const int needed = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : 1;
+    return continuation >= needed ? length : leadAt;
+}
+
+// The bytes of the whole UTF-16 characters at the start of a text that was cut: a high
+// surrogate whose partner the cut took away is dropped.
+int wholeUtf16Characters(const std::uint8_t* text, int length)
+{
+    length -= length % 2;
+    if (length < 2)
+        return length;
+    const auto last = readValue<std::uint16_t>(text + length - 2);
+    return last >= 0xD800 && last < 0xDC00 ? length - 2 : length;
+}
+
+// The bytes before the terminator the driver put at the end of what it wrote (a driver may
+// stop short of a character that no longer fits), at most `capacity`.
+int writtenLength(int kind, const std::uint8_t* buffer, int capacity)
+{
+    if (kind == 16)
+        return static_cast<int>(
+            strnlen(reinterpret_cast<const char*>(buffer), static_cast<std::size_t>(capacity)));
+    if (kind == 31)
+        for (int at = 0; at + 1 < capacity; at += 2)
+            if (readValue<std::uint16_t>(buffer + at) == 0)
+                return at;
+    return capacity;
+}
+
 // The bytes a value of the kind leaves for its terminator at the end of its buffer.
 int terminatorOf(int kind)
 {
@@ -139,10 +179,16 @@ String OdbcRecord::getValueText(int column)
     if (length == SQL_NULL_DATA)
         return {};
     const int capacity = getBufferSize(column) - terminatorOf(kind);
-    const int used = length == SQL_NO_TOTAL || length > capacity ? capacity
-                     : length < 0                                ? 0
-                                                                 : static_cast<int>(length);
-    return formatValue(kind, getBuffer(column), kind == 14 ? capacity : used);
+    const std::uint8_t* buffer = getBuffer(column);
+    if (length == SQL_NO_TOTAL || length > capacity) {
+        // A cut value ends with the last whole character the buffer holds.
+        const int written = writtenLength(kind, buffer, capacity);
+        const int whole = kind == 16   ? wholeUtf8Characters(buffer, written)
+                          : kind == 31 ? wholeUtf16Characters(buffer, written)
+                                       : written;
+        return formatValue(kind, buffer, kind == 14 ? capacity : whole);
+    }
+    return formatValue(kind, buffer, kind == 14 ? capacity : length < 0 ? 0 : static_cast<int>(length));
 }
 
 String OdbcRecord::formatValue(int kind, const std::uint8_t* buffer, int length)

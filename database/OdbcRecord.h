@@ -35,7 +35,8 @@ public:
     SQLLEN* getLength(int column) { return &m_lengths[static_cast<std::size_t>(column)]; }
     // True when the last fetch left the column's value longer than its buffer.
     bool isTruncated(int column) const;
-    // The column's value as text: empty for null, cut to the buffer when it was longer.
+    // The column's value as text: empty for null, cut to the last whole character the buffer
+    // holds when it was longer (isTruncated then tells).
     String getValueText(int column);
 
     // The text of a value of a buffer kind, `length` bytes at `buffer` (text kinds take their

@@ -118,6 +118,13 @@ bool isDecimalName(const String& name)
     return name == "numeric" || name == "decimal";
 }
 
+constexpr int kMaxCharacterBytes = 4;
+
+int terminatorBytes(int kind)
+{
+    return kind == 31 ? 2 : 1;
+}
+
 int bounded(long long value, int limit)
 {
     return value > limit ? limit : static_cast<int>(value);
@@ -206,10 +213,14 @@ int OdbcStandardTypes::getBufferSize(const ClassFieldInfo* field)
                            : std::max(kNumericTextMinimum,
                                       bounded(static_cast<long long>(length) + 3, kMaxTextBuffer));
     case 16:
-        // Unknown or unlimited sizes take the cap; the terminator takes one byte more.
-        return length <= 0 ? kMaxTextBuffer : bounded(static_cast<long long>(length) + 1, kMaxTextBuffer);
     case 31:
-        return length <= 0 ? kMaxTextBuffer : bounded(2LL * length + 2, kMaxTextBuffer);
+        // A declared length counts characters, and a character takes up to four bytes in UTF-8
+        // and in UTF-16 (a surrogate pair). Unknown or unlimited sizes take the cap; the
+        // terminator takes one byte (two for UTF-16) more.
+        return length <= 0
+                   ? kMaxTextBuffer
+                   : bounded(kMaxCharacterBytes * static_cast<long long>(length) + terminatorBytes(kind),
+                             kMaxTextBuffer);
     default:
         return getBufferKind(kind).size;
     }

@@ -2,9 +2,9 @@
 // buffer kinds, runtime types and create parameters; the 35 buffer kinds with their C types
 // and sizes; the index from runtime type names to standard types; the bind buffer of a column.
 //
-// Bind buffers are bounded whatever a driver reports: text and UTF-16 text take at most
-// kMaxTextBuffer bytes (a column of unknown or unlimited size takes that much), and a decimal
-// number as text takes its precision + 3 bytes, at least 19.
+// Bind buffers are bounded whatever a driver reports: text and UTF-16 text take four bytes a
+// declared character and at most kMaxTextBuffer bytes (a column of unknown or unlimited size
+// takes that much), and a decimal number as text takes its precision + 3 bytes, at least 19.
 #pragma once
 
 #include "platform/runtime/ObjectFields.h"

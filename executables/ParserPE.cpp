@@ -566,10 +566,12 @@ void ParserPE::readSymbols(ObjectVector* node, std::uint32_t position, std::uint
         }
         m_symbolIndex.push_back(symbol.get());
         node->add(symbol);
-        // A function's type has the derived type "function" (2) in bits 4 and 5.
+        // A function's type has the derived type "function" (2) in bits 4 and 5. An external
+        // symbol of another type (an assembly routine's label) still names the code it marks.
         const int section = static_cast<std::int16_t>(word(record, 12));
-        if (section > 0 && (word(record, 14) & 0x30) == 0x20 && (record[16] == 2 || record[16] == 3))
-            m_functionSymbols.push_back({section, dword(record, 8), symbol->getSymbolName()});
+        const bool function = (word(record, 14) & 0x30) == 0x20 && (record[16] == 2 || record[16] == 3);
+        if (section > 0 && (function || (record[16] == 2 && aux == 0)))
+            m_functionSymbols.push_back({section, dword(record, 8), symbol->getSymbolName(), function});
     }
 }
 
@@ -609,7 +611,7 @@ void ParserPE::nameFunctionsBySymbols()
             continue;
         const std::uint32_t address = getDwordAt(static_cast<int>(header + 12)) + symbol.value;
         if (m_image->isCodeAddress(address))
-            m_image->setSymbolName(address, sourceName(symbol.name));
+            m_image->setSymbolName(address, sourceName(symbol.name), symbol.function);
     }
 }
 

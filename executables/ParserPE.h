@@ -132,11 +132,13 @@ private:
     std::uint64_t m_stringTableEnd = 0;
     // The symbol nodes in ascending index order, for findSymbol.
     std::vector<SymbolVectorPE*> m_symbolIndex;
-    // The function symbols of the table: section number (from 1), value and name.
+    // The symbols of the table that name code: section number (from 1), value, name, and
+    // whether the symbol's type is a function's.
     struct FunctionSymbol {
         int section;
         std::uint32_t value;
         String name;
+        bool function;
     };
     std::vector<FunctionSymbol> m_functionSymbols;
     // The long-names member of a library, once read.

@@ -40,7 +40,11 @@ void ParserTlb::addDocumentation(ObjectVector* node, const os::Documentation& do
 
 Ref<ObjectVector> ParserTlb::getNamesVector(os::TypeInfo* info, std::int32_t memid)
 {
-    const auto names = info->getNames(memid, 10);
+    return namesVector(info->getNames(memid, 10));
+}
+
+Ref<ObjectVector> ParserTlb::namesVector(const std::vector<String>& names)
+{
     if (names.empty())
         return nullptr;
     auto v = make<ObjectVector>(names[0]);
@@ -90,18 +94,18 @@ void orError(ObjectVector* node, F&& f)
 }
 
 // "Functions" or "Variables": each member's names vector with its record's fields appended; a
-// member that cannot be read shows its error and the others follow.
+// member that cannot be read shows its error and the others follow. `describe` answers the
+// member's names and its record's bytes.
 template <class Describe>
-void addMembers(ObjectVector* node, const char* name, unsigned count, const char* record, Describe describe,
-                os::TypeInfo* info)
+void addMembers(ObjectVector* node, const char* name, unsigned count, const char* record, Describe describe)
 {
     if (count == 0)
         return;
     auto members = make<ObjectVector>(name);
     for (unsigned i = 0; i < count; ++i)
         orError(members.get(), [&] {
-            auto [memid, bytes] = describe(i);
-            auto v = ParserTlb::getNamesVector(info, memid);
+            auto [names, bytes] = describe(i);
+            auto v = ParserTlb::namesVector(names);
             if (!v)
                 return;
             appendRecord(v.get(), record, std::move(bytes));
@@ -115,7 +119,13 @@ void addMembers(ObjectVector* node, const char* name, unsigned count, const char
 void ParserTlb::addTypeInfoRecords(ObjectVector* node, os::TypeInfo* info)
 {
     if (info->isExternal()) {
+        // A type of another library: its name, the library's file and the type's GUID.
         node->addStringProp("Name", info->getDocumentation(os::MEMBERID_NIL).name);
+        const os::ImportedType& imported = info->getImportedType();
+        if (!imported.library.isEmpty())
+            node->addStringProp("Library", imported.library);
+        if (imported.guid)
+            node->addStringProp("GUID", String(imported.guid->toString()));
         return;
     }
     const os::Documentation doc = info->getDocumentation(os::MEMBERID_NIL);
@@ -133,20 +143,15 @@ void ParserTlb::addTypeInfoRecords(ObjectVector* node, os::TypeInfo* info)
                 member->add(v);
                 node->add(member);
             }
-    addMembers(
-        node, "Functions", attr.cFuncs, "FuncDesc",
-        [&](unsigned i) {
-            const os::FuncDesc f = info->getFuncDesc(i);
-            return std::pair{f.memid, f.toRecord32()};
-        },
-        info);
-    addMembers(
-        node, "Variables", attr.cVars, "VarDesc",
-        [&](unsigned i) {
-            const os::VarDesc v = info->getVarDesc(i);
-            return std::pair{v.memid, v.toRecord32()};
-        },
-        info);
+    // A function's names by its index: a property's get and put share a member id.
+    addMembers(node, "Functions", attr.cFuncs, "FuncDesc", [&](unsigned i) {
+        const os::FuncDesc f = info->getFuncDesc(i);
+        return std::pair{info->getFuncNames(i, 10), f.toRecord32()};
+    });
+    addMembers(node, "Variables", attr.cVars, "VarDesc", [&](unsigned i) {
+        const os::VarDesc v = info->getVarDesc(i);
+        return std::pair{info->getNames(v.memid, 10), v.toRecord32()};
+    });
     if (attr.cImplTypes > 0) {
         auto impls = make<ObjectVector>("Interfaces");
         for (unsigned i = 0; i < attr.cImplTypes; ++i) {

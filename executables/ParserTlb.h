@@ -11,6 +11,7 @@
 
 #include <span>
 #include <unordered_set>
+#include <vector>
 
 namespace olv::executables {
 
@@ -28,6 +29,8 @@ public:
     static String typeKindName(std::uint32_t kind);
     // The member's first name holding the others (its parameters' names), or none.
     static Ref<ObjectVector> getNamesVector(os::TypeInfo* info, std::int32_t memid);
+    // A vector named by the first name holding the others, none without names.
+    static Ref<ObjectVector> namesVector(const std::vector<String>& names);
 
 private:
     Ref<ObjectVector> parseLibrary(const Ref<os::TypeLib>& lib);

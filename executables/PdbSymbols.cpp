@@ -29,6 +29,7 @@
 #include <llvm/Support/MemoryBuffer.h>
 
 #include <algorithm>
+#include <set>
 #include <stdexcept>
 #include <type_traits>
 
@@ -81,6 +82,8 @@ private:
     std::map<std::string, std::uint32_t> m_fileIndex;
     bool m_inFunction = false;
     int m_depth = 0;
+    // The data listed, by name and address.
+    std::set<std::pair<std::string, std::uint32_t>> m_dataSeen;
     std::uint32_t m_nextMember = kMemberIds;
 };
 
@@ -131,9 +134,8 @@ void Reader::read(pdb::PDBFile& file)
     pdb::DbiStream& dbi = take<pdb::DbiStream&>(file.getPDBDbiStream(), "the debug information stream");
     for (const llvm::object::coff_section& section : dbi.getSectionHeaders())
         m_sections.push_back(section.VirtualAddress);
-    const pdb::DbiModuleList& modules = dbi.modules();
-    for (std::uint32_t i = 0; i < modules.getModuleCount(); ++i)
-        readModule(file, modules.getModuleDescriptor(i));
+    // The global symbols first: a file-scope static the linker copied there from its module
+    // is listed once, as the global.
     if (file.hasPDBSymbolStream()) {
         pdb::SymbolStream& globals = take<pdb::SymbolStream&>(file.getPDBSymbolStream(), "the symbol stream");
         m_inFunction = false;
@@ -142,6 +144,9 @@ void Reader::read(pdb::PDBFile& file)
             if (symbol.kind() == cv::S_GDATA32 || symbol.kind() == cv::S_LDATA32)
                 readSymbol(symbol);
     }
+    const pdb::DbiModuleList& modules = dbi.modules();
+    for (std::uint32_t i = 0; i < modules.getModuleCount(); ++i)
+        readModule(file, modules.getModuleDescriptor(i));
     std::sort(m_out.lines.begin(), m_out.lines.end(),
               [](const PdbLine& a, const PdbLine& b) { return a.address < b.address; });
     if (file.hasPDBTpiStream())
@@ -221,13 +226,14 @@ void Reader::readSymbol(const cv::CVSymbol& symbol)
         }
         break;
     case cv::S_GDATA32:
-    case cv::S_LDATA32:
-        if (m_depth == 0) {
-            cv::DataSym data =
-                take(cv::SymbolDeserializer::deserializeAs<cv::DataSym>(symbol), "a data symbol");
-            m_out.data.push_back({text(data.Name), rva(data.Segment, data.DataOffset), data.Type.getIndex()});
-        }
+    case cv::S_LDATA32: {
+        // A function's statics too ("next::calls"), inside its scope.
+        cv::DataSym data = take(cv::SymbolDeserializer::deserializeAs<cv::DataSym>(symbol), "a data symbol");
+        const std::uint32_t address = rva(data.Segment, data.DataOffset);
+        if (m_dataSeen.emplace(data.Name.str(), address).second)
+            m_out.data.push_back({text(data.Name), address, data.Type.getIndex()});
         break;
+    }
     default:
         break;
     }

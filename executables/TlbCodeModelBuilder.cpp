@@ -192,7 +192,8 @@ void TlbCodeModelBuilder::addMethods(ClassC& target, os::TypeInfo& info, const o
     for (unsigned i = 0; i < attr.cFuncs; ++i) {
         try {
             const os::FuncDesc f = info.getFuncDesc(i);
-            const std::vector<String> names = info.getNames(f.memid, kMaxFunctionNames);
+            // By index: a property's get and put share a member id, not their parameters.
+            const std::vector<String> names = info.getFuncNames(i, kMaxFunctionNames);
             if (names.empty() || names[0].str().empty())
                 continue; // a member without a name is skipped, the others follow
             auto method = tokenized(make<MethodC>());

@@ -2,8 +2,10 @@
 
 #include "languages/XmlModel.h"
 
+#include <algorithm>
 #include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace olv::languages {
 
@@ -75,6 +77,21 @@ private:
         return make<ClassFieldInfo>(attribute.tokenToString(attribute.getName()), type, flags);
     }
 
+    // An attribute declared twice for one element is the first declaration's, as XML reads it.
+    static void addFirst(ObjectFields& record, Ref<ClassFieldInfo> field)
+    {
+        if (record.findFieldIndex(field->getName().view()) < 0)
+            record.addField(std::move(field));
+    }
+    static void addAllFirst(ObjectFields& record, const ObjectFields& fields)
+    {
+        ObjectFields fresh;
+        for (int i = 0; i < fields.getFieldCount(); ++i)
+            if (record.findFieldIndex(fields.getField(i)->getName().view()) < 0)
+                fresh.addField(Ref<ClassFieldInfo>(fields.getField(i)));
+        record.addAllFields(fresh);
+    }
+
     // The fields of an element's or a list's definitions into the record.
     void addFields(Object& holder, ObjectFields& record, int depth)
     {
@@ -85,10 +102,10 @@ private:
             return;
         for (const Ref<Object>& child : children->items()) {
             if (auto* attribute = asKindOf<AttributeDef>(child.get())) {
-                record.addField(fieldOf(*attribute));
+                addFirst(record, fieldOf(*attribute));
             } else if (auto* list = asKindOf<EntityAttrListDef>(child.get())) {
                 if (const ObjectFields* fields = listRecord(*list, depth + 1))
-                    record.addAllFields(*fields);
+                    addAllFirst(record, *fields);
             } else if (auto* entity = asKindOf<EntityDef>(child.get())) {
                 addReferenced(*entity, record, depth + 1);
             }
@@ -110,7 +127,7 @@ private:
                 continue;
             if (auto* list = asKindOf<EntityAttrListDef>(found->second)) {
                 if (const ObjectFields* fields = listRecord(*list, depth + 1))
-                    record.addAllFields(*fields);
+                    addAllFirst(record, *fields);
             } else {
                 addReferenced(*found->second, record, depth + 1);
             }
@@ -167,6 +184,88 @@ Ref<codemodel::ObjectBlock> buildRecordDeclaration(Object* object)
     builder.indexEntities(object);
     builder.walk(object);
     return result->getChildCount() > 0 ? result : nullptr;
+}
+
+namespace {
+
+// An element that stands for data: a start tag with its content, or an empty one.
+XmlElement* dataElement(Object* object)
+{
+    auto* element = asKindOf<XmlElement>(object);
+    return element &&
+                   (element->getType() == XmlElement::kStartTag || element->getType() == XmlElement::kEmpty)
+               ? element
+               : nullptr;
+}
+
+bool hasChildElement(const XmlElement& element)
+{
+    for (int i = 0; i < element.getChildCount(); ++i)
+        if (dataElement(element.getChild(i)))
+            return true;
+    return false;
+}
+
+} // namespace
+
+Ref<ObjectFields> buildElementRecord(Object* object)
+{
+    XmlElement* element = dataElement(object);
+    if (!element)
+        return nullptr;
+    struct Field {
+        String name;
+        String objectClass; // empty for a string
+        bool repeated = false;
+    };
+    std::vector<Field> fields;
+    const auto find = [&](const String& name) {
+        return std::find_if(fields.begin(), fields.end(), [&](const Field& f) { return f.name == name; });
+    };
+    for (int i = 0; i < element->getPropertyCount(); ++i) {
+        auto* attribute = asKindOf<XmlAttribute>(element->getProperty(i));
+        const String name = attribute ? attribute->tokenToString(attribute->getName()) : String();
+        if (!name.isEmpty() && name != "xmlns" && !name.startsWith("xmlns:") && find(name) == fields.end())
+            fields.push_back({name, String(), false});
+    }
+    for (int i = 0; i < element->getChildCount(); ++i) {
+        XmlElement* child = dataElement(element->getChild(i));
+        const String name = child ? child->toString() : String();
+        if (name.isEmpty())
+            continue;
+        if (const auto known = find(name); known != fields.end()) {
+            known->repeated = true;
+            continue;
+        }
+        const bool nested = child->getPropertyCount() > 0 || hasChildElement(*child);
+        fields.push_back({name, nested ? name : String(), false});
+    }
+    auto record = make<ObjectFields>(element->toString());
+    for (const Field& field : fields) {
+        Ref<TypeBase> type;
+        if (field.repeated)
+            type = make<TypeObject>(BasicType::Vector,
+                                    field.objectClass.isEmpty() ? "String" : field.objectClass);
+        else if (!field.objectClass.isEmpty())
+            type = make<TypeObject>(BasicType::Object, field.objectClass);
+        else
+            type = TypeBase::getBasicType("String");
+        record->addField(make<ClassFieldInfo>(field.name, type, 0));
+    }
+    return record;
+}
+
+Ref<Object> buildClassView(Object* object, const String& title)
+{
+    const Ref<codemodel::ObjectBlock> declared = buildRecordDeclaration(object);
+    if (!declared)
+        return buildElementRecord(object);
+    if (declared->getChildCount() == 1)
+        return Ref<Object>(declared->getChild(0));
+    auto records = make<ObjectVector>(title);
+    for (int i = 0; i < declared->getChildCount(); ++i)
+        records->add(Ref<Object>(declared->getChild(i)));
+    return records;
 }
 
 } // namespace olv::languages

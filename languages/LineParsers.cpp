@@ -66,6 +66,19 @@ Token tokenOf(TokenDictionary& dictionary, std::span<const Token> tokens)
     return dictionary.addTokenGroup(tokens, 0);
 }
 
+// An entry's key or value as written: one token stays as it is, several become one string token
+// of their texts, since a group's text puts a blank between neighbouring word characters ("$"
+// among them) that the file never had.
+Token writtenTokenOf(TokenDictionary& dictionary, std::span<const Token> tokens)
+{
+    if (tokens.size() <= 1)
+        return tokenOf(dictionary, tokens);
+    std::string text;
+    for (const Token t : tokens)
+        text += dictionary.toString(t).view();
+    return dictionary.getStringToken(text);
+}
+
 Ref<Object> commentOf(TokenDictionary& dictionary, std::span<const Token> tokens)
 {
     auto comment = make<ObjectComment>();
@@ -104,8 +117,8 @@ Ref<Object> propertyOf(TokenDictionary& dictionary, std::span<const Token> token
         value.insert(value.end(), tokens.begin() + static_cast<std::ptrdiff_t>(i) + 1, tokens.end());
         auto property = make<ObjectTokenProp>();
         property->setDictionary(&dictionary);
-        property->setNameToken(tokenOf(dictionary, trimmed(key)));
-        property->setValueToken(tokenOf(dictionary, trimmed(value)));
+        property->setNameToken(writtenTokenOf(dictionary, trimmed(key)));
+        property->setValueToken(writtenTokenOf(dictionary, trimmed(value)));
         return property;
     }
     return nullptr;

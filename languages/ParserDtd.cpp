@@ -329,7 +329,23 @@ ElementDef* ParserDtd::findElement(Token name) const
         if (auto* element = asKindOf<ElementDef>(container->getChild(i));
             element && getDictionary()->equalTokens(element->getName(), name))
             return element;
+    // Declared in another section (or outside the one being read): the same element, when the
+    // DTD surely reads both places.
+    if (ElementDef* element = m_xml ? m_xml->findIncludedElement(name) : nullptr;
+        element && getDictionary()->equalTokens(element->getName(), name))
+        return element;
     return nullptr;
+}
+
+Ref<ElementDef> ParserDtd::newElement(Token name)
+{
+    auto element = placed<ElementDef>();
+    element->setName(name);
+    if (codemodel::ObjectBlock* container = getCurrentContainer())
+        container->addChild(element.get());
+    if (m_xml)
+        m_xml->addElementDef(element.get());
+    return element;
 }
 
 bool ParserDtd::standsForDefinitions(const EntityDef& entity) const
@@ -364,12 +380,8 @@ Ref<Object> ParserDtd::elementDeclaration()
     const Token name = nextNameOrAlternation();
     // An ATTLIST may come first: its element is declared then, without content.
     Ref<ElementDef> element(findElement(name));
-    if (!element || element->getContent()) {
-        element = placed<ElementDef>();
-        element->setName(name);
-        if (codemodel::ObjectBlock* container = getCurrentContainer())
-            container->addChild(element.get());
-    }
+    if (!element || element->getContent())
+        element = newElement(name);
     Token t = nextInDeclaration();
     if (t.isOperator(kHtmlMinus) || t.isIdentifier()) {
         const String text = getDictionary()->toString(t);
@@ -425,12 +437,8 @@ Ref<Object> ParserDtd::attributeListDeclaration()
 {
     const Token name = nextNameOrAlternation();
     Ref<ElementDef> element(findElement(name));
-    if (!element) {
-        element = placed<ElementDef>();
-        element->setName(name);
-        if (codemodel::ObjectBlock* container = getCurrentContainer())
-            container->addChild(element.get());
-    }
+    if (!element)
+        element = newElement(name);
     for (Token next = m_reader.peekPlain(); !next.isEmpty(); next = m_reader.peekPlain()) {
         if (startsMarkup(next))
             break;

@@ -2,7 +2,8 @@
 // DTDs (tag omission flags, inclusion and exclusion groups, "--" comments inside declarations,
 // parameter entities standing for content models, attribute types and whole attribute lists).
 // ENTITY gives the EntityDef family, ELEMENT an ElementDef holding its ElementContentDef, ATTLIST
-// AttributeDefs under the element's ElementDef, anything else (DOCTYPE, NOTATION ...) a node of
+// AttributeDefs under the element's ElementDef (the one declared beside it, or in another
+// conditional section when the DTD surely reads both), anything else (DOCTYPE, NOTATION ...) a node of
 // kind 2 with the declaration's tokens as its attributes. A DOCTYPE's internal subset is read
 // whole: its declarations are the DOCTYPE's children, and it ends at the ">" after the "]".
 //
@@ -75,6 +76,8 @@ private:
     void readDefault(AttributeDef& attribute, Token t);
     Ref<EntityAttrListDef> attributeListOf(Token group);
     ElementDef* findElement(Token name) const;
+    // A new ElementDef of that name in the current container, known to the XML parser.
+    Ref<ElementDef> newElement(Token name);
     template <class T>
     Ref<T> placed();
 

@@ -44,6 +44,8 @@ enum HtmlTag : int {
     kTagOl,
     kTagDl,
     kTagSelect,
+    kTagAnchor,
+    kTagRuby,         // rb, rp, rt, rtc: end where their parent ends, like p
     kTagScope,        // applet, marquee, object, template: ends every scope
     kTagDivOrAddress, // blocks that end a paragraph and let a list item see past them
     kTagClosesP,      // another block that ends an open paragraph (article, pre, section ...)
@@ -51,6 +53,14 @@ enum HtmlTag : int {
     kTagVoid,         // a void element the dictionary has no word for (base, col, wbr ...)
     kTagSpecialVoid   // a void element of the special category with a dictionary word
 };
+
+std::string lowerText(const TokenDictionary& dictionary, Token name)
+{
+    std::string text = dictionary.toString(name).str();
+    for (char& c : text)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return text;
+}
 
 HtmlTag htmlTagOf(std::string_view lower)
 {
@@ -82,6 +92,11 @@ HtmlTag htmlTagOf(std::string_view lower)
             {"ol", kTagOl},
             {"dl", kTagDl},
             {"select", kTagSelect},
+            {"a", kTagAnchor},
+            {"rb", kTagRuby},
+            {"rp", kTagRuby},
+            {"rt", kTagRuby},
+            {"rtc", kTagRuby},
             {"applet", kTagScope},
             {"marquee", kTagScope},
             {"object", kTagScope},
@@ -109,7 +124,25 @@ HtmlTag htmlTagOf(std::string_view lower)
 
 bool isSpecial(HtmlTag tag)
 {
-    return tag != kTagOther && tag != kTagOption && tag != kTagOptgroup;
+    return tag != kTagOther && tag != kTagOption && tag != kTagOptgroup && tag != kTagAnchor &&
+           tag != kTagRuby;
+}
+
+// Elements whose end tag may be left out: an end tag of an element around them ends them too.
+bool endsWithItsParent(HtmlTag tag)
+{
+    switch (tag) {
+    case kTagP:
+    case kTagLi:
+    case kTagDd:
+    case kTagDt:
+    case kTagOption:
+    case kTagOptgroup:
+    case kTagRuby:
+        return true;
+    default:
+        return false;
+    }
 }
 
 // Start tags that end an open paragraph (in button scope), as browsers read them.
@@ -148,13 +181,21 @@ Ref<Object> ParserXml::parse()
         auto document = make<HtmlDocument>(m_name);
         document->setDictionary(m_dictionary.get());
         document->setLineFirst(0);
+        m_layout = std::make_shared<MarkupLayout>();
+        m_layout->setBefore(document.get(), Token(), 0);
+        m_blanksNoted = false;
         m_result = document;
         parseContainer(document.get());
+        // The blanks at the end of the file are the document's last.
+        noteBlanks();
+        giveEndTag(document.get());
         document->setLineCount(m_reader.getLineCount() + 1);
+        document->setSource(m_input, std::move(m_layout));
         m_unclosed.clear();
         m_pendingEnds.clear();
         m_closeTo.reset();
         m_entities.clear();
+        m_includedElements.clear();
         m_listNesting.clear();
         return document;
     } catch (...) {
@@ -164,8 +205,43 @@ Ref<Object> ParserXml::parse()
         m_unclosed.clear();
         m_pendingEnds.clear();
         m_closeTo.reset();
+        m_entities.clear();
+        m_includedElements.clear();
+        m_listNesting.clear();
+        m_layout.reset();
         throw;
     }
+}
+
+void ParserXml::noteBlanks()
+{
+    // Noted once: until a node takes them, the parser may stand here again, or have read on
+    // past a tag whose element is made later (a start tag that first ends others).
+    if (m_blanksNoted || !m_tokenReader)
+        return;
+    std::vector<Token> blanks;
+    for (Token t = m_tokenReader->peekAt(0); XmlTokenReader::isBlank(t);
+         t = m_tokenReader->peekAt(static_cast<int>(blanks.size())))
+        blanks.push_back(t);
+    m_blanks = blanks.empty() ? Token() : blanks.size() == 1 ? blanks[0] : m_reader.internGroup(blanks, 0);
+    m_blanksEnd = m_tokenReader->getReadIndex() + static_cast<int>(blanks.size());
+    m_blanksNoted = true;
+}
+
+void ParserXml::giveBlanks(const Object* node)
+{
+    if (m_layout && node)
+        m_layout->setBefore(node, m_blanks, m_blanksEnd);
+    m_blanks = Token();
+    m_blanksNoted = false;
+}
+
+void ParserXml::giveEndTag(const Object* element, Token tag)
+{
+    if (m_layout && element)
+        m_layout->setEndTag(element, m_blanks, tag);
+    m_blanks = Token();
+    m_blanksNoted = false;
 }
 
 int ParserXml::wordOf(Token name) const
@@ -190,6 +266,7 @@ int ParserXml::wordOf(Token name) const
 Ref<Object> ParserXml::nextObject()
 {
     ObjectBlock* container = current();
+    noteBlanks();
     if (m_closeTo) {
         if (container == m_closeTo.get())
             m_closeTo.reset();
@@ -210,6 +287,8 @@ Ref<Object> ParserXml::nextObject()
     if (t.isEmpty())
         return nullptr;
     if (container == m_subset && isCloseBracket(t)) {
+        // The subset is printed with its DOCTYPE, as written.
+        giveBlanks(nullptr);
         m_reader.nextPlain();
         return nullptr;
     }
@@ -242,6 +321,7 @@ Ref<Object> ParserXml::nextObject()
             // Only a section ends at "]]>"; anywhere else it is text.
             const auto* element = asKindOf<XmlElement>(container);
             if (element && element->getType() == XmlElement::kDeclaration) {
+                giveEndTag(element);
                 m_reader.nextPlain();
                 return nullptr;
             }
@@ -280,6 +360,18 @@ bool ParserXml::isSurelyIncluded() const
             return false;
     }
     return true;
+}
+
+ElementDef* ParserXml::findIncludedElement(Token name) const
+{
+    const auto it = m_includedElements.find(name.getWord());
+    return it == m_includedElements.end() || !isSurelyIncluded() ? nullptr : it->second;
+}
+
+void ParserXml::addElementDef(ElementDef* element)
+{
+    if (element && !element->getName().isEmpty() && isSurelyIncluded())
+        m_includedElements.try_emplace(element->getName().getWord(), element);
 }
 
 void ParserXml::addEntity(EntityDef* entity)
@@ -325,6 +417,7 @@ Ref<XmlElement> ParserXml::addElement(std::uint8_t type, Token tag)
     element->setLineFirst(getCurrentLine());
     if (ObjectBlock* container = current())
         container->addChild(element.get());
+    giveBlanks(element.get());
     return element;
 }
 
@@ -361,10 +454,16 @@ Ref<Object> ParserXml::openElement(Token name)
 
 bool ParserXml::readAttributes(XmlElement& element, int word)
 {
+    // A tag the file ends in prints back as written.
+    const auto cut = [&] {
+        if (m_layout)
+            m_layout->setCutTag(&element, m_reader.getPosition());
+        return false;
+    };
     while (true) {
         Token t = m_reader.nextToken();
         if (t.isEmpty())
-            return false;
+            return cut();
         if (t.isOperator(kHtmlGreater) || t.isOperator(kHtmlPiClose)) {
             if (m_html && isVoid(element.getTag(), word)) {
                 element.setType(XmlElement::kEmpty);
@@ -375,9 +474,11 @@ bool ParserXml::readAttributes(XmlElement& element, int word)
         if (t.isOperator(kHtmlSlash)) {
             t = m_reader.nextToken();
             if (t.isEmpty())
-                return false;
+                return cut();
             if (t.isOperator(kHtmlGreater)) {
                 element.setType(XmlElement::kEmpty);
+                if (m_layout)
+                    m_layout->setSelfClosed(&element);
                 return false;
             }
         }
@@ -401,18 +502,55 @@ bool ParserXml::readAttributes(XmlElement& element, int word)
 
 Ref<Object> ParserXml::endTag()
 {
+    const int start = m_reader.getPosition();
     const Token name = m_reader.nextName();
-    if (name.isEmpty() || !m_reader.hasMoreTokens())
+    if (name.isEmpty() || !m_reader.hasMoreTokens()) {
+        // An end tag the file ends in stands after what is open, as written.
+        const Object* open = current();
+        if (m_layout && open) {
+            const TokenArray* tokens = m_tokenReader->getTokens();
+            const int end = m_reader.getPosition();
+            m_layout->setEndTagAfter(
+                open, m_blanks,
+                tokens && end > start
+                    ? m_reader.internGroup(tokens->tokens().subspan(static_cast<std::size_t>(start),
+                                                                    static_cast<std::size_t>(end - start)),
+                                           0)
+                    : Token());
+        }
+        giveBlanks(nullptr);
         return nullptr;
+    }
     skipToTagEnd();
+    // The tag as written after its "</", which prints back unchanged; files repeat their end
+    // tags, which share one group each.
+    Token written;
+    if (const TokenArray* tokens = m_tokenReader->getTokens(); tokens && m_reader.getPosition() > start)
+        written = m_reader.internGroup(
+            tokens->tokens().subspan(static_cast<std::size_t>(start),
+                                     static_cast<std::size_t>(m_reader.getPosition() - start)),
+            0);
     const int word = m_html ? wordOf(name) : 0;
     if (!(m_html && isVoid(name, word))) {
         auto* element = asKindOf<XmlElement>(current());
-        if (element && element->getType() == XmlElement::kStartTag && sameTag(element->getTag(), name))
+        if (element && element->getType() == XmlElement::kStartTag && sameTag(element->getTag(), name)) {
+            giveEndTag(element, written);
             return nullptr;
+        }
         if (XmlElement* ancestor = openElementOf(name)) {
-            // The current element ends now, the ancestor once everything inside it has.
+            // The current element ends now, the ancestor once everything inside it has; the
+            // tag stands in the file right after the current element. In HTML the paragraphs
+            // and items between end with it; other elements go on taking content.
+            if (m_layout && element)
+                m_layout->setEndTagAfter(element, m_blanks, written);
+            giveBlanks(nullptr);
             m_pendingEnds.push_back(Ref<XmlElement>(ancestor));
+            if (m_html)
+                for (codemodel::ObjectTokenized* up = current()->getParent(); up && up != ancestor;
+                     up = up->getParent())
+                    if (auto* between = asKindOf<XmlElement>(up);
+                        between && endsWithItsParent(htmlTagOf(lowerText(*m_dictionary, between->getTag()))))
+                        m_pendingEnds.push_back(Ref<XmlElement>(between));
             if (element) {
                 if (m_unclosed.size() >= kMaxUnclosed)
                     m_unclosed.erase(m_unclosed.begin());
@@ -425,7 +563,12 @@ Ref<Object> ParserXml::endTag()
         if (left != m_unclosed.rend())
             m_unclosed.erase(std::next(left).base());
     }
-    return addElement(XmlElement::kStrayEndTag, name);
+    // Browsers read "</br>" as a break; the layout keeps it written as an end tag.
+    const bool brk = m_html && lowerText(*m_dictionary, name) == "br";
+    const Ref<XmlElement> stray = addElement(brk ? XmlElement::kEmpty : XmlElement::kStrayEndTag, name);
+    if (m_layout)
+        m_layout->setEndTag(stray.get(), Token(), written);
+    return stray;
 }
 
 void ParserXml::skipToTagEnd()
@@ -479,18 +622,6 @@ bool ParserXml::sameTag(Token a, Token b) const
                       std::tolower(static_cast<unsigned char>(q));
            });
 }
-
-namespace {
-
-std::string lowerText(const TokenDictionary& dictionary, Token name)
-{
-    std::string text = dictionary.toString(name).str();
-    for (char& c : text)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return text;
-}
-
-} // namespace
 
 bool ParserXml::isVoid(Token name, int word) const
 {
@@ -580,6 +711,9 @@ XmlElement* ParserXml::impliedEnd(Token name, int) const
     }
     case kTagButton:
         return findOpen([](HtmlTag t) { return t == kTagButton; }, defaultScope);
+    case kTagAnchor:
+        // Anchors do not nest: an open one ends, as far as the cell or caption around it.
+        return findOpen([](HtmlTag t) { return t == kTagAnchor; }, defaultScope);
     default:
         break;
     }
@@ -590,7 +724,25 @@ XmlElement* ParserXml::impliedEnd(Token name, int) const
 
 Ref<Object> ParserXml::processingInstruction()
 {
+    const int start = m_reader.getPosition();
     const Ref<XmlElement> element = addElement(XmlElement::kProcessingInstruction, m_reader.nextName());
+    // The instruction as written, from its target through its "?>", prints back unchanged: its
+    // data is no list of attributes.
+    struct KeepSource {
+        ParserXml& parser;
+        XmlElement& element;
+        int start;
+        ~KeepSource()
+        {
+            const TokenArray* tokens = parser.m_tokenReader->getTokens();
+            const int end = parser.m_reader.getPosition();
+            if (tokens && end > start)
+                element.setSource(parser.m_dictionary->addTokenGroup(
+                    tokens->tokens().subspan(static_cast<std::size_t>(start),
+                                             static_cast<std::size_t>(end - start)),
+                    0));
+        }
+    } keep{*this, *element, start};
     while (true) {
         const Token t = m_reader.nextToken();
         if (t.isEmpty() || t.isOperator(kHtmlGreater) || t.isOperator(kHtmlPiClose))
@@ -611,8 +763,23 @@ Ref<Object> ParserXml::processingInstruction()
 
 Ref<Object> ParserXml::declaration()
 {
+    // The declaration's blanks go to what it adds to the container, with where it ends: a
+    // declaration of a DTD prints back as written.
+    ObjectBlock* container = current();
+    const int count = container ? container->getChildCount() : 0;
+    const Token blanks = m_blanks;
+    const int start = m_blanksEnd;
+    giveBlanks(nullptr);
     auto declarations = make<ParserDtd>(this);
-    return declarations->parseDeclaration();
+    Ref<Object> made = declarations->parseDeclaration();
+    if (m_layout && container && container->getChildCount() > count) {
+        const Object* added = container->getChild(count);
+        m_layout->setBefore(added, blanks, start);
+        m_layout->setEnd(added, m_reader.getPosition());
+    } else if (m_layout && container) {
+        m_layout->addHidden(container, {count, blanks, start, m_reader.getPosition()});
+    }
+    return made;
 }
 
 Ref<Object> ParserXml::section()
@@ -621,6 +788,8 @@ Ref<Object> ParserXml::section()
     element->setTag(make<ParserDtd>(this)->nextDtdToken());
     if (m_reader.peekPlain().isOperator(kHtmlOpenBracket))
         m_reader.nextPlain();
+    if (m_layout)
+        m_layout->setSection(element.get(), m_reader.getPosition());
     if (wordOf(element->getTag()) != kHtmlWordCdata) {
         parseBlock(element.get());
         return element;
@@ -628,8 +797,11 @@ Ref<Object> ParserXml::section()
     // A CDATA section is character data up to its "]]>", markup and all.
     TokenParser& raw = *m_tokenReader;
     std::vector<Token> tokens;
-    for (Token t = raw.nextToken(); !t.isEmpty() && !t.isOperator(kHtmlSectionClose); t = raw.nextToken())
+    Token t = raw.nextToken();
+    for (; !t.isEmpty() && !t.isOperator(kHtmlSectionClose); t = raw.nextToken())
         tokens.push_back(t);
+    if (m_layout && !t.isEmpty())
+        m_layout->setEndTag(element.get(), Token());
     if (!tokens.empty()) {
         auto text = make<ObjectText>();
         text->setDictionary(m_dictionary.get());
@@ -646,6 +818,7 @@ Ref<Object> ParserXml::comment()
     m_comment->addComment(m_reader.nextToken());
     if (ObjectBlock* container = current())
         container->addChild(m_comment.get());
+    giveBlanks(m_comment.get());
     return m_comment;
 }
 
@@ -715,6 +888,7 @@ Ref<Object> ParserXml::text()
     node->setText(tokens.size() == 1 ? tokens[0] : m_dictionary->addTokenGroup(tokens, 0));
     if (ObjectBlock* container = current())
         container->addChild(node.get());
+    giveBlanks(node.get());
     return node;
 }
 
@@ -722,6 +896,7 @@ void ParserXml::readRawText(XmlElement& element, bool script)
 {
     TokenParser& raw = *m_tokenReader;
     const int endWord = script ? kHtmlWordScript : kHtmlWordStyle;
+    noteBlanks();
     while (XmlTokenReader::isBlank(raw.peekToken()))
         raw.nextToken();
     std::vector<Token> tokens;
@@ -736,12 +911,19 @@ void ParserXml::readRawText(XmlElement& element, bool script)
         if (!XmlTokenReader::isBlank(t))
             significant = tokens.size();
     }
+    // The blanks after the text are those before the end tag; a text of blanks alone has none.
+    const std::vector<Token> after(tokens.begin() + static_cast<std::ptrdiff_t>(significant), tokens.end());
     tokens.resize(significant);
     if (!tokens.empty()) {
         Ref<ObjectText> content = script ? Ref<ObjectText>(make<ObjectScript>()) : make<ObjectText>();
         content->setDictionary(m_dictionary.get());
         content->setText(m_dictionary->addTokenGroup(tokens, script ? kGroupComment : 0));
         element.addChild(content.get());
+        giveBlanks(content.get());
+        if (!after.empty()) {
+            m_blanks = after.size() == 1 ? after[0] : m_reader.internGroup(after, 0);
+            m_blanksNoted = true;
+        }
     }
     if (raw.peekToken().isOperator(kHtmlEndTagOpen)) {
         m_reader.nextPlain();

@@ -15,9 +15,11 @@
 //   runtime's Exception naming the line.
 // HTML (kinds 19 and 24, and a parser told no kind) adds what browsers do: names compare
 // ignoring case; void elements (BR, IMG, META ... and the few the dictionary has no word for)
-// take no content; P, LI, DD, DT, OPTION and the table parts end where the next of their kind,
-// or a block that cannot sit inside them, starts; SCRIPT and STYLE hold raw text up to their
-// end tag. XML files (kinds 20 to 23) get none of this: there only "/>" makes an empty element.
+// take no content ("</br>" is a break of its own); P, LI, DD, DT, OPTION and the table parts end
+// where the next of their kind, or a block that cannot sit inside them, starts, and P, LI, DD,
+// DT and OPTION also where an element around them ends; an anchor ends an open anchor; SCRIPT
+// and STYLE hold raw text up to their end tag. XML files (kinds 20 to 23) get none of this: there only "/>"
+// makes an empty element.
 #pragma once
 
 #include "languages/XmlModel.h"
@@ -25,6 +27,7 @@
 
 #include "parsing/ParserBases.h"
 
+#include <memory>
 #include <unordered_map>
 #include <vector>
 
@@ -56,6 +59,10 @@ public:
     // The entities the document declared, by name: the first declaration of a name holds.
     EntityDef* findEntity(Token name) const;
     void addEntity(EntityDef* entity);
+    // The element declared by that name where the DTD surely reads it (outside any section, or
+    // in sections that say INCLUDE), when the place being read is surely read too; else none.
+    ElementDef* findIncludedElement(Token name) const;
+    void addElementDef(ElementDef* element);
     // How deep an attribute list's lists of lists go (0: attributes alone).
     int listNesting(EntityAttrListDef* list) const;
     void setListNesting(EntityAttrListDef* list, int depth);
@@ -78,6 +85,11 @@ private:
     void readRawText(XmlElement& element, bool script);
 
     codemodel::ObjectBlock* current() const { return getCurrentContainer(); }
+    // The blanks before the next node, noted where the parser stands, go to the node made next
+    // or to the end tag read next (MarkupLayout).
+    void noteBlanks();
+    void giveBlanks(const Object* node);
+    void giveEndTag(const Object* element, Token tag = Token());
     Ref<XmlElement> addElement(std::uint8_t type, Token tag);
     bool sameTag(Token a, Token b) const;
     bool isVoid(Token name, int word) const;
@@ -91,6 +103,10 @@ private:
     Token wholeTagName(Token name);
 
     XmlTokenReader m_reader;
+    std::shared_ptr<MarkupLayout> m_layout;
+    Token m_blanks;
+    int m_blanksEnd = 0; // the index of the token after them
+    bool m_blanksNoted = false;
     int m_kind = 0;
     bool m_html = true;
     // Elements an end tag of an enclosing element left behind, and the ancestors waiting for
@@ -108,8 +124,9 @@ private:
         EntityDef* entity;
         bool included; // declared outside any section that may be left out
     };
-    std::unordered_map<std::uint32_t, DeclaredEntity> m_entities;    // by name's token word
-    std::unordered_map<const EntityAttrListDef*, int> m_listNesting; // lists made by this parse
+    std::unordered_map<std::uint32_t, DeclaredEntity> m_entities;      // by name's token word
+    std::unordered_map<std::uint32_t, ElementDef*> m_includedElements; // by name's token word
+    std::unordered_map<const EntityAttrListDef*, int> m_listNesting;   // lists made by this parse
     mutable std::vector<int> m_words; // by name id: the word's id, or 0 for none; -1 not looked up
 };
 

@@ -157,12 +157,29 @@ Ref<Object> ParserLog::parse()
 {
     m_hits = make<ObjectGroup>();
     m_addresses.clear();
+    m_notes.clear();
+    m_hasFieldsLine = false;
+    m_unfitLines.fill(0);
     Ref<Object> result = BufferedTextParser::parse();
     if (auto* log = asKindOf<ObjectLog>(result.get()))
         log->setHits(m_hits);
     m_hits.reset();
     m_addresses.clear();
+    noteUnfitLines();
     return result;
+}
+
+void ParserLog::noteUnfitLines()
+{
+    static constexpr std::array<const char*, kUnfitCount> kWhy = {
+        "not a W3C extended log: no #Fields line",
+        "not as many columns as the #Fields line names",
+        "no number where the column takes one",
+    };
+    for (std::size_t why = 0; why < kWhy.size(); ++why)
+        if (const int lines = m_unfitLines[why])
+            addNote(String::format("%s: %d line%s not read: %s", m_name.c_str(), lines, lines == 1 ? "" : "s",
+                                   kWhy[why]));
 }
 
 void ParserLog::readLine()
@@ -218,6 +235,7 @@ Ref<Object> ParserLog::directive()
     std::vector<Token> rest(m_line.begin() + 1, m_line.end());
     const Token text = getDictionary()->addTokenGroup(rest, kLineCommentGroup);
     if (rest.size() >= 2 && rest[0].isKeyword(kLogFields) && rest[1].isOperator(kMailLogColon)) {
+        m_hasFieldsLine = true;
         m_layout.clear();
         for (std::size_t c = 0; c < columns; ++c) {
             std::string_view name = columnText(c);
@@ -238,8 +256,12 @@ Ref<Object> ParserLog::directive()
 
 Ref<LogObject> ParserLog::record()
 {
+    // Lines of another layout before any "#Fields:" are most likely not of this format at all.
+    m_unfit = m_hasFieldsLine ? kOtherColumns : kNoFieldsLine;
     if (m_columns.size() / 2 != m_layout.size())
         return nullptr;
+    if (m_hasFieldsLine)
+        m_unfit = kNoNumber;
     auto r = make<LogObject>();
     r->setDictionary(getDictionary());
     std::array<int, 3> day{};
@@ -353,6 +375,7 @@ Ref<Object> ParserLog::nextObject()
             return directive();
         if (Ref<LogObject> r = record())
             return r;
+        ++m_unfitLines[m_unfit];
         auto unparsed = make<codemodel::ObjectTokenArray>();
         unparsed->setTokens(getDictionary(), getDictionary()->addTokenGroup(m_line, kLineCommentGroup));
         return unparsed;

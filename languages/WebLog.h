@@ -10,7 +10,9 @@
 // - "-" is an empty string or a 0; an address that is not IPv4 leaves the field empty; a date
 //   or time out of its range leaves the date empty;
 // - a line of another number of columns, or with a number field that is no number, becomes an
-//   ObjectTokenArray child of the log (shown as it stands) and the next line is read.
+//   ObjectTokenArray child of the log (shown as it stands) and the next line is read; the parse
+//   notes how many lines were left so and why, a line for each reason ("not a W3C extended
+//   log: no #Fields line" when no "#Fields:" came before them).
 // Directive lines ("#" and the rest of the line) are the log's other children, as comments.
 #pragma once
 
@@ -19,6 +21,7 @@
 
 #include "platform/runtime/Date.h"
 
+#include <array>
 #include <cstdint>
 #include <string>
 #include <unordered_map>
@@ -175,8 +178,12 @@ private:
     // Reads the tokens up to the line end (taken too) into m_line, and where its columns start.
     void readLine();
     Ref<Object> directive();
-    // The record of m_line's columns, or none when they do not fit the layout.
+    // Why a line was left unread, in the order the notes tell them.
+    enum Unfit : std::uint8_t { kNoFieldsLine, kOtherColumns, kNoNumber, kUnfitCount };
+
+    // The record of m_line's columns, or none when they do not fit the layout; m_unfit says why.
     Ref<LogObject> record();
+    void noteUnfitLines();
     std::string_view columnText(std::size_t column);
     Ref<ObjectIP> address(std::string_view text);
 
@@ -186,6 +193,9 @@ private:
     std::string m_text;                 // the text of the column being read
     Ref<ObjectGroup> m_hits;
     std::unordered_map<std::uint32_t, Ref<ObjectIP>> m_addresses;
+    bool m_hasFieldsLine = false;
+    Unfit m_unfit = kNoFieldsLine;
+    std::array<int, kUnfitCount> m_unfitLines{};
 };
 
 // Registers ObjectIP, LogObject and ObjectLog with their fields, and ParserLog.

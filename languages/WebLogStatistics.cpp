@@ -64,6 +64,14 @@ public:
         auto top = make<VectorObject>();
         for (const Ref<ObjectVector>& node : m_nodes)
             top->add(node);
+        // The lines that gave no record, as they stand, so that a log of another layout does
+        // not look empty.
+        auto unparsed = make<ObjectVector>("Unparsed Lines");
+        for (int i = 0; i < log.getChildCount(); ++i)
+            if (Object* line = log.getChild(i); asKindOf<codemodel::ObjectTokenArray>(line))
+                unparsed->add(Ref<Object>(line));
+        if (!unparsed->isEmpty())
+            top->add(unparsed);
         return top;
     }
 

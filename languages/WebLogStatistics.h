@@ -9,7 +9,8 @@
 
 namespace olv::languages {
 
-// The six top nodes, in the order above.
+// The six top nodes, in the order above, then "Unparsed Lines" with the lines that gave no
+// record, when there are any.
 Ref<VectorObject> buildWebLogStatistics(const ObjectLog& log);
 
 // The low 16 bits: 49 for a HEAD request or one that sent nothing, else the icon of the URI's

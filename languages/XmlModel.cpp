@@ -58,6 +58,15 @@ void HtmlDocument::declareFields(ObjectFields& fields)
     fields.addString("m_document", &HtmlDocument::m_document);
 }
 
+HtmlDocument* findDocument(Object* node)
+{
+    auto* tokenized = asKindOf<ObjectTokenized>(node);
+    // Parent links are weak and finite, but a damaged tree is not walked for ever.
+    for (int steps = 0; tokenized && !asKindOf<HtmlDocument>(tokenized) && steps < 1000000; ++steps)
+        tokenized = tokenized->getParent();
+    return asKindOf<HtmlDocument>(tokenized);
+}
+
 // --- XmlElement ----------------------------------------------------------------------------
 
 String XmlElement::toString() const

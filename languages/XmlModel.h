@@ -4,9 +4,12 @@
 // the document's TokenDictionary, and each node renders as one line of text (toString).
 #pragma once
 
+#include "languages/MarkupLayout.h"
+
 #include "codemodel/ParsedDocumentTree.h"
 
 #include <cstdint>
+#include <memory>
 
 namespace olv::languages {
 
@@ -62,11 +65,27 @@ public:
     String toString() const override { return m_document; }
     void serialize(Archive& ar) override;
 
+    // The tokenized text the tree was read from and how it was written (MarkupLayout.h), which
+    // the formatter and its guard read; none for a tree loaded from an archive. Not saved.
+    TokenizeObject* getSource() const { return m_source.get(); }
+    const MarkupLayout* getLayout() const { return m_layout.get(); }
+    void setSource(Ref<TokenizeObject> source, std::shared_ptr<MarkupLayout> layout)
+    {
+        m_source = std::move(source);
+        m_layout = std::move(layout);
+    }
+
     static void declareFields(ObjectFields& fields);
 
 private:
     String m_document;
+    Ref<TokenizeObject> m_source;
+    std::shared_ptr<MarkupLayout> m_layout;
 };
+
+// The document that holds the node (the node itself when it is one), by its parents; none for
+// a node of no document.
+HtmlDocument* findDocument(Object* node);
 
 class XmlElement : public Extends<XmlElement, PropBlockXml> {
 public:

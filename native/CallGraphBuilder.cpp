@@ -5,6 +5,7 @@
 
 #include "app/actions/ObjectDependencies.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <vector>
 
@@ -65,6 +66,58 @@ bool CallGraphBuilder::includeMethod(const MethodPE& method) const
     return includeImports || !asKindOf<MethodPEImport>(&method);
 }
 
+namespace {
+
+// The instruction blocks a function's code jumps into.
+template <typename Visit>
+void forEachBlockJumpedTo(const MethodPE& method, const CallGraphBuilder& builder, Visit&& visit)
+{
+    const ObjectGroup* gotos = method.getExternalGotos();
+    if (!gotos)
+        return;
+    for (const Ref<Object>& entry : gotos->items()) {
+        const auto* link = asKindOf<ObjectAggregateWeak>(entry.get());
+        auto* block = link ? asKindOf<MethodPE>(link->getAggregate()) : nullptr;
+        if (block && block->getCallType() == MethodPE::kCallIrregular && !builder.includeMethod(*block))
+            visit(*block);
+    }
+}
+
+} // namespace
+
+CallGraphBuilder::BlockOwners CallGraphBuilder::findBlockOwners(const ObjectFilePE& image) const
+{
+    BlockOwners owners;
+    if (includeBlocks)
+        return owners;
+    // Each function is handed down its chains of blocks with a stack of its own; a block takes
+    // each owner once and no more than kMaxOwners, which bounds the walk.
+    std::vector<MethodPE*> stack;
+    forEachMethod(image, [&](MethodPE& function) {
+        if (!includeMethod(function))
+            return;
+        forEachBlockJumpedTo(function, *this, [&](MethodPE& block) { stack.push_back(&block); });
+        while (!stack.empty()) {
+            MethodPE* block = stack.back();
+            stack.pop_back();
+            std::vector<MethodPE*>& list = owners[block];
+            if (list.size() >= kMaxOwners || std::find(list.begin(), list.end(), &function) != list.end())
+                continue;
+            list.push_back(&function);
+            forEachBlockJumpedTo(*block, *this, [&](MethodPE& next) { stack.push_back(&next); });
+        }
+    });
+    return owners;
+}
+
+std::vector<MethodPE*> CallGraphBuilder::standsFor(MethodPE& method, const BlockOwners& owners) const
+{
+    if (includeMethod(method))
+        return {&method};
+    const auto found = owners.find(&method);
+    return found == owners.end() ? std::vector<MethodPE*>() : found->second;
+}
+
 MethodPE* CallGraphBuilder::target(const Object* entry) const
 {
     const auto* link = asKindOf<ObjectAggregateWeak>(entry);
@@ -75,19 +128,22 @@ MethodPE* CallGraphBuilder::target(const Object* entry) const
 Ref<app::GraphModel> CallGraphBuilder::buildCallGraph(const ObjectFilePE& image) const
 {
     auto graph = make<app::GraphModel>();
-    forEachMethod(image, [&](MethodPE& caller) {
-        const ObjectGroup* calls = caller.getCalls();
-        if (!calls || !includeMethod(caller))
+    const BlockOwners owners = findBlockOwners(image);
+    forEachMethod(image, [&](MethodPE& method) {
+        const ObjectGroup* calls = method.getCalls();
+        if (!calls || calls->isEmpty())
             return;
-        const String from = nodeKey(caller);
-        for (const Ref<Object>& entry : calls->items()) {
-            MethodPE* callee = target(entry.get());
-            if (!callee)
-                continue;
-            // The caller's node comes before its first callee's.
-            graph->getNode(from).caption = getMethodLabel(caller);
-            app::GraphEdge& edge = graph->addEdge(from, nodeKey(*callee), kRestLength);
-            graph->node(edge.to).caption = getMethodLabel(*callee);
+        for (MethodPE* caller : standsFor(method, owners)) {
+            const String from = nodeKey(*caller);
+            for (const Ref<Object>& entry : calls->items()) {
+                MethodPE* callee = target(entry.get());
+                if (!callee)
+                    continue;
+                // The caller's node comes before its first callee's.
+                graph->getNode(from).caption = getMethodLabel(*caller);
+                app::GraphEdge& edge = graph->addEdge(from, nodeKey(*callee), kRestLength);
+                graph->node(edge.to).caption = getMethodLabel(*callee);
+            }
         }
     });
     return graph;
@@ -125,11 +181,15 @@ void addUnreachedRings(const std::vector<Ref<ObjectVector>>& nodes, VectorObject
         }
 }
 
+// The tree of each function above the entries of its two lists. A left-out block stands for
+// its owners: on the side of the functions whose lists are walked (`ownersWalk`, the call tree)
+// or on the side of the entries (the caller tree).
 Ref<ObjectVector> buildTree(const CallGraphBuilder& builder, const ObjectFilePE& image, const char* title,
                             ObjectGroup* (MethodPE::*first)() const, ObjectGroup* (MethodPE::*second)() const,
-                            MethodPE* (*target)(const CallGraphBuilder&, const Object*))
+                            bool ownersWalk)
 {
     app::ObjectDepIndex index;
+    const CallGraphBuilder::BlockOwners owners = builder.findBlockOwners(image);
     std::vector<Ref<ObjectVector>> made; // in the order of their functions' first use
     auto nodeOf = [&](MethodPE& method, bool atTop) {
         const String key = nodeKey(method);
@@ -139,22 +199,34 @@ Ref<ObjectVector> buildTree(const CallGraphBuilder& builder, const ObjectFilePE&
         made.push_back(node);
         return node;
     };
+    auto entryMethods = [&](const Object* entry) {
+        const auto* link = asKindOf<ObjectAggregateWeak>(entry);
+        auto* method = link ? asKindOf<MethodPE>(link->getAggregate()) : nullptr;
+        if (!method)
+            return std::vector<MethodPE*>();
+        if (ownersWalk)
+            return builder.includeMethod(*method) ? std::vector<MethodPE*>{method} : std::vector<MethodPE*>();
+        return builder.standsFor(*method, owners);
+    };
     forEachMethod(image, [&](MethodPE& method) {
-        if (!builder.includeMethod(method))
-            return;
-        Ref<ObjectVector> node;
-        for (auto list : {first, second}) {
-            const ObjectGroup* entries = (method.*list)();
-            if (!entries)
-                continue;
-            for (const Ref<Object>& entry : entries->items()) {
-                MethodPE* other = target(builder, entry.get());
-                if (!other)
+        std::vector<MethodPE*> walked;
+        if (ownersWalk)
+            walked = builder.standsFor(method, owners);
+        else if (builder.includeMethod(method))
+            walked.push_back(&method);
+        for (MethodPE* from : walked) {
+            Ref<ObjectVector> node;
+            for (auto list : {first, second}) {
+                const ObjectGroup* entries = (method.*list)();
+                if (!entries)
                     continue;
-                // A function already linked under a caller stays there.
-                if (!node)
-                    node = nodeOf(method, true);
-                index.link(nodeOf(*other, false).get(), node.get());
+                for (const Ref<Object>& entry : entries->items())
+                    for (MethodPE* other : entryMethods(entry.get())) {
+                        // A function already linked under a caller stays there.
+                        if (!node)
+                            node = nodeOf(*from, true);
+                        index.link(nodeOf(*other, false).get(), node.get());
+                    }
             }
         }
     });
@@ -169,14 +241,12 @@ Ref<ObjectVector> buildTree(const CallGraphBuilder& builder, const ObjectFilePE&
 
 Ref<ObjectVector> CallGraphBuilder::buildCallTree(const ObjectFilePE& image) const
 {
-    return buildTree(*this, image, "Call Tree", &MethodPE::getCalls, &MethodPE::getExternalGotos,
-                     [](const CallGraphBuilder& b, const Object* e) { return b.target(e); });
+    return buildTree(*this, image, "Call Tree", &MethodPE::getCalls, &MethodPE::getExternalGotos, true);
 }
 
 Ref<ObjectVector> CallGraphBuilder::buildCallerTree(const ObjectFilePE& image) const
 {
-    return buildTree(*this, image, "Caller Tree", &MethodPE::getCallers, &MethodPE::getJumps,
-                     [](const CallGraphBuilder& b, const Object* e) { return b.target(e); });
+    return buildTree(*this, image, "Caller Tree", &MethodPE::getCallers, &MethodPE::getJumps, false);
 }
 
 } // namespace olv::native

@@ -8,6 +8,7 @@
 
 #include "platform/runtime/Collections.h"
 
+#include <unordered_map>
 #include <vector>
 
 namespace olv::native {
@@ -47,13 +48,24 @@ public:
     static constexpr double kRestLength = 100;
 
     bool includeMethod(const MethodPE& method) const;
-    // An edge from each included function to each included function it calls, once per call.
+    // An edge from each included function to each included function it calls, once per call;
+    // a left-out block's calls are drawn from its owners.
     Ref<app::GraphModel> buildCallGraph(const ObjectFilePE& image) const;
-    // "Call Tree": each function above what it calls and jumps to by external goto; at the top
-    // the functions no included function calls.
+    // "Call Tree": each function above what it calls and jumps to by external goto (a left-out
+    // block's under its owners); at the top the functions no included function calls.
     Ref<ObjectVector> buildCallTree(const ObjectFilePE& image) const;
-    // "Caller Tree": each function above its callers and the functions that jump into it.
+    // "Caller Tree": each function above its callers and the functions that jump into it (the
+    // owners of a left-out block among them).
     Ref<ObjectVector> buildCallerTree(const ObjectFilePE& image) const;
+
+    // The functions each left-out instruction block belongs to: the included functions whose
+    // code jumps into it, through other blocks (a switch's cases, code after an instruction the
+    // decoder does not know), at most kMaxOwners of them. A block's calls are its function's.
+    using BlockOwners = std::unordered_map<const MethodPE*, std::vector<MethodPE*>>;
+    static constexpr std::size_t kMaxOwners = 4;
+    BlockOwners findBlockOwners(const ObjectFilePE& image) const;
+    // The included functions a function stands for: itself when included, else a block's owners.
+    std::vector<MethodPE*> standsFor(MethodPE& method, const BlockOwners& owners) const;
 
 private:
     // The included function a list entry leads to, or null.

@@ -40,10 +40,11 @@ bool isPaddingByte(std::uint8_t b)
     return b == 0xCC || b == 0x90 || b == 0x00;
 }
 
-// The length of the multi-byte no-operation at the bytes that assemblers align code with
-// (lea esi,[esi+0] and its kin, mov esi,esi, 66 90, the 0F 1F forms), else 0. They fill the
-// gaps between functions as single 0x90 bytes do.
-int alignmentNopLength(const std::uint8_t* b)
+} // namespace
+
+// The multi-byte no-operations assemblers align code with (lea esi,[esi+0] and its kin, mov
+// esi,esi, 66 90, the 0F 1F forms): they fill the gaps between functions as single 0x90 bytes do.
+int CodeDiscovery::alignmentNopLength(std::span<const std::uint8_t> bytes)
 {
     static const std::vector<std::vector<std::uint8_t>> forms = {
         {0x66, 0x90},
@@ -70,12 +71,24 @@ int alignmentNopLength(const std::uint8_t* b)
         {0x66, 0x2E, 0x0F, 0x1F, 0x84, 0x00, 0x00, 0x00, 0x00, 0x00},
     };
     for (const std::vector<std::uint8_t>& form : forms)
-        if (std::equal(form.begin(), form.end(), b))
+        if (form.size() <= bytes.size() && std::equal(form.begin(), form.end(), bytes.begin()))
             return static_cast<int>(form.size());
     return 0;
 }
 
-} // namespace
+std::uint32_t CodeDiscovery::paddingLength(std::span<const std::uint8_t> bytes)
+{
+    std::size_t at = 0;
+    while (at < bytes.size()) {
+        if (isPaddingByte(bytes[at]))
+            ++at;
+        else if (const int nop = alignmentNopLength(bytes.subspan(at)); nop > 0)
+            at += static_cast<std::size_t>(nop);
+        else
+            break;
+    }
+    return static_cast<std::uint32_t>(at);
+}
 
 // --- Entry --------------------------------------------------------------------------------------
 
@@ -170,6 +183,7 @@ void CodeDiscovery::scanCode()
     m_codeEnd = static_cast<std::uint32_t>(
         std::min<std::uint64_t>(std::uint64_t(code->address) + code->size, UINT32_MAX));
     addUnwindStarts();
+    addSymbolStarts();
     std::uint32_t address = m_codeStart;
     while (address < m_codeEnd) {
         Cursor next = nextObject(address);
@@ -217,10 +231,22 @@ void CodeDiscovery::scanCode()
 void CodeDiscovery::addUnwindStarts()
 {
     for (const UnwindRange& range : m_file->getUnwindRanges()) {
-        if (range.start < m_codeStart || range.start >= m_codeEnd ||
+        if (range.start < m_codeStart || range.start >= m_codeEnd || m_file->getThunkImport(range.start) ||
             !objectsAt(m_file->getPage(range.start, false), range.start).empty())
             continue;
         const Ref<MethodPE> method = m_file->newMethod(String(), range.start);
+        m_file->addMethod(method.get());
+    }
+}
+
+void CodeDiscovery::addSymbolStarts()
+{
+    for (const std::uint32_t start : m_file->getFunctionSymbolStarts()) {
+        // An import's thunk becomes an entry of a thunk table where the sweep meets it.
+        if (start < m_codeStart || start >= m_codeEnd || m_file->getThunkImport(start) ||
+            !objectsAt(m_file->getPage(start, false), start).empty())
+            continue;
+        const Ref<MethodPE> method = m_file->newMethod(String(), start);
         m_file->addMethod(method.get());
     }
 }
@@ -312,6 +338,10 @@ std::uint32_t CodeDiscovery::visitGap(std::uint32_t address, std::uint32_t next,
             classifiedObject(address, gap);
             return gap;
         }
+        // A thunk whose address the program takes is still the import's thunk.
+        if (m_file->getThunkImport(address))
+            if (Ref<JumpTable> table = tryThunkTable(address, gap))
+                return table->getLength();
         return sweepCandidate(address, next, end);
     }
     if (isPaddingByte(bytes[0])) {

@@ -51,8 +51,15 @@ public:
     // The length of the text the bytes start with (negative for 16-bit text), or 0.
     static int measureString(std::span<const std::uint8_t> bytes, int end);
     int measureStringAt(std::uint32_t address, std::uint32_t size) const;
+    // Whether a relocated dword starts in the `length` bytes at the address.
+    bool holdsPointer(std::uint32_t start, std::uint32_t length) const;
     // Kept unused: part of the discovery's interface; no recogniser creates a data reference yet.
     void createDataReference(std::uint32_t absoluteAddress);
+
+    // The length of the multi-byte no-operation the bytes start with, else 0.
+    static int alignmentNopLength(std::span<const std::uint8_t> bytes);
+    // The length of the padding the bytes start with: fill bytes and alignment no-operations.
+    static std::uint32_t paddingLength(std::span<const std::uint8_t> bytes);
 
     // The most bytes one thunk table takes.
     static constexpr std::uint32_t kMaxThunkBytes = 4095;
@@ -78,6 +85,8 @@ private:
     void addAliases(MethodPE* method);
     // Every start the unwind section names becomes a function, scanned as the sweep meets it.
     void addUnwindStarts();
+    // Every start a function symbol of the image names becomes a function.
+    void addSymbolStarts();
     // A function the unwind section describes reaches the end of its range (landing pads after
     // its RET), as far as the next object lets it.
     void extendToUnwindRange(MethodPE* method);

@@ -12,6 +12,7 @@
 #include "platform/runtime/Throwable.h"
 
 #include <algorithm>
+#include <cstdlib>
 #include <unordered_set>
 
 namespace olv::native {
@@ -117,7 +118,9 @@ bool CodeDiscovery::classifyStaticObject(StaticObjectPE* object)
         object->setDescriptor(table);
         return true;
     }
-    if (const int measured = measureStringAt(object->getStart(), object->getSize()); measured != 0) {
+    // A relocated dword is a pointer, whatever its bytes read like.
+    if (const int measured = measureStringAt(object->getStart(), object->getSize());
+        measured != 0 && !holdsPointer(object->getStart(), static_cast<std::uint32_t>(std::abs(measured)))) {
         Token name;
         object->setDescriptor(m_file->createStringVariable(name, measured > 0));
         object->setSize(static_cast<std::uint32_t>(measured < 0 ? -measured : measured));
@@ -321,6 +324,14 @@ int CodeDiscovery::measureStringAt(std::uint32_t address, std::uint32_t size) co
     return measured;
 }
 
+bool CodeDiscovery::holdsPointer(std::uint32_t start, std::uint32_t length) const
+{
+    if (m_file->hasRelocationAt(start))
+        return true;
+    const std::int64_t next = m_file->nextRelocation(start);
+    return next >= 0 && next < std::int64_t(start) + length;
+}
+
 void CodeDiscovery::createDataReference(std::uint32_t absoluteAddress)
 {
     const std::uint32_t address = absoluteAddress - m_file->getImageBase32();
@@ -396,7 +407,10 @@ void ObjectFilePE::nameTableEntries(StaticObjectPE* object, Object* parent, cons
             !hasRelocationAt(static_cast<std::uint32_t>(at)))
             continue;
         auto* method = asKindOf<MethodPE>(object->getTableMethod(index, create));
-        if (!method || asKindOf<MethodPEImport>(method) || !named.insert(method).second)
+        // A function the image names keeps its name and kind (a constructor list reads like
+        // an unwind table).
+        if (!method || asKindOf<MethodPEImport>(method) || isNamedFunction(method) ||
+            !named.insert(method).second)
             continue;
         method->setName((prefix + "_" + String::valueOf(index)).view());
         method->setCallType(MethodPE::kCallHandler);

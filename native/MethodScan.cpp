@@ -1,5 +1,7 @@
 #include "native/MethodScan.h"
 
+#include "native/CodeDiscovery.h"
+
 #include "native/X86Decoder.h"
 #include "native/X86Instructions.h"
 #include "native/X86Registers.h"
@@ -267,6 +269,11 @@ void MethodScan::run(bool tolerant)
         return;
     m_offset = 0;
     m_tolerant = tolerant ? 1 : 0;
+    // Where the image's symbols name the function, the next name they give ends it at the latest.
+    if (const std::uint32_t end = symbolEnd(); end > 0 && end < m_limit) {
+        m_limit = end;
+        m_method->setSize(end);
+    }
     scan();
     if (isRejected()) {
         m_method->setSize(0);
@@ -295,7 +302,8 @@ void MethodScan::run(bool tolerant)
         MethodPE* resolved = getCallTarget(target);
         if (!resolved && target < begin) {
             auto* holder = asKindOf<MethodPE>(m_file->findObjectAt(target));
-            if (holder && !isExport(holder) && holder->getCallType() == MethodPE::kCallIrregular)
+            if (holder && !m_file->isNamedFunction(holder) &&
+                holder->getCallType() == MethodPE::kCallIrregular)
                 resolved = asKindOf<MethodPE>(m_file->findOrSplitMethod(target, true));
         }
         if (!resolved) {
@@ -304,7 +312,7 @@ void MethodScan::run(bool tolerant)
         }
         resolved->addJumpFrom(m_method.get(), target - resolved->getOffset());
         gotos.push_back(resolved);
-        if (!isExport(resolved) && resolved->getSize() == 0 && !isExport(m_method.get()) &&
+        if (!m_file->isNamedFunction(resolved) && resolved->getSize() == 0 && !isExport(m_method.get()) &&
             m_method->getCallType() != MethodPE::kCallIrregular)
             resolved->setCallType(MethodPE::kCallIrregular);
     }
@@ -321,10 +329,18 @@ void MethodScan::scan()
     while (m_offset < m_limit) {
         if (step())
             continue;
+        if (m_ended != kEndedByFlow || isProbe() || isRejected())
+            break;
+        // A copy over a loop's body goes on to the test the jump before the body skips to: the
+        // body's own ends (a switch's jump, a case's jump out) are no end of it.
+        if (m_overBody && m_offset < m_limit)
+            continue;
+        if (m_depth > 0)
+            break;
         // A RET or JMP with a forward branch of the function still ahead is no end: the code
-        // up to that target (a case, a loop's exit) is the function's own.
-        if (m_ended != kEndedByFlow || m_depth > 0 || isProbe() || isRejected() || !m_maxLabel ||
-            *m_maxLabel < m_offset || *m_maxLabel >= methodSize())
+        // up to that target (a case, a loop's exit) is the function's own. So is all code up to
+        // the next function where the image's symbols say where that starts.
+        if ((!m_maxLabel || *m_maxLabel < m_offset || *m_maxLabel >= methodSize()) && !codeAheadToSymbol())
             break;
         if (m_flowLimit == 0) {
             m_flowOffset = m_offset;
@@ -337,6 +353,25 @@ void MethodScan::scan()
         m_offset = m_flowOffset;
         m_ended = kEndedByFlow;
     }
+}
+
+std::uint32_t MethodScan::symbolEnd() const
+{
+    if (!m_file->findSymbolName(start()))
+        return 0;
+    // No further than the next name the symbols give, a label of assembly code among them.
+    const std::optional<std::uint32_t> next = m_file->nextSymbolAfter(start());
+    return next ? std::min(*next - start(), m_limit) : m_limit;
+}
+
+bool MethodScan::codeAheadToSymbol() const
+{
+    const std::uint32_t end = symbolEnd();
+    if (m_offset >= end)
+        return false;
+    const std::span<const std::uint8_t> bytes = m_file->getBytes(start() + m_offset);
+    return CodeDiscovery::paddingLength(bytes.first(std::min<std::size_t>(bytes.size(), end - m_offset))) <
+           end - m_offset;
 }
 
 bool MethodScan::anomaly()
@@ -441,6 +476,12 @@ bool MethodScan::step()
                 m_compared = static_cast<std::uint32_t>(d.getImmediate(2));
                 m_comparedAt = m_count;
             }
+        } else if (isOneByte(d, 0x80) || isOneByte(d, 0x3C)) {
+            // A byte's range check (the case index masked to a byte first).
+            if (d.getOperandCount() >= 2 && d.isImmediateOperand(2)) {
+                m_compared = static_cast<std::uint8_t>(d.getImmediate(2));
+                m_comparedAt = m_count;
+            }
         }
         break;
     case Kind::MulDiv: {
@@ -509,7 +550,8 @@ bool MethodScan::isDefined(int id) const
 
 void MethodScan::makeIrregular()
 {
-    if (m_method->getCallType() == MethodPE::kCallUnknown && !isExport(m_method.get()))
+    // A function the image names is one, whatever its code does with the registers.
+    if (m_method->getCallType() == MethodPE::kCallUnknown && !m_file->isNamedFunction(m_method.get()))
         m_method->setCallType(MethodPE::kCallIrregular);
 }
 
@@ -588,7 +630,8 @@ void MethodScan::shrinkStack(std::int64_t bytes)
 {
     growStack(-bytes);
     // Popping below the entry depth takes the caller's data.
-    if (m_stack < 0 && !isExport(m_method.get()) && m_method->getCallType() == MethodPE::kCallUnknown)
+    if (m_stack < 0 && !m_file->isNamedFunction(m_method.get()) &&
+        m_method->getCallType() == MethodPE::kCallUnknown)
         m_method->setCallType(MethodPE::kCallIrregular);
 }
 
@@ -1065,7 +1108,9 @@ bool MethodScan::onJump(const X86Decoder& d, std::uint32_t at)
         else
             readRegister(d.getOperandRegister(1), false);
         recordInstruction(at, true);
-        m_ended = 1;
+        // A tail call through a pointer ends this path as a RET does: a forward branch of the
+        // function still ahead carries the scan on.
+        m_ended = kEndedByFlow;
         return false;
     }
     const std::int64_t displacement = d.getImmediate(1);
@@ -1094,8 +1139,9 @@ bool MethodScan::onJump(const X86Decoder& d, std::uint32_t at)
         return false;
     }
     // Inside a branch's path a jump forward joins the function's own code (an else's end, a
-    // loop's exit); on the main path it may leave it (a tail jump).
-    addLabel(static_cast<std::uint32_t>(t), m_depth > 0);
+    // loop's exit); on the main path it may leave it (a tail jump), unless the image's symbols
+    // say where the function ends.
+    addLabel(static_cast<std::uint32_t>(t), m_depth > 0 || t < std::int64_t(symbolEnd()));
     if (m_count == 1 && m_offset < m_limit)
         return true;
     if (jumpsOverBody(t))
@@ -1121,6 +1167,7 @@ bool MethodScan::jumpsOverBody(std::int64_t t)
         copy.m_labels = std::make_shared<std::vector<std::uint32_t>>(*m_labels);
     copy.m_tolerant = m_tolerant;
     copy.m_limit = static_cast<std::uint32_t>(t);
+    copy.m_overBody = true;
     copy.scan();
     if (copy.isRejected() || copy.m_offset != t || copy.m_ended)
         return false;
@@ -1165,7 +1212,9 @@ bool MethodScan::onSwitchTableAt(std::uint32_t absoluteTable)
         first = std::max(first, 0);
         end = static_cast<int>(std::min<std::int64_t>(end, m_caseCount));
     }
-    m_ended = 1;
+    // The jump ends this path as a RET does: the cases, reached by the table, are the
+    // function's own code, and the scan goes on to the last of them.
+    m_ended = kEndedByFlow;
     if (first >= end)
         return false;
     const std::int64_t firstAddress = std::int64_t(table) + 4 * std::int64_t(first);

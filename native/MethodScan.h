@@ -108,6 +108,11 @@ public:
 private:
     // One instruction; false when the scan stops.
     bool step();
+    // For a function whose start the image's symbols name, the offset of the next name they
+    // give, at the latest the limit: all code before it is the function's own. 0 for others.
+    std::uint32_t symbolEnd() const;
+    // Whether code other than padding lies between the offset and symbolEnd().
+    bool codeAheadToSymbol() const;
     // Counts an anomaly; false when it rejected the function.
     bool anomaly();
     void reject() { m_limit = 0; }
@@ -212,6 +217,8 @@ private:
     // Beyond the fields the scan keeps: nesting of branch copies, the string instruction a
     // REP asks for, and the counters at the previous call site.
     int m_depth = 0;
+    // A copy over a loop's body, which goes on past the body's own ends up to its limit.
+    bool m_overBody = false;
     // The created functions by start, shared with branch copies.
     std::shared_ptr<std::unordered_map<std::uint32_t, MethodPE*>> m_createdAt;
     bool m_afterRepeat = false;

@@ -327,6 +327,14 @@ MethodPEImport* ObjectFilePE::getImportAt(std::uint32_t address) const
     return nullptr;
 }
 
+MethodPEImport* ObjectFilePE::getThunkImport(std::uint32_t address) const
+{
+    const std::uint8_t* p = getPointer(address, JumpTable::kThunkSize);
+    if (!p || p[0] != 0xFF || p[1] != 0x25)
+        return nullptr;
+    return getImportAt(loadLE32(p + 2) - getImageBase32());
+}
+
 void ObjectFilePE::getAddressRange(const Object* object, std::uint32_t& start, std::uint32_t& size)
 {
     start = 0;

@@ -130,6 +130,8 @@ public:
     Object* resolveIndirectTarget(std::uint32_t address) const;
     MethodPE* getVirtualMethod(std::uint32_t absoluteObject, int index) const;
     MethodPEImport* getImportAt(std::uint32_t address) const;
+    // The import an import thunk at the address (a jump through the import's slot) leads to.
+    MethodPEImport* getThunkImport(std::uint32_t address) const;
     // The start and extent an object of the pages keeps; 0 and 0 for any other object.
     static void getAddressRange(const Object* object, std::uint32_t& start, std::uint32_t& size);
     // The function at the address, a thunk table's target or the import there; with
@@ -161,10 +163,17 @@ public:
     // A new function of the image named `name`, else by the image's own symbol for the address,
     // else "fn_" N; not yet on a page.
     Ref<MethodPE> newMethod(const String& name, std::uint32_t address);
-    // The name the image's symbol table gives the function at the address; the first one given
-    // stays. Discovery names the functions it finds there by it.
-    void setSymbolName(std::uint32_t address, const String& name);
+    // The name the image's symbol table gives the code at the address; a symbol of a function's
+    // type starts a function there. A function's symbol wins over a label's, else the first one
+    // given stays. Discovery names the functions it finds there by it.
+    void setSymbolName(std::uint32_t address, const String& name, bool startsFunction);
     const String* findSymbolName(std::uint32_t address) const;
+    // The addresses function symbols give, ascending.
+    std::vector<std::uint32_t> getFunctionSymbolStarts() const;
+    // The first address after the given one that the symbols name, or none.
+    std::optional<std::uint32_t> nextSymbolAfter(std::uint32_t address) const;
+    // A function the image names, by an export or a symbol: never an instruction block.
+    bool isNamedFunction(const MethodPE* method) const;
     // Puts the function on the page of its start; false unless that is a code page.
     bool addMethod(MethodPE* method);
     void addStaticObject(const String& label, std::uint32_t address, std::uint32_t size);
@@ -273,7 +282,11 @@ private:
     Ref<codemodel::NamespaceC> m_globalNamespace;
     IntArray m_pendingTargets;
     std::unordered_map<std::uint32_t, Ref<Object>> m_pendingJumps;
-    std::unordered_map<std::uint32_t, String> m_symbolNames;
+    struct SymbolName {
+        String name;
+        bool startsFunction = false;
+    };
+    std::map<std::uint32_t, SymbolName> m_symbolNames;
     SectionRange m_unwind;
     std::optional<std::vector<UnwindRange>> m_unwindRanges;
     std::unique_ptr<IntegerSet> m_switchTables, m_flaggedTables;

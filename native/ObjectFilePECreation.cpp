@@ -15,6 +15,7 @@
 #include "platform/runtime/RecordTypes.h"
 #include "platform/runtime/SourceTypes.h"
 
+#include <algorithm>
 #include <mutex>
 
 namespace olv::native {
@@ -89,16 +90,40 @@ Ref<MethodPE> ObjectFilePE::newMethod(const String& name, std::uint32_t address)
     return method;
 }
 
-void ObjectFilePE::setSymbolName(std::uint32_t address, const String& name)
+void ObjectFilePE::setSymbolName(std::uint32_t address, const String& name, bool startsFunction)
 {
-    if (!name.isEmpty())
-        m_symbolNames.emplace(address, name);
+    if (name.isEmpty())
+        return;
+    auto [entry, added] = m_symbolNames.try_emplace(address, SymbolName{name, startsFunction});
+    if (!added && startsFunction && !entry->second.startsFunction)
+        entry->second = SymbolName{name, true};
 }
 
 const String* ObjectFilePE::findSymbolName(std::uint32_t address) const
 {
     const auto found = m_symbolNames.find(address);
-    return found == m_symbolNames.end() ? nullptr : &found->second;
+    return found == m_symbolNames.end() ? nullptr : &found->second.name;
+}
+
+std::vector<std::uint32_t> ObjectFilePE::getFunctionSymbolStarts() const
+{
+    std::vector<std::uint32_t> starts;
+    for (const auto& [address, symbol] : m_symbolNames)
+        if (symbol.startsFunction)
+            starts.push_back(address);
+    std::sort(starts.begin(), starts.end());
+    return starts;
+}
+
+std::optional<std::uint32_t> ObjectFilePE::nextSymbolAfter(std::uint32_t address) const
+{
+    const auto next = m_symbolNames.upper_bound(address);
+    return next == m_symbolNames.end() ? std::nullopt : std::optional<std::uint32_t>(next->first);
+}
+
+bool ObjectFilePE::isNamedFunction(const MethodPE* method) const
+{
+    return method && (asKindOf<MethodPEExport>(method) || findSymbolName(method->getOffset()));
 }
 
 bool ObjectFilePE::addMethod(MethodPE* method)

@@ -231,6 +231,21 @@ std::int64_t countOnPages(const ObjectFilePE& image, const ClassHelper& cls, boo
     return count;
 }
 
+// The functions of the code pages; instruction blocks are parts of functions, not functions.
+std::int64_t countFunctions(const ObjectFilePE& image)
+{
+    std::int64_t count = 0;
+    for (const auto& [number, page] : image.getPages()) {
+        if (!page || !isCodePage(page.get()))
+            continue;
+        for (const Ref<Object>& object : page->getObjects())
+            if (auto* method = asKindOf<MethodPE>(object.get());
+                method && method->getCallType() != MethodPE::kCallIrregular)
+                ++count;
+    }
+    return count;
+}
+
 Ref<ObjectPropInt> countProperty(const char* name, std::int64_t count)
 {
     // The property holds an int: a count beyond it shows as the largest.
@@ -249,8 +264,7 @@ Ref<VectorObject> FunctionStatisticsPE::getChildren()
         m_filters = makeMethodFilters(m_image.get());
         for (const Ref<FilterVectorPE>& filter : m_filters)
             filter->walk(nullptr);
-        m_functionCount = countOnPages(*m_image, MethodPE::staticClass(),
-                                       [](const PagePE* page) { return isCodePage(page); });
+        m_functionCount = countFunctions(*m_image);
     }
     enum {
         kUnreferenced,

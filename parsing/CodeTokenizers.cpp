@@ -3,6 +3,7 @@
 #include "parsing/CodeDictionaries.h"
 #include "parsing/CodeKeywordTables.h"
 
+#include <algorithm>
 #include <cctype>
 #include <utility>
 
@@ -65,6 +66,22 @@ Token TokenizerCode::makeToken(int code)
     return Tokenizer::makeToken(code);
 }
 
+void TokenizerCode::decodeInput(std::vector<std::uint8_t>& bytes)
+{
+    constexpr std::uint8_t kMark[] = {0xEF, 0xBB, 0xBF};
+    m_byteOrderMark = bytes.size() >= 3 && std::equal(kMark, kMark + 3, bytes.begin());
+}
+
+Token TokenizerCode::nextToken()
+{
+    if (!std::exchange(m_byteOrderMark, false))
+        return Tokenizer::nextToken();
+    RowStringTokenizer& row = getRowReader();
+    row.setToken(0, 3);
+    row.skipToken();
+    return getDictionary()->getWhiteSpaceToken(row.getToken());
+}
+
 // A literal up to its closing quote. Without the quote on the row, or on a row a backslash
 // joins to it, the quote is left to the scanner as an operator and the rest of the row reads
 // as code.
@@ -122,6 +139,8 @@ Token LineTokenizerCode::literalRow()
 
 Token LineTokenizerCode::nextToken()
 {
+    if (!TokenizerCode::isPlainPlace())
+        return TokenizerCode::nextToken();
     RowStringTokenizer& row = getRowReader();
     if (m_openQuote != 0 && row.getPosition() == 0 && !row.isAtEnd())
         return literalRow();
@@ -195,6 +214,25 @@ Token LineTokenizerJava::makeToken(int code)
 LineTokenizerCSharp::LineTokenizerCSharp() : Extends(make<TokenDictionaryCSharp>())
 {
     setIdentifierChars("_");
+}
+
+Token LineTokenizerCSharp::makeToken(int code)
+{
+    RowStringTokenizer& row = getRowReader();
+    const std::string_view before = row.getRow().substr(0, static_cast<std::size_t>(row.getTokenStart()));
+    const bool verbatim = before.ends_with("@") || before.ends_with("@$");
+    if (code != kOpDoubleQuote || !verbatim)
+        return Extends::makeToken(code);
+    std::string text(parseMultiLineText("\"").view());
+    // A doubled quote is a quote of the text: the string goes on after it.
+    while (text.size() >= 2 && text.back() == '"' && !row.isAtEnd() &&
+           row.getRow()[static_cast<std::size_t>(row.getPosition())] == '"') {
+        row.startToken();
+        row.setToken(row.getPosition(), row.getPosition() + 1);
+        const String more = parseMultiLineText("\"");
+        text += more.view();
+    }
+    return getDictionary()->getStringToken(text);
 }
 
 LineTokenizerOlvani::LineTokenizerOlvani() : Extends(make<TokenDictionaryOlvani>()) {}

@@ -29,8 +29,12 @@ public:
     explicit TokenizerCode(Ref<TokenDictionary> dictionary);
 
     Token makeToken(int code) override;
+    // A UTF-8 byte-order mark that starts the input reads as white space: the code starts after it.
+    Token nextToken() override;
+    bool isPlainPlace() const override { return !m_byteOrderMark; }
 
 protected:
+    void decodeInput(std::vector<std::uint8_t>& bytes) override;
     // Strings and character literals keep their quotes and end on their row, "#" words their "#", a block
     // comment its "/*" and "*/" (a row between them may be a bare word); numbers run over every letter, digit
     // and "_", as names do.
@@ -49,6 +53,8 @@ private:
     void setCodeSettings();
     Token literalToken(char quote);
     bool m_literalsJoinRows = false;
+    // The input starts with a byte-order mark not read yet.
+    bool m_byteOrderMark = false;
     // The row (by its serial) of the last "//"; a new row ends the line comment.
     std::uint64_t m_lineCommentRow = UINT64_MAX;
 };
@@ -61,7 +67,10 @@ public:
     explicit LineTokenizerCode(Ref<TokenDictionary> dictionary) : Extends(std::move(dictionary)) {}
 
     Token nextToken() override;
-    bool isPlainPlace() const override { return !m_insideComment && m_openQuote == 0; }
+    bool isPlainPlace() const override
+    {
+        return !m_insideComment && m_openQuote == 0 && Extends::isPlainPlace();
+    }
 
     bool isInsideComment() const { return m_insideComment; }
     // Also forgets a literal the last input ended in.
@@ -107,11 +116,15 @@ public:
     Token makeToken(int code) override;
 };
 
-// C# names do not take "$" (it marks an interpolated string there).
+// C# names do not take "$" (it marks an interpolated string there). A verbatim string
+// (@"...", $@"...", @$"...") is one string token up to its closing quote, across rows: a
+// backslash escapes nothing there and "" stands for a quote.
 class LineTokenizerCSharp : public Extends<LineTokenizerCSharp, LineTokenizerCode> {
 public:
     static constexpr const char* s_className = "LineTokenizerCSharp";
     LineTokenizerCSharp();
+
+    Token makeToken(int code) override;
 };
 
 class LineTokenizerOlvani : public Extends<LineTokenizerOlvani, LineTokenizerCode> {

@@ -39,11 +39,16 @@ public:
     // The document's name, which the result takes as its name.
     const String& getName() const { return m_name; }
     void setName(String name) { m_name = std::move(name); }
+    // What the last parse left unread and why, a line each, for the log of the run that asked.
+    const std::vector<String>& getNotes() const { return m_notes; }
 
 protected:
+    void addNote(String note) { m_notes.push_back(std::move(note)); }
+
     Ref<TokenizeObject> m_input;
     Ref<workspace::DataFile> m_sourceFile;
     String m_name;
+    std::vector<String> m_notes;
 };
 
 class TextParser : public Extends<TextParser, Parser> {

@@ -13,12 +13,12 @@ int TokenParser::linesOf(Token token) const
     const std::string_view text = m_dictionary->getText(token);
     if (text.find('\n') == std::string_view::npos && text.find('\r') == std::string_view::npos)
         return 0;
-    int joined = 0;
-    for (std::size_t at = text.find('\\'); at != std::string_view::npos; at = text.find('\\', at + 2)) {
-        const std::size_t end = at + 1 < text.size() && text[at + 1] == '\r' ? at + 2 : at + 1;
-        joined += end < text.size() && (text[end] == '\n' || text[end - 1] == '\r') ? 1 : 0;
-    }
-    return joined;
+    // Every row the literal runs over: those a backslash joins in C, those of a Java text block
+    // or a C# verbatim string. A CR LF is one line end.
+    int ends = 0;
+    for (std::size_t i = 0; i < text.size(); ++i)
+        ends += text[i] == '\n' || (text[i] == '\r' && (i + 1 == text.size() || text[i + 1] != '\n')) ? 1 : 0;
+    return ends;
 }
 
 Token TokenParser::peekAt(int n) const

@@ -68,7 +68,8 @@ public:
     int ungetTokens(int n);
 
     // Line ends passed so far: line end tokens, and with the tokens' dictionary set, the line
-    // ends a backslash joins inside a C string or character literal, which is one token.
+    // ends inside a string or character literal that runs over rows as one token (joined by a
+    // backslash in C, a Java text block, a C# verbatim string).
     int getLineCount() const { return m_lineCount; }
     void setDictionary(Ref<TokenDictionary> dictionary) { m_dictionary = std::move(dictionary); }
     int getReadIndex() const { return m_readIndex; }

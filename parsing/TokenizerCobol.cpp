@@ -428,6 +428,19 @@ Token TokenizerCobol::codeToken()
         token = d.getWhiteSpaceToken(text);
         break;
     case kScanIdentifier:
+        if (!text.empty() && text[0] == '-' &&
+            std::all_of(text.begin() + 1, text.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
+            (text.size() >= 2 || (at(end) == '.' && std::isdigit(static_cast<unsigned char>(at(end + 1)))))) {
+            // A minus that starts a word of digits makes a signed literal: "-1", "-12.5", "-.5".
+            if (at(end) == '.' && std::isdigit(static_cast<unsigned char>(at(end + 1)))) {
+                ++end;
+                while (std::isdigit(static_cast<unsigned char>(at(end))))
+                    ++end;
+                r.setToken(start, end);
+            }
+            token = d.getNumberToken(r.getToken());
+            break;
+        }
         token = d.getNameToken(text);
         m_afterPicture = token.isKeyword(kCobolPic) || (m_afterPicture && token.isKeyword(kCobolIs)) ||
                          (text.size() == 7 && upperCase(text) == "PICTURE");
@@ -492,6 +505,20 @@ Token TokenizerCobol::codeToken()
         token = Token(code, Token::kOperator);
         break;
     }
+    case kCobolPeriod:
+        // A point that starts a word and a digit follows is a decimal literal (".75"); the period
+        // that ends a sentence is followed by a blank.
+        if (std::isdigit(static_cast<unsigned char>(at(end))) &&
+            (start == 0 ||
+             !std::isalnum(static_cast<unsigned char>(row[static_cast<std::size_t>(start - 1)])))) {
+            while (std::isdigit(static_cast<unsigned char>(at(end))))
+                ++end;
+            r.setToken(start, end);
+            token = d.getNumberToken(r.getToken());
+            break;
+        }
+        token = Tokenizer::makeToken(code);
+        break;
     case kCobolStar:
         if (at(end) == '>') {
             end = limit;

@@ -1,4 +1,4 @@
-// The tokenizer of COBOL sources (file kind 10: .cbl, .cpy, .sqb). Its dictionary knows 86
+// The tokenizer of COBOL sources (file kind 10: .cbl, .cob, .cpy, .sqb). Its dictionary knows 86
 // upper-case words, matched whatever their case, and 15 operators; "-" and "_" stand inside
 // names, so "WORKING-STORAGE" and "END-IF" are one word each. Literals in double quotes and in
 // apostrophes end at their partner on the row (a doubled quote stands for itself inside), and

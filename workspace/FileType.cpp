@@ -23,7 +23,8 @@ constexpr bool T = true;
 constexpr bool B = false;
 
 // The extension table: row number, extension, file-kind id, text or binary, family. ".c" files
-// take the C kind (2), so that they are tokenized and parsed as C, not C++.
+// take the C kind (2), so that they are tokenized and parsed as C, not C++. ".cob", the
+// default of the free COBOL compilers, comes last so that the rows before keep their numbers.
 constexpr Row kRows[] = {
     {"olv", 1, T, 1, false},   {"c", 2, T, 1, false},     {"cpp", 3, T, 1, false},
     {"h", 3, T, 1, false},     {"inl", 3, T, 1, false},   {"hpp", 3, T, 1, false},
@@ -54,9 +55,9 @@ constexpr Row kRows[] = {
     {"pdf", 49, B, 8, false},  {"ps", 50, T, 8, false},   {"zip", 51, B, 7, false},
     {"jar", 52, B, 7, false},  {"cab", 53, B, 7, false},  {"gz", 59, B, 7, false},
     {"tar", 60, B, 7, false},  {"mdb", 62, B, 9, false},  {"sql", 18, T, 8, false},
-    {"dbx", 61, B, 9, false},
+    {"dbx", 61, B, 9, false},  {"cob", 10, T, 1, false},
 };
-static_assert(std::size(kRows) == 88);
+static_assert(std::size(kRows) == 89);
 
 // Files of a web location are pages: they take the "html" row.
 constexpr int kHtmlRow = 35;

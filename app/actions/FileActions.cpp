@@ -19,6 +19,9 @@ namespace olv::app {
 
 namespace {
 
+// The kind of workspace and project files (".src", ".olvproj"), which are object archives.
+constexpr int kWorkspaceKind = 63;
+
 workspace::DataFile* fileOf(const ActionContext& context)
 {
     return dynamic_cast<workspace::DataFile*>(context.object);
@@ -126,7 +129,10 @@ Ref<Object> TextParseAction::perform(ActionContext& context)
     parser->setDataFile(file);
     parser->setName(file->getFileName());
     parser->setTokenInput(tokens.get());
-    return parser->parse();
+    Ref<Object> parsed = parser->parse();
+    for (const String& note : parser->getNotes())
+        logLine(context, note);
+    return parsed;
 }
 
 BinaryParseAction::BinaryParseAction(IActionRegistry* registry) : Extends(registry, "parse")
@@ -229,7 +235,7 @@ int ObjectFileParseAction::canHandle(ActionContext& context)
     if (!file)
         return 0;
     const int kind = workspace::FileType::forObject(*file)->getKind();
-    return kind == 0 || kind == 63 || kind == 64 ? 1 : 0;
+    return kind == 0 || kind == kWorkspaceKind || kind == workspace::FileType::kDefaultKind ? 1 : 0;
 }
 
 Ref<Object> ObjectFileParseAction::perform(ActionContext& context)
@@ -248,8 +254,12 @@ Ref<Object> ObjectFileParseAction::perform(ActionContext& context)
                 break;
             got += static_cast<std::size_t>(n);
         }
-        if (!Archive::hasMagic({bytes.data(), got}))
+        if (!Archive::hasMagic({bytes.data(), got})) {
+            // A file of an unknown kind is only probed: not being an archive is no error.
+            if (workspace::FileType::forObject(*file)->getKind() != kWorkspaceKind)
+                return nullptr;
             throw ArchiveException(file->getPath() + ": not an object archive");
+        }
         const std::vector<std::uint8_t> rest = readAll(*in);
         bytes.insert(bytes.end(), rest.begin(), rest.end());
         Archive archive(file->getPath(), bytes);

@@ -23,7 +23,8 @@ public:
 };
 
 // "parse" of text kinds: the file's tokens (through "tokenize", so from the cache when the
-// file is unchanged) handed to its kind's parser.
+// file is unchanged) handed to its kind's parser; what the parser notes it left unread is a line
+// each in the run's log.
 class TextParseAction : public Extends<TextParseAction, FileActionImpl> {
 public:
     static constexpr const char* s_className = "TextParseAction";
@@ -90,8 +91,9 @@ public:
 // "parse" of object archives: files of the kinds 0, 63 (workspaces, projects) and 64 (unknown
 // extensions) read back through the runtime's archive, which creates only registered
 // persistable classes. A file that does not start like an archive is refused after its first
-// bytes; a failure is one line in the run's log and gives none, so the next "parse" action
-// tries.
+// bytes, silently when its extension is unknown (most such files are simply of another kind);
+// a workspace or project file that is no archive, and any archive that fails to read, is one
+// line in the run's log. Either way it gives none, so the next "parse" action tries.
 class ObjectFileParseAction : public Extends<ObjectFileParseAction, StaticAction> {
 public:
     static constexpr const char* s_className = "ObjectFileParseAction";

@@ -10,6 +10,7 @@
 
 #include "app/actions/ui/ObjectActions.h"
 
+#include "platform/runtime/CodeModule.h"
 #include "platform/runtime/FileBytes.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/ImageViewer.h"
@@ -152,11 +153,21 @@ TEST_F(JpegShow, TheJpgViewerShowsThePictureOrWhyNot)
     EXPECT_TRUE(viewer->load(m_dir.path("s420.jpg")));
     EXPECT_EQ(viewer->getImage().width(), 64);
     EXPECT_EQ(viewer->getShownText(), "");
+    // A kind of JPEG left out is said in the view, and is no fault on the trace (the terminal).
+    std::vector<std::string> traced;
+    const CodeModule::TraceHook oldTrace =
+        CodeModule::setTraceHook([&](const String& text) { traced.push_back(text.str()); });
     EXPECT_FALSE(viewer->load(m_dir.path("prog.jpg")));
     EXPECT_TRUE(viewer->getImage().isNull());
     EXPECT_NE(viewer->getShownText().str().find("JPEG: progressive images are not supported"),
               std::string::npos)
         << viewer->getShownText().str();
+    EXPECT_TRUE(traced.empty()) << ::testing::PrintToString(traced);
+    // A damaged file is a fault: traced.
+    m_dir.writeBytes("cut.jpg", {0xFF, 0xD8, 0xFF, 0xD9});
+    EXPECT_FALSE(viewer->load(m_dir.path("cut.jpg")));
+    CodeModule::setTraceHook(oldTrace);
+    EXPECT_EQ(traced.size(), 1u);
 }
 
 } // namespace

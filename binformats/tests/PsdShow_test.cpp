@@ -115,7 +115,7 @@ TEST_F(PsdShow, ShowOpensTheCompositeAndALayer)
     ObjectPsdLayer* layer = document->getLayer(0);
     frame = run(layer, kPsdShowCommand);
     ASSERT_NE(frame, nullptr);
-    EXPECT_EQ(frame->getTitle(), layer->toString());
+    EXPECT_EQ(frame->getTitle(), "Layer") << "titled as the tree shows the layer, not by its class";
     shown = shownImage(frame);
     ASSERT_NE(shown, nullptr);
     ASSERT_EQ(shown->width(), 40);

@@ -44,6 +44,11 @@ bool ParsedImageViewer::loadBytes(IByteArray* bytes, const String& name)
     Ref<ui::Image> image;
     try {
         image = decode(bytes, Path::getFileName(name));
+    } catch (const UnsupportedOperationException& e) {
+        // A file of a kind left out: the view tells why, and that is no fault to trace.
+        m_lastError.note(name.isEmpty() ? e.getMessage() : name + ": " + e.getMessage());
+        showText(getLastError());
+        return false;
     } catch (const Throwable& e) {
         m_lastError.keep(e, name);
         showText(getLastError());

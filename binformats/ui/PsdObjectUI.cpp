@@ -107,7 +107,9 @@ Ref<Object> showPsd(Object* object, app::ObjectActions* actions)
         return nullptr;
     }
     auto holder = make<ui::ObjectImage>(image);
-    return actions->openViewer(holder.get(), object->toString());
+    // Titled as the tree shows the node: a layer is "Layer", not its class.
+    app::ActionContext context = actions->makeContext(object);
+    return actions->openViewer(holder.get(), actions->getCaption(context));
 }
 
 bool savePsdAs(Object* object)

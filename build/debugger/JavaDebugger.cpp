@@ -6,6 +6,11 @@
 #include "workspace/FileType.h"
 
 #include "platform/runtime/Path.h"
+#include "platform/runtime/Values.h"
+
+#include <algorithm>
+#include <optional>
+#include <string_view>
 
 namespace olv::build {
 
@@ -15,6 +20,7 @@ constexpr int kJavaSource = 5;
 constexpr std::string_view kBreakpointHit = "Breakpoint hit:";
 constexpr std::string_view kStepCompleted = "Step completed:";
 constexpr std::string_view kAllSuspended = "All threads suspended.";
+constexpr std::string_view kExceptionOccurred = "Exception occurred:";
 
 std::mutex s_currentLock;
 Ref<JavaDebugger> s_current;
@@ -22,6 +28,32 @@ Ref<JavaDebugger> s_current;
 bool isJavaSourceName(const String& fileName)
 {
     return Path::getExtension(fileName).toLowerCase() == "java";
+}
+
+// A line that reports a stop: its title for the log and the text from "thread=" on (empty
+// when the line ends after its kind, as "Step completed: " before a breakpoint's line does).
+struct JdbStop {
+    String title;
+    String where;
+};
+
+std::optional<JdbStop> readJdbStop(const String& line)
+{
+    const std::string_view text = line.view();
+    for (const std::string_view kind : {kBreakpointHit, kStepCompleted})
+        if (text.substr(0, kind.size()) == kind)
+            return JdbStop{String(kind),
+                           line.substring(std::min(line.length(), static_cast<int>(kind.size()) + 1))};
+    // "Exception occurred: java.lang.X (uncaught)"thread=main", Loop.main(), line=37 bci=127":
+    // jdb waits at the throw.
+    if (text.substr(0, kExceptionOccurred.size()) == kExceptionOccurred) {
+        int at = line.indexOf("\"thread=");
+        if (at < 0)
+            at = line.indexOf("thread=");
+        if (at > 0)
+            return JdbStop{line.substring(0, at).trim(), line.substring(at)};
+    }
+    return std::nullopt;
 }
 
 } // namespace
@@ -116,14 +148,11 @@ void JavaDebugger::body()
 
 void JavaDebugger::handleLine(const app::LogWriter& log, const String& line)
 {
-    const std::string_view text = line.view();
-    for (const std::string_view kind : {kBreakpointHit, kStepCompleted})
-        if (text.substr(0, kind.size()) == kind) {
-            handleStop(log, String(kind),
-                       line.substring(std::min(line.length(), static_cast<int>(kind.size()) + 1)));
-            return;
-        }
-    if (text.substr(0, kAllSuspended.size()) == kAllSuspended) {
+    if (const std::optional<JdbStop> stop = readJdbStop(line)) {
+        handleStop(log, stop->title, stop->where);
+        return;
+    }
+    if (line.view().substr(0, kAllSuspended.size()) == kAllSuspended) {
         m_suspended.store(true);
         return;
     }
@@ -137,17 +166,37 @@ void JavaDebugger::handleStop(const app::LogWriter& log, const String& kind, con
 {
     if (!m_suspended.exchange(true))
         stateChanged();
-    const Ref<app::LogItem> item = make<app::LogItem>(kind);
+    PromptLineReader& reader = getReader();
+    String title = kind;
+    String where = rest;
+    std::optional<String> prompt;
+    // A step that ends on a breakpoint's line says "Step completed: " alone, and the breakpoint's
+    // stop on the next line: one stop, where the breakpoint says.
+    if (rest.trim().isEmpty() && waitForInput(kStopTimeoutMs)) {
+        const String next = reader.readLine();
+        const std::optional<JdbStop> nextStop = readJdbStop(next);
+        if (reader.lastEnd() == PromptLineReader::End::Prompt) {
+            prompt = next;
+            where = String();
+        } else if (nextStop) {
+            title = kind + " " + nextStop->title;
+            where = nextStop->where;
+        } else {
+            where = next;
+        }
+    }
+    const Ref<app::LogItem> item = make<app::LogItem>(title);
     const app::LogWriter stop(log, item.get());
-    const Ref<SuspendedState> state = parseStopLine(rest);
+    const Ref<SuspendedState> state = parseStopLine(where);
     if (state)
         stop.add(state.get());
     else
-        writeOutput(stop, rest);
+        writeOutput(stop, where);
     // The source line jdb prints after the stop, and its prompt; a prompt in its place (jdb found
     // no source) ends the stop at once.
-    PromptLineReader& reader = getReader();
-    if (waitForInput(kStopTimeoutMs)) {
+    if (prompt) {
+        stop.addText(*prompt);
+    } else if (waitForInput(kStopTimeoutMs)) {
         const String next = reader.readLine();
         if (reader.lastEnd() == PromptLineReader::End::Prompt) {
             stop.addText(next);
@@ -238,7 +287,8 @@ void JavaDebugger::setBreakpoint(const String& object, int line)
 
 void JavaDebugger::clearBreakpoint(const String& object, int line)
 {
-    doCommand("clear breakpoint", "clear " + object + ":" + String::valueOf(line) + "\n",
+    // jdb clears a breakpoint by the class it was set in, as "stop at" names it.
+    doCommand("clear breakpoint", "clear " + breakpointClass(object) + ":" + String::valueOf(line) + "\n",
               kBreakpointTimeoutMs);
 }
 

@@ -157,8 +157,14 @@ String javaToolProgram(const String& rootDir, const String& tool, String* notice
 
 JavaLaunch javacLaunch(const SettingsJavaCompile& settings, const String& sourcePath)
 {
+    return javacLaunch(settings, folderOf(sourcePath), {sourcePath});
+}
+
+JavaLaunch javacLaunch(const SettingsJavaCompile& settings, const String& folder,
+                       const std::vector<String>& sources, const String& argumentFile)
+{
     JavaLaunch launch;
-    launch.directory = folderOf(sourcePath);
+    launch.directory = folder.isEmpty() ? String(".") : folder;
     launch.argv.push_back(javaToolProgram(settings.m_strRootDir, settings.m_strCompiler, &launch.notice));
     const std::uint8_t flags = settings.m_flags;
     if (flags & SettingsJavaCompile::kDeprecation)
@@ -176,7 +182,10 @@ JavaLaunch javacLaunch(const SettingsJavaCompile& settings, const String& source
         launch.outputFolder = entries.front();
         launch.argv.insert(launch.argv.end(), {"-d", entries.front(), "-classpath", joinEntries(entries)});
     }
-    launch.argv.push_back(sourcePath);
+    if (!argumentFile.isEmpty())
+        launch.argv.push_back("@" + argumentFile);
+    else
+        launch.argv.insert(launch.argv.end(), sources.begin(), sources.end());
     return launch;
 }
 

@@ -62,6 +62,10 @@ std::vector<String> classPathEntries(const String& classPath, const String& base
 String javaToolProgram(const String& rootDir, const String& tool, String* notice = nullptr);
 
 JavaLaunch javacLaunch(const SettingsJavaCompile& settings, const String& sourcePath);
+// javac on many sources at once, in `folder` (the base of a relative class path). The sources
+// follow the switches, or `argumentFile` ("@" and its path) stands for them when it is given.
+JavaLaunch javacLaunch(const SettingsJavaCompile& settings, const String& folder,
+                       const std::vector<String>& sources, const String& argumentFile = String());
 JavaLaunch javaLaunch(const SettingsJavaRun& settings, const String& className, const String& folder);
 // `hostFolder` holds the program's applet host, used when the viewer is the default name and
 // no such program is found; empty means the configured viewer is always started.

@@ -11,7 +11,9 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <filesystem>
+#include <set>
 
 namespace olv::build {
 namespace {
@@ -104,6 +106,111 @@ TEST(CppBuildPeer, ConsoleProgramWithTheSystemsCompilers)
             const ::olv::testing::PeerResult run = ::olv::testing::runPeer({program.str()});
             EXPECT_EQ(run.out, "Hello from the samples: 2 + 3 = 5 (MyLib)\n");
         }
+}
+
+// A project as Visual C++ 6 writes them, made here: "/machine:I386" on its link line, a definition
+// without value ("/D OPT_API="), exceptions turned off ("/GX-"), Windows libraries, and only
+// Microsoft configurations; its second file once C, once C++. Built with no configuration named,
+// as Build on its file does: its default one. gcc makes 32-bit code where its 32-bit libraries
+// for the language are there (what gcc -m32 itself links says) and drops the machine with a
+// warning otherwise; the MinGW programs import only the system's DLLs.
+TEST(CppBuildPeer, AVisualCpp6ProjectWithTheGnuPresets)
+{
+    testing::registerClasses();
+    const auto text = [](const char* second) {
+        return std::string(
+                   "CFG=Opt - Win32 Release\n"
+                   "!IF  \"$(CFG)\" == \"Opt - Win32 Debug\"\n"
+                   "# PROP Output_Dir \"Debug\"\n# PROP Intermediate_Dir \"Debug\"\n"
+                   "# ADD CPP /nologo /W3 /Od /D \"WIN32\" /FD /c\n"
+                   "LINK32=link.exe\n# ADD LINK32 kernel32.lib /nologo /subsystem:console /machine:I386\n"
+                   "!ELSEIF  \"$(CFG)\" == \"Opt - Win32 Release\"\n"
+                   "# PROP Output_Dir \"Release\"\n# PROP Intermediate_Dir \"Release\"\n"
+                   "# ADD CPP /nologo /W3 /GX- /GR- /O2 /D \"WIN32\" /D OPT_API= /D \"NDEBUG\" /FD /c\n"
+                   "LINK32=link.exe\n"
+                   "# ADD LINK32 kernel32.lib user32.lib /nologo /subsystem:console /machine:I386 "
+                   "/out:\"Release/Opt.exe\"\n"
+                   "!ENDIF\n"
+                   "# Begin Target\n# Name \"Opt - Win32 Debug\"\n# Name \"Opt - Win32 Release\"\n"
+                   "# Begin Group \"Source Files\"\n"
+                   "# Begin Source File\nSOURCE=.\\opt.c\n# End Source File\n"
+                   "# Begin Source File\nSOURCE=.\\") +
+               second + "\n# End Source File\n# End Group\n# End Target\n";
+    };
+    // What the system's gcc links with -m32 by itself, for each language.
+    ::olv::testing::TempDir probes;
+    const auto links32 = [&](const char* driver, const char* language, const char* program) {
+        return ::olv::testing::runPeerRaw(
+                   {driver, "-m32", "-x", language, "-o", probes.path("probe").str(), "-"},
+                   probes.path().str(), {}, program)
+                   .exitCode == 0;
+    };
+    const bool c32 = links32("gcc", "c", "int main(void) { return 0; }\n");
+    // A system whose kernel runs no 32-bit programs still links them.
+    bool runs32 = false;
+    try {
+        runs32 = c32 && ::olv::testing::runPeerRaw({probes.path("probe").str()}).exitCode == 0;
+    } catch (const std::exception&) {
+    }
+    const bool cpp32 =
+        links32("g++", "c++", "#include <string>\nint main() { return (int)std::string().size(); }\n");
+    const std::vector<std::pair<const char*, const char*>> presets = {
+        {"GNU gcc (this system)", ""}, {"MinGW Gcc", "pei-i386"}, {"MinGW-w64 x86_64", "pei-x86-64"}};
+    for (const auto& [presetName, format] : presets)
+        for (const char* second : {"names.c", "names.cpp"}) {
+            SCOPED_TRACE(std::string(presetName) + ", " + second);
+            ::olv::testing::TempDir dir;
+            dir.write("opt.c", "#include <stdio.h>\nconst char* name_of(int);\n"
+                               "OPT_API int opt_value(void) { return 42; }\n"
+                               "int main(void)\n{\n    printf(\"%s %d %d\\n\", name_of(1), opt_value(), "
+                               "(int)sizeof(void*));\n    return 0;\n}\n");
+            dir.write("names.c", "const char* name_of(int n) { return n ? \"opt\" : \"\"; }\n");
+            dir.write("names.cpp", "#include <string>\nstatic std::string g_name(\"opt\");\n"
+                                   "extern \"C\" const char* name_of(int) { return g_name.c_str(); }\n");
+            const std::string project = testing::crlf(text(second));
+            const String file = dir.write("Opt.dsp", project);
+            const Ref<BuildProject> read = testing::readProject(project, "Opt");
+            read->setFileName(file);
+            const testing::BuildRun run =
+                testing::buildWith(testing::presetNamed(presetName), read.get(), nullptr);
+            ASSERT_TRUE(run.ok) << testing::joined(run.lines);
+            EXPECT_THAT(
+                run.lines,
+                Contains("--------------------Configuration: Opt - Win32 Release--------------------"));
+            EXPECT_THAT(run.lines,
+                        Contains("Opt.exe - 0 error(s), " + std::to_string(run.warnings) + " warning(s)"));
+            EXPECT_THAT(run.lines, ::testing::Not(Contains(HasSubstr("Switch /kernel32"))));
+            const String program = dir.path("Release/Opt.exe");
+            const bool dropsMachine =
+                std::string(format) == "pei-x86-64" ||
+                (std::string(format).empty() && !(std::string(second) == "names.c" ? c32 : cpp32));
+            if (dropsMachine)
+                EXPECT_THAT(run.lines,
+                            Contains(HasSubstr("Switch /machine:I386 dropped: the preset makes x64 code")));
+            else
+                EXPECT_THAT(run.lines, ::testing::Not(Contains(HasSubstr("machine"))));
+            if (std::string(format).empty()) {
+                const std::string header = ::olv::testing::runPeer({"objdump", "-f", program.str()}).out;
+                EXPECT_THAT(header,
+                            HasSubstr(dropsMachine ? "file format elf64-x86-64" : "file format elf32-i386"));
+                EXPECT_THAT(run.lines, Contains(HasSubstr(
+                                           "Library kernel32.lib dropped: only Windows programs take it")));
+                if (dropsMachine || runs32)
+                    EXPECT_EQ(::olv::testing::runPeer({program.str()}).out,
+                              dropsMachine ? "opt 42 8\n" : "opt 42 4\n");
+                continue;
+            }
+            const std::string pe = objdump(program, "-p");
+            EXPECT_THAT(pe, HasSubstr(std::string("file format ") + format));
+            std::set<std::string> imports;
+            for (std::size_t at = pe.find("DLL Name: "); at != std::string::npos;
+                 at = pe.find("DLL Name: ", at + 1))
+                imports.insert(pe.substr(at + 10, pe.find('\n', at) - at - 10));
+            EXPECT_EQ(imports, (std::set<std::string>{"KERNEL32.dll", "msvcrt.dll"})) << pe;
+        }
+    // What this machine shows of the two ways: 32-bit C where gcc-multilib is there.
+    std::printf("gcc -m32 links C: %s, C++: %s; runs here: %s\n", c32 ? "yes" : "no", cpp32 ? "yes" : "no",
+                runs32 ? "yes" : "no");
 }
 
 // A project of its own: a file that calls what no file defines, and one that does not compile.

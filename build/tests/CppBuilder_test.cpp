@@ -154,9 +154,11 @@ TEST(CppBuilder, GnuPresetTranslatesAndNamesItsOwnSwitches)
     EXPECT_THAT(b.args("stand-gcc"),
                 ElementsAre("stand-gcc", "-Wall", "-D", "X", "-O2", "-c", "-fdiagnostics-color=never", "-o",
                             dir + "/Debug/a.o", dir + "/a.cpp"));
-    // The link names its output where Run looks for it.
-    EXPECT_THAT(b.args("stand-g++"), ElementsAre("stand-g++", dir + "/Debug/a.o", "-luser32", "-mconsole",
-                                                 "-o", dir + "/Debug/App.exe"));
+    // The link names its output where Run looks for it; a Windows program gets the MinGW run-time
+    // libraries linked in.
+    EXPECT_THAT(b.args("stand-g++"),
+                ElementsAre("stand-g++", "-static-libgcc", "-static-libstdc++", dir + "/Debug/a.o",
+                            "-luser32", "-mconsole", "-o", dir + "/Debug/App.exe"));
     EXPECT_EQ(run.warnings, 1);
     EXPECT_THAT(run.lines, Contains(HasSubstr("Switch /Yu dropped")));
     EXPECT_THAT(run.lines, Contains("a.cpp"));
@@ -242,7 +244,7 @@ TEST(CppBuilder, ExitStatusAndToolsThatCannotStart)
     b.project(projectText("# ADD CPP /c\n# ADD LINK32 /nologo\n", file("a.c")));
     const testing::BuildRun silent = b.build("Win32 Debug");
     EXPECT_FALSE(silent.ok);
-    EXPECT_THAT(silent.lines, Contains("Error  : stand-gcc failed with exit status 3"));
+    EXPECT_THAT(silent.lines, Contains("Error : stand-gcc failed with exit status 3"));
     EXPECT_EQ(silent.lines.back(), "App.exe - 1 error(s), 0 warning(s)");
 
     b.preset()->m_strCppTool = "no-such-compiler-anywhere";
@@ -255,7 +257,7 @@ TEST(CppBuilder, ExitStatusAndToolsThatCannotStart)
     ms.project(projectText("# ADD CPP /c\n", file("a.c")));
     const testing::BuildRun windows = ms.build("Win32 Debug");
     EXPECT_THAT(windows.lines,
-                Contains("Error  : cl.exe cannot run on this system; choose a MinGW or GNU preset"));
+                Contains("Error : cl.exe cannot run on this system; choose a MinGW or GNU preset"));
 }
 
 TEST(CppBuilder, ItemsOfParallelCompilesStayInFileOrder)
@@ -278,10 +280,11 @@ TEST(CppBuilder, ItemsOfParallelCompilesStayInFileOrder)
     EXPECT_THAT(order, ElementsAre("a.c", "b.c", "c.c", "d.c", "e.c", "f.c", "g.c", "h.c"));
     for (std::size_t i = 1; i + 2 < run.lines.size(); ++i)
         if (run.lines[i] == "d.c") {
-            EXPECT_THAT(run.lines[i + 1], HasSubstr("/d.c(1) :  one"));
-            EXPECT_THAT(run.lines[i + 2], HasSubstr("/d.c(2) :  two"));
+            EXPECT_THAT(run.lines[i + 1], HasSubstr("/d.c(1) : one"));
+            EXPECT_THAT(run.lines[i + 2], HasSubstr("/d.c(2) : two"));
         }
-    EXPECT_EQ(run.warnings, 16);
+    // Two of each compile, and two of the link, which a program of C runs through the C driver.
+    EXPECT_EQ(run.warnings, 18);
 }
 
 TEST(CppBuilder, StopEndsTheRunningToolAndTheBuild)

@@ -2,8 +2,12 @@
 // are those awk takes from the "SOURCE=" and "!IF "$(CFG)" ==" lines of the same files, for
 // the samples and for generated projects of 1 to 5,000 files in random groups and
 // configurations. awk's lines are the file's own: quotes around a source path are dropped,
-// as the reader drops them.
+// as the reader drops them. The same holds for those projects saved again as project files
+// after edits, whose files and configurations are the edited project's.
 #include "build/tests/DspTestSupport.h"
+
+#include "build/DspWriter.h"
+#include "build/SettingsCppCompiler.h"
 
 #include "testing/Peer.h"
 #include "testing/TempDir.h"
@@ -103,6 +107,49 @@ TEST(DspReaderPeer, GeneratedProjectsAsAwkSeesThem)
         const String path = dir.write("gen.dsp", text);
         expectSameAsAwk(path, text);
         EXPECT_EQ(readerFinds(text).files.size(), static_cast<std::size_t>(files));
+    }
+}
+
+// Each project edited as the commands edit one (a switch added to every configuration, a
+// configuration added from a preset, the first taken out), saved as a project file: awk finds
+// in the saved file what the reader finds, and those are the edited project's files and
+// configurations.
+TEST(DspReaderPeer, SavedProjectsAsAwkSeesThem)
+{
+    std::vector<std::pair<std::string, std::string>> texts;
+    for (const String& name : testing::sampleProjects())
+        texts.emplace_back(name.str(), testing::sampleText(name));
+    std::mt19937 random(141);
+    for (const int files : {1, 17, 300, 2000})
+        texts.emplace_back("generated " + std::to_string(files), testing::generateProject(random, files));
+    ::olv::testing::TempDir dir;
+    for (const auto& [name, text] : texts) {
+        SCOPED_TRACE(name);
+        const Ref<BuildProject> project = testing::readProject(text);
+        const String path = dir.write("saved.dsp", "");
+        project->setFileName(path);
+        for (int i = 0; i < project->getTargetCount(); ++i) {
+            BuildTarget* target = project->getTargetAt(i);
+            auto line = make<BuildCppParams>("CPP");
+            line->setHeader("CPP", 1, false);
+            line->addParam("D", "SAVED=" + String::valueOf(i));
+            target->addProperty(line.get());
+        }
+        auto added = make<BuildTarget>();
+        SettingsCppCompiler::getGlobal()->initBuildTarget(added.get(), 0);
+        project->addChild(added.get());
+        if (project->getTargetCount() > 1)
+            project->removeTarget(project->getTargetAt(0));
+        saveProjectText(*project, path);
+
+        const std::string saved = dir.read("saved.dsp").str();
+        expectSameAsAwk(path, saved);
+        const Ref<BuildProject> again = testing::readProject(saved);
+        EXPECT_EQ(testing::sourceFiles(*again), testing::sourceFiles(*project));
+        std::vector<std::string> configs, edited;
+        testing::collectConfigs(again.get(), configs);
+        testing::collectConfigs(project.get(), edited);
+        EXPECT_EQ(configs, edited);
     }
 }
 

@@ -210,6 +210,13 @@ TEST(DspReader, SwitchLists)
         {"ToolAndSwitch", "LIB32=link.exe -lib", {"[][link.exe]", "[][-lib]"}},
         {"EmptyQuotedValue", "# ADD CPP /Fp\"\" /c", {"[Fp][]", "[c][]"}},
         {"Parentheses", "# ADD CPP /D (a (b \"c d\")) /c", {"[D][(a (b \"c d\"))]", "[c][]"}},
+        {"EmptyDefinition",
+         "# ADD CPP /nologo /D GETOPT_API= /FD /c",
+         {"[nologo][]", "[D][GETOPT_API=]", "[FD][]", "[c][]"}},
+        {"EmptyDefinitionAtLineEnd", "# ADD CPP /D NAME=", {"[D][NAME=]"}},
+        {"SwitchesTurnedOff",
+         "# ADD CPP /GX- /GR- /Gy- /W3 /D \"A-B\"",
+         {"[GX-][]", "[GR-][]", "[Gy-][]", "[W3][]", "[D][A-B]"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

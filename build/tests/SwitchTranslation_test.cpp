@@ -1,6 +1,7 @@
 // Project switches, written for Microsoft-style tools or as the GNU templates write them, turned
 // into the arguments of gcc, the linker driver, windres and ar: each mapped, dropped, warned
-// and refused switch.
+// and refused switch, the switches turned off by a trailing minus, and the machine switch beside
+// the machine the build makes code for.
 #include "build/tests/DspTestSupport.h"
 
 #include "build/GnuSwitchTranslator.h"
@@ -38,6 +39,8 @@ struct Case {
     std::vector<std::string> inputs = {};
     std::string output = "";
     std::string refusal = "";
+    // The machine the build makes code for, when not the preset's.
+    const char* machine = "";
 };
 
 std::vector<std::string> strings(const std::vector<String>& in)
@@ -83,6 +86,18 @@ const std::vector<Case>& cases()
          R::Compiler,
          {{"GX", ""}, {"EHsc", ""}, {"GR", ""}, {"GR", "-"}},
          {"-fexceptions", "-fexceptions", "-frtti", "-fno-rtti"}},
+        {"SwitchesTurnedOff",
+         R::Compiler,
+         {{"GX-", ""},
+          {"EHsc-", ""},
+          {"GR-", ""},
+          {"GR", "-"},
+          {"Gy-", ""},
+          {"Oy-", ""},
+          {"WX-", ""},
+          {"Q-", ""}},
+         {"-fno-rtti", "-fno-rtti", "-fno-omit-frame-pointer", "-Wno-error"},
+         1},
         {"ExceptionsNotForC",
          R::Compiler,
          {{"GX", ""}, {"GR", ""}},
@@ -252,29 +267,39 @@ const std::vector<Case>& cases()
          {{"nodefaultlib", "libc.lib"}, {"force", ""}, {"opt", "ref"}},
          {},
          3},
-        {"OtherMachineRefused",
-         R::Linker,
-         {{"machine", "IA64"}},
-         {},
-         0,
-         kToolchainMicrosoft,
-         Preset::I686,
-         true,
-         {},
-         "",
-         "machine:IA64 refused"},
+        {"OtherMachineDropped", R::Linker, {{"machine", "IA64"}}, {}, 1},
         {"MachineOfTheX64Preset", R::Linker, {{"machine", "X64"}}, {}, 0, kToolchainMicrosoft, Preset::X64},
-        {"X86OnTheX64PresetRefused",
+        {"X86OnTheX64PresetDropped",
+         R::Linker,
+         {{"machine", "I386"}},
+         {},
+         1,
+         kToolchainMicrosoft,
+         Preset::X64},
+        {"X86MadeByTheX64Preset",
          R::Linker,
          {{"machine", "I386"}},
          {},
          0,
          kToolchainMicrosoft,
-         Preset::X64,
+         Preset::Native,
          true,
          {},
          "",
-         "refused"},
+         "",
+         "x86"},
+        {"ProcessorsOfX86MadeByTheX64Preset",
+         R::Compiler,
+         {{"G5", ""}, {"Gz", ""}},
+         {"-march=pentium", "-mrtd"},
+         0,
+         kToolchainMicrosoft,
+         Preset::Native,
+         true,
+         {},
+         "",
+         "",
+         "x86"},
         {"NativeDropsWindowsSwitches",
          R::Linker,
          {{"", "kernel32.lib"},
@@ -339,7 +364,7 @@ TEST(SwitchTranslation, EachSwitch)
         for (const Switch& s : c.switches)
             line->add(make<BuildParam>(s.name, s.value).get());
         GnuSwitchTranslator translator(*presetOf(c.preset));
-        const SwitchTranslation t = translator.translate(c.role, *line, c.kind, c.cplusplus);
+        const SwitchTranslation t = translator.translate(c.role, *line, c.kind, c.cplusplus, c.machine);
         EXPECT_EQ(strings(t.arguments), c.arguments);
         EXPECT_EQ(strings(t.inputs), c.inputs);
         EXPECT_EQ(t.output.str(), c.output);
@@ -367,6 +392,23 @@ TEST(SwitchTranslation, OneWarningPerSwitchAndBuild)
     EXPECT_EQ(nextBuild.translate(ToolRole::Compiler, *line, kToolchainMicrosoft).warnings.size(), 1u);
     EXPECT_TRUE(isWindowsSystemLibrary("KERNEL32"));
     EXPECT_FALSE(isWindowsSystemLibrary("m"));
+}
+
+// The warnings name what the project wrote: a library as a library, a machine with its value.
+TEST(SwitchTranslation, WarningsNameLibrariesAndMachines)
+{
+    testing::registerClasses();
+    auto line = make<BuildParams>("LINK32");
+    line->addParam("", "kernel32.lib");
+    line->addParam("", "-luser32");
+    line->addParam("machine", "I386");
+    line->addParam("", "kernel32.lib");
+    GnuSwitchTranslator translator(*presetOf(Preset::Native));
+    const SwitchTranslation t = translator.translate(ToolRole::Linker, *line, kToolchainMicrosoft);
+    EXPECT_EQ(strings(t.warnings),
+              (std::vector<std::string>{"Library kernel32.lib dropped: only Windows programs take it",
+                                        "Library -luser32 dropped: only Windows programs take it",
+                                        "Switch /machine:I386 dropped: the preset makes x64 code"}));
 }
 
 } // namespace

@@ -1,10 +1,13 @@
 #include "build/ui/BuildCommands.h"
 
 #include "build/CppBuilder.h"
+#include "build/DspWriter.h"
 #include "build/SettingsCppCompiler.h"
 #include "build/ToolLauncher.h"
 #include "build/ui/BuildDialogs.h"
 #include "build/ui/CppTargetOptionsSheet.h"
+
+#include "build/java/JavaCompileAction.h"
 
 #include "app/actions/FileAction.h"
 #include "app/actions/ProjectLog.h"
@@ -17,7 +20,9 @@
 
 #include "platform/runtime/CodeModule.h"
 #include "platform/runtime/FileSystem.h"
+#include "platform/runtime/ModuleRegistry.h"
 #include "platform/runtime/Path.h"
+#include "platform/runtime/TextReaders.h"
 #include "platform/ui/FileDialog.h"
 
 #include <fstream>
@@ -181,11 +186,72 @@ void startProgram(const String& file, ActionContext& context)
         }
         argv.insert(argv.begin(), wine);
     }
+    Ref<Process> process;
     try {
-        Runtime::getRuntime().exec(argv, Path::getPath(file), true);
+        // Both output streams in one pipe, in the order the program writes them.
+        process = Runtime::getRuntime().exec(argv, Path::getPath(file), false, nullptr, true);
     } catch (const Exception& e) {
         say(context, "Cannot run " + file + ": " + e.getMessage());
+        return;
     }
+    // The program reads no input: it sees the end of its input at once.
+    if (const Ref<OutputStream> input = process->getOutputStream())
+        input->close();
+    runningPrograms().add(process.get());
+    auto thread = make<app::ActionThread>(nullptr, [process, file](Object&, ActionContext& kept) {
+        app::LogWriter fallback;
+        if (!kept.logWriter || kept.logWriter->isNull())
+            fallback.setLog(logOf(kept));
+        const app::LogWriter& log = kept.logWriter && !kept.logWriter->isNull() ? *kept.logWriter : fallback;
+        LineNumberReader reader{process->getInputStream()};
+        while (!reader.isEndOfFile()) {
+            const String line = reader.readLine();
+            if (!line.isEmpty() && !log.isNull())
+                log.addText(line);
+        }
+        const int status = process->waitFor();
+        runningPrograms().remove(process.get());
+        if (status != 0 && !log.isNull())
+            log.addText(
+                String::format("%s ended with exit status %d", Path::getFileName(file).c_str(), status));
+    });
+    thread->start(context);
+}
+
+RunningPrograms& runningPrograms()
+{
+    static RunningPrograms* programs = [] {
+        auto* made = new RunningPrograms;
+        // Programs still running when the program ends go with it.
+        globalModuleRegistry().addAtExit([made] { made->stopAll(); });
+        return made;
+    }();
+    return *programs;
+}
+
+void RunningPrograms::add(Process* process)
+{
+    const std::lock_guard guard(m_lock);
+    m_running.emplace_back(process);
+}
+
+void RunningPrograms::remove(Process* process)
+{
+    const std::lock_guard guard(m_lock);
+    std::erase_if(m_running, [process](const Ref<Process>& p) { return p.get() == process; });
+}
+
+void RunningPrograms::stopAll()
+{
+    const std::lock_guard guard(m_lock);
+    for (const Ref<Process>& process : m_running)
+        process->destroy();
+}
+
+int RunningPrograms::count() const
+{
+    const std::lock_guard guard(m_lock);
+    return static_cast<int>(m_running.size());
 }
 
 void runTargetOutput(ActionContext& context)
@@ -267,8 +333,14 @@ bool saveProject(ActionContext& context)
     if (!project || project->getFileName().isEmpty())
         return false;
     try {
-        // Written beside the file and renamed over it: a failed save leaves the old file.
-        project->saveObject(project->getFileName());
+        // Written beside the file and renamed over it: a failed save leaves the old file. A
+        // project read from a project file stays one.
+        if (isProjectTextFile(project->getFileName())) {
+            saveProjectText(*project, project->getFileName());
+            saveWorkspaceDependencies(*project);
+        } else {
+            project->saveObject(project->getFileName());
+        }
     } catch (const Exception& e) {
         globalCodeModule().messageBox("Cannot save " + project->getFileName() + ": " + e.getMessage());
         return false;
@@ -385,7 +457,9 @@ public:
         if (auto* workspace = asKindOf<BuildWorkspace>(model.get())) {
             startWorkspaceBuild(context, workspace);
         } else if (auto* project = asKindOf<BuildProject>(model.get())) {
+            // The project's own configuration and files, not the folder that holds its file.
             ActionContext on(project, context);
+            on.parent = nullptr;
             startBuildThread(on, true);
         }
         return nullptr;
@@ -402,6 +476,7 @@ public:
         const Ref<Object> model = parsedModel(context);
         if (BuildProject* project = firstProject(model.get())) {
             ActionContext on(project, context);
+            on.parent = nullptr;
             runProjectOutput(on);
         }
         return nullptr;
@@ -429,8 +504,27 @@ Ref<BuildProject> folderProject()
     return Ref<BuildProject>(settings->getProjectTemplateAt(settings->m_nCurrentProject));
 }
 
+// A folder of Java sources builds in one javac run, on a worker as a C build does.
+void startJavaFolderBuild(ActionContext& context, workspace::FileSet* folder)
+{
+    buildRunning() = true;
+    const Ref<workspace::FileSet> keep(folder);
+    auto thread = make<app::ActionThread>(nullptr, [keep](Object&, ActionContext& kept) {
+        runJob(
+            logOf(kept), keep->toString(),
+            [&](const app::LogWriter& writer) {
+                const std::vector<String> sources = javaSourcesOf(keep->getPath());
+                writer.addText(String::format("javac: %zu source(s)", sources.size()));
+                compileJavaSources(keep->getPath(), sources, writer);
+            },
+            kept.objectActions);
+    });
+    thread->start(context);
+    postUpdate(context);
+}
+
 // "build" (Build (selection only): the folder's files, nothing else) and "run" of a folder of
-// C files, with the current template's configuration.
+// C files, with the current template's configuration; "build" of a folder of Java sources.
 class FolderAction : public Extends<FolderAction, CodeObject, app::IFileSetAction> {
 public:
     static constexpr const char* s_className = "BuildFolderAction";
@@ -440,10 +534,17 @@ public:
     int canPerform(ActionContext& context) override
     {
         auto* folder = dynamic_cast<workspace::FileSet*>(context.object);
-        return folder && !(m_build && buildRunning()) && holdsSources(folder) ? 1 : 0;
+        if (!folder || (m_build && buildRunning()))
+            return 0;
+        return holdsSources(folder) || (m_build && holdsJavaSources(folder->getPath())) ? 1 : 0;
     }
     int perform(ActionContext& context) override
     {
+        auto* folder = dynamic_cast<workspace::FileSet*>(context.object);
+        if (m_build && folder && !holdsSources(folder)) {
+            startJavaFolderBuild(context, folder);
+            return 1;
+        }
         const Ref<BuildProject> project = folderProject();
         if (!project)
             return 0;

@@ -1,10 +1,13 @@
 // What the build commands do: Build and Build (selection only) on a worker thread with a timed
 // log item ("build " and the name), Stop Build (which also ends the running tool), Run, Clean,
 // Start Debug, Add Dependency, Add Target, Save, Save As, Delete and the project's name; and
-// the "build" and "run" actions of project and workspace files and of folders of C files.
+// the "build" and "run" actions of project and workspace files and of folders of C files, and
+// "build" of folders of Java sources (one javac run of them all).
 //
 // Run starts a program of this system as it is and a Windows program through wine when wine is
-// there. No native debugger is part of the program: Start Debug on a C or C++ project says so.
+// there; what the program writes on its standard output and error goes into the log, a line an
+// item, as it comes. No native debugger is part of the program: Start Debug on a C or C++
+// project says so.
 #pragma once
 
 #include "build/BuildModel.h"
@@ -13,7 +16,11 @@
 #include "app/actions/ActionRegistry.h"
 
 #include "platform/runtime/CodeObject.h"
+#include "platform/runtime/Process.h"
 #include "platform/ui/model/Events.h"
+
+#include <mutex>
+#include <vector>
 
 namespace olv::app {
 class LogWriter;
@@ -61,11 +68,28 @@ void confirmDeleteTarget(app::ActionContext& context, int command);
 void editProjectName(app::ActionContext& context);
 void showTargetOptions(app::ActionContext& context);
 
-// Starts a program a build made: directly, or a Windows program through wine. What cannot be
-// started is said through the context's writer (or its log).
+// Starts a program a build made: directly, or a Windows program through wine, with an empty
+// input; a thread puts its output lines into the context's writer (or its log), then its exit
+// status when that is not 0. What cannot be started is said there too.
 void startProgram(const String& file, app::ActionContext& context);
 
-// The "build" and "run" actions of project and workspace files and of folders of C files.
+// The programs Run started that still run; they are ended when the program ends.
+class RunningPrograms {
+public:
+    void add(Process* process);
+    void remove(Process* process);
+    void stopAll();
+    int count() const;
+
+private:
+    mutable std::mutex m_lock;
+    std::vector<Ref<Process>> m_running;
+};
+RunningPrograms& runningPrograms();
+
+// The "build" and "run" actions of project and workspace files (each project's default
+// configuration when the settings' current one is not the project's) and of folders of C
+// files; "build" of folders of Java sources.
 void registerBuildActions(app::IActionRegistry* registry);
 
 } // namespace olv::build

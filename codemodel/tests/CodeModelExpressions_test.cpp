@@ -487,7 +487,7 @@ TEST_F(CodeModelExpressions, ClassesAreMadeByNameOnTheirBaseWithTheirOwnFields)
          "StatementC",
          {"m_tag", "m_name", "m_enumNames", "m_enumValues", "m_lineFirst", "m_lineLast", "m_head",
           "m_typedef", "m_lastComma"}},
-        {"ConditionalC", "ObjectBlock", {"m_condition", "m_code"}},
+        {"ConditionalC", "ObjectBlock", {"m_condition", "m_code", "m_braces"}},
         {"IfConditionalC", "ConditionalC", {}},
         {"ElseConditionalC", "ConditionalC", {}},
         {"ElseIfConditionalC", "ConditionalC", {}},

@@ -220,6 +220,9 @@ struct Tally {
     int originalsCompiling = 0, printsCompiling = 0;
     // Prints that compile, read as other tokens (brackets aside) and pass the guard.
     std::vector<std::string> otherProgram;
+    // Prints whose tokens are not the original's, parentheses and braces included, and that
+    // the guard lets through: "Save Formatted..." would write them.
+    std::vector<std::string> otherTokensLetThrough;
     std::map<std::string, int> differences; // first difference -> files
 
     void count(const Source& s, const Tokens& original, const Tokens& printed, bool originalCompiles,
@@ -238,6 +241,11 @@ struct Tally {
         const bool aside = asideBrackets(original) == asideBrackets(printed);
         sameTokens += same ? 1 : 0;
         sameAsideBrackets += aside ? 1 : 0;
+        if (!same && !s.refused)
+            otherTokensLetThrough.push_back(s.path + ": " + firstDifference(original, printed));
+        if (!same && std::getenv("OLV_PEER_VERBOSE"))
+            std::printf("  %s: %s%s\n", s.path.c_str(), firstDifference(original, printed).c_str(),
+                        s.refused ? " (refused)" : "");
         if (!aside) {
             const std::string where = firstDifference(asideBrackets(original), asideBrackets(printed));
             ++differences[where];
@@ -258,10 +266,10 @@ struct Tally {
         std::printf("%s: %d files (%d without a model); same tokens %d (%.1f%%), parentheses and braces "
                     "aside %d (%.1f%%); "
                     "compiling %d of the %d whose original compiles; idempotent %d; refused by the guard %d; "
-                    "other program let through %zu\n",
+                    "other program let through %zu; other tokens let through %zu\n",
                     corpus, files, noModel, sameTokens, share(sameTokens), sameAsideBrackets,
                     share(sameAsideBrackets), printsCompiling, originalsCompiling, idempotent, refused,
-                    otherProgram.size());
+                    otherProgram.size(), otherTokensLetThrough.size());
         std::vector<std::pair<int, std::string>> order;
         for (const auto& [what, n] : differences)
             order.emplace_back(n, what);
@@ -270,6 +278,8 @@ struct Tally {
             std::printf("  %3d  %s\n", order[i].first, order[i].second.c_str());
         for (const std::string& path : otherProgram)
             std::printf("  other program: %s\n", path.c_str());
+        for (const std::string& what : otherTokensLetThrough)
+            std::printf("  other tokens let through: %s\n", what.c_str());
     }
 };
 
@@ -357,6 +367,7 @@ TEST_F(FormaterCppCorpusPeer, LlvmAdtHeaders)
     tally.print("llvm/ADT headers");
     EXPECT_EQ(tally.noModel, 0);
     EXPECT_TRUE(tally.otherProgram.empty());
+    EXPECT_TRUE(tally.otherTokensLetThrough.empty());
     // Floors a little under what parser and printer reach now.
     EXPECT_GE(tally.sameAsideBrackets, 92);
     EXPECT_GE(tally.printsCompiling, 90);
@@ -423,9 +434,75 @@ TEST_F(FormaterCppCorpusPeer, LibibertySources)
     tally.print("libiberty .c files");
     EXPECT_EQ(tally.noModel, 0);
     EXPECT_TRUE(tally.otherProgram.empty());
+    EXPECT_TRUE(tally.otherTokensLetThrough.empty());
     // Floors a little under what parser and printer reach now.
     EXPECT_GE(tally.sameAsideBrackets, 126);
     EXPECT_GE(tally.printsCompiling, 118);
+}
+
+// Corpora the printer is judged on only by its tokens (no build of their own here): each
+// file's print read as the same tokens as the original, parentheses and braces included, or
+// refused by the format commands' guard. `tally` gets every file.
+void countTokens(const std::vector<std::string>& paths, Lang lang, Tally& tally)
+{
+    Clang clang;
+    for (const std::string& path : paths) {
+        const Source s = formatted(path, lang);
+        tally.count(s, tokensOfText(clang.index(), path, s.original, lang == Lang::C),
+                    s.printed.empty() ? Tokens()
+                                      : tokensOfText(clang.index(), path, s.printed, lang == Lang::C),
+                    false, false);
+    }
+}
+
+// The display server's C (xorg-server-source), every fourth .c file by path.
+TEST_F(FormaterCppCorpusPeer, DisplayServerSources)
+{
+    olv::testing::TempDir dir;
+    const std::string tarball = "/usr/src/xorg-server.tar.xz";
+    ASSERT_TRUE(fs::exists(tarball)) << "xorg-server-source is missing (scripts/setup)";
+    const olv::testing::PeerResult unpacked =
+        olv::testing::runPeer({"tar", "-xvf", tarball, "-C", dir.path().str(), "--wildcards", "*.c"});
+    std::vector<std::string> all;
+    for (const std::string& line : olv::testing::textLines(unpacked.out))
+        if (line.ends_with(".c"))
+            all.push_back(dir.path().str() + "/" + line);
+    std::sort(all.begin(), all.end());
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < all.size(); i += 4)
+        paths.push_back(all[i]);
+    ASSERT_GE(paths.size(), 150u);
+    Tally tally;
+    countTokens(paths, Lang::C, tally);
+    tally.print("display server .c files");
+    EXPECT_EQ(tally.noModel, 0);
+    // A floor a little under what parser and printer reach now (122 of 178); every other
+    // print is refused.
+    EXPECT_GE(tally.sameTokens, 118);
+    EXPECT_TRUE(tally.otherTokensLetThrough.empty());
+}
+
+// boost's headers (libboost1.74-dev), every thirty-second by path.
+TEST_F(FormaterCppCorpusPeer, BoostHeaders)
+{
+    std::vector<std::string> all;
+    for (const std::string& path :
+         olv::testing::textLines(olv::testing::runPeer({"dpkg", "-L", "libboost1.74-dev"}).out))
+        if (path.starts_with("/usr/include/boost/") && path.ends_with(".hpp") && fs::is_regular_file(path))
+            all.push_back(path);
+    std::sort(all.begin(), all.end());
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < all.size(); i += 32)
+        paths.push_back(all[i]);
+    ASSERT_GE(paths.size(), 400u) << "boost's development headers are missing (scripts/setup)";
+    Tally tally;
+    countTokens(paths, Lang::Cpp, tally);
+    tally.print("boost headers");
+    EXPECT_EQ(tally.noModel, 0);
+    // A floor a little under what parser and printer reach now (278 of 436); every other
+    // print is refused.
+    EXPECT_GE(tally.sameTokens, 270);
+    EXPECT_TRUE(tally.otherTokensLetThrough.empty());
 }
 
 } // namespace

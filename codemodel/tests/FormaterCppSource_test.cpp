@@ -26,6 +26,23 @@ struct SourceCase {
 
 const SourceCase kSourceCases[] = {
     {"CStaticFunction", "static int sq(int x) { return x * x; }\n", "static int sq("},
+    {"CMacroBeforeExtern", "SQLITE_API extern int x;\nSQLITE_API extern const char v[];\n",
+     "SQLITE_API extern int x;"},
+    {"CStringSplicedWithMacros", "const char *s = \"a\" NAME \"b\" NAME \"c\";\n",
+     "\"a\" NAME \"b\" NAME \"c\";"},
+    {"CCompoundLiteral", "void f(void) { rep = (xReply) { .type = 1, .n = 0 }; g((Point){1, 2}); }\n",
+     "Point){1, 2}"},
+    {"CCaseLabelsWithoutBraces",
+     "int f(int k) { switch (k) { case 1: if (k) g(); h(); break; case 2: { g(); } break; } return 0; }\n",
+     "case 1:"},
+    {"IncludeOfAMacro", "#include BOOST_ABI_PREFIX\n#include \"a.h\"\n", "#include BOOST_ABI_PREFIX"},
+    {"WideStrings", "const wchar_t *s = L\"&lt;\";\nvoid f() { g(L\"[0-9]\", u8\"x\"); }\n", "L\"&lt;\""},
+    // Parentheses and braces as written: none added, none dropped.
+    {"BracesAndParenthesesAsWritten",
+     "int f(int a, int b) {\n  assert(a < b && \"m\");\n  if (a) return (a + b) * 2;\n  if (b) { return b; "
+     "}\n  "
+     "while (a--) b++;\n  return (a);\n}\n",
+     "assert(a < b && \"m\");"},
     {"CExternVariable", "extern int total;\n", "extern int total;"},
     {"CInlineFunction", "static inline int one(void) { return 1; }\n", "static inline int one("},
     {"Constexpr", "constexpr int two() { return 2; }\n", "constexpr int two()"},

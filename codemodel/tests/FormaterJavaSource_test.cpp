@@ -38,7 +38,7 @@ const SourceCase kSourceCases[] = {
     {"FieldsInTheirPlace", "static int a; static { a = 1; } static int b = a;", "static int a;"},
     {"DeclaratorList", "int b, c = 2, d; void f() { int p = 1, q; }", "int p = 1, q;"},
     {"SourceParenthesesKept", "int f(int p, int l) { return (p <= l ? l - p : 0) + ((p)); }",
-     "return ((p <= l) ? (l - p) : 0) + ((p));"},
+     "return (p <= l ? l - p : 0) + ((p));"},
     {"CastOfAMemberInAConditional",
      "Object f(boolean c, Object o) { return c ? (String) o.toString() : null; }", "(String)o.toString()"},
     {"MethodReferences",
@@ -203,6 +203,18 @@ const SourceCase kSourceCases[] = {
      "length; a = 1; break; case 2: int c, d; } }",
      "static final int OK = 0, // none"},
     {"FurtherDeclaratorDimensions", "int a, b[]; void f() { int c, d[] = {1}; }", "int a, b[];"},
+    {"IndexedMemberOfACallResult", "void f(int i) { use(get().arr[i].v); }", "use(get().arr[i].v);"},
+    // A body keeps the braces it was written with, none added: a comment before an unbraced
+    // try stays inside the if, and the catch with its try.
+    {"CommentBeforeAnUnbracedTry",
+     "void f(int x) { if (x != 0) // c\n try { g(); } catch (RuntimeException e) { h(); } }",
+     "if (x != 0)\r\n"},
+    {"BracesAndParenthesesAsWritten",
+     "int f(int a) { if (a > 0) g(); else { h(); } while ((a--) > 0) { g(); } return (a + 1) * 2 + a * 3; }",
+     "return (a + 1) * 2 + a * 3;"},
+    // Rows named "...File" are a whole file, not a class body.
+    {"AnnotatedPackageFile", "@Deprecated\n@SuppressWarnings(value = \"x\")\npackage p;\n",
+     "@Deprecated\r\n@SuppressWarnings(value=\"x\")\r\npackage p;"},
 };
 
 class JavaSource : public ::testing::TestWithParam<SourceCase> {
@@ -238,8 +250,10 @@ TEST_P(JavaSource, PrintsTheSameProgram)
 {
     const std::string name = GetParam().name;
     const std::string text =
-        std::string(name.ends_with("StaticImportKept") ? "import static java.lang.Math.max;\n" : "") +
-        "class T {\n" + GetParam().source + "\n}\n";
+        name.ends_with("File")
+            ? std::string(GetParam().source)
+            : std::string(name.ends_with("StaticImportKept") ? "import static java.lang.Math.max;\n" : "") +
+                  "class T {\n" + GetParam().source + "\n}\n";
     const Ref<Object> model = parse(text);
     ASSERT_TRUE(model);
     const std::vector<std::uint8_t> bytes = print(model.get());

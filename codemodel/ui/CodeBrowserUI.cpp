@@ -15,6 +15,8 @@
 #include "app/actions/ui/ObjectActions.h"
 #include "app/actions/ui/ObjectMenus.h"
 
+#include "platform/runtime/Collections.h"
+#include "platform/runtime/ObjectProps.h"
 #include "platform/runtime/TokenizeObject.h"
 
 namespace olv::codemodel {
@@ -115,6 +117,23 @@ Ref<VectorObject> CodeBrowserUI::getChildren(app::ActionContext& context)
 {
     ObjectTokenized* object = tokenizedOf(context);
     return object ? object->getChildren() : nullptr;
+}
+
+Ref<VectorString> CodeBrowserUI::getColumnNames(app::ActionContext&)
+{
+    auto titles = make<VectorString>();
+    titles->add("Text");
+    return titles;
+}
+
+Ref<VectorObject> CodeBrowserUI::getColumnValues(app::ActionContext& context)
+{
+    if (!tokenizedOf(context))
+        return nullptr;
+    auto values = make<VectorObject>();
+    values->add(make<ObjectString>(context.objectActions ? context.objectActions->getCaption(context)
+                                                         : context.object->toString()));
+    return values;
 }
 
 Ref<Object> CodeBrowserUI::createViewer(app::ActionContext& context)

@@ -22,6 +22,10 @@ public:
 
     bool hasChildren(app::ActionContext& context) override;
     Ref<VectorObject> getChildren(app::ActionContext& context) override;
+    // A table of parsed nodes shows each as its text under "Text": their fields are the
+    // document's dictionary, the parent and token numbers, nothing a user reads.
+    Ref<VectorString> getColumnNames(app::ActionContext& context) override;
+    Ref<VectorObject> getColumnValues(app::ActionContext& context) override;
     // A "CppJavaTreeViewer" made by class name, showing the object.
     Ref<Object> createViewer(app::ActionContext& context) override;
     Ref<ui::Menu> getPopupMenu(app::ActionContext& context) override;

@@ -39,6 +39,8 @@ struct Tally {
     std::map<std::string, int> explained;
     // Our declarations of a compared kind whose name the peer gives no tag of the file.
     std::map<std::string, int> extra;
+    // Our declarations of a compared kind.
+    int declared = 0;
     int files = 0;
     int failed = 0;
 
@@ -47,7 +49,7 @@ struct Tally {
         auto& [hits, all] = byKind[kind];
         ++all;
         hits += found ? 1 : 0;
-        if (!found && missed.size() < 40)
+        if (!found && missed.size() < 4000)
             missed.push_back(where);
     }
     void explain(const std::string& construct, const std::string& where)
@@ -70,6 +72,14 @@ struct Tally {
         const auto [hits, all] = total();
         return all ? 100.0 * hits / all : 0.0;
     }
+    // The share of our declarations whose name the peer tags in the same file.
+    double seenShare() const
+    {
+        int unseen = 0;
+        for (const auto& [kind, count] : extra)
+            unseen += count;
+        return declared ? 100.0 * (declared - unseen) / declared : 100.0;
+    }
     void print(const char* corpus) const
     {
         const auto [hits, all] = total();
@@ -81,6 +91,7 @@ struct Tally {
             std::printf("  left out, %s: %d\n", construct.c_str(), count);
         for (const auto& [kind, count] : extra)
             std::printf("  extra %-10s %d\n", kind.c_str(), count);
+        std::printf("  ours tagged by the peer: %.2f%% of %d\n", seenShare(), declared);
         for (const std::string& miss : missed)
             std::printf("  missed %s\n", miss.c_str());
     }
@@ -166,6 +177,20 @@ std::string ctagsMisreading(const CtagsTag& tag, const std::string& name,
     return open > 0 ? "a call inside another call's arguments" : std::string();
 }
 
+// A word in capitals, digits and "_": a macro's name by convention.
+bool isMacroName(const std::string& name)
+{
+    return name.size() > 1 &&
+           std::none_of(name.begin(), name.end(), [](char c) { return std::islower(c); }) &&
+           std::any_of(name.begin(), name.end(), [](char c) { return std::isupper(c); });
+}
+
+// Whether one of ours begins on the line.
+bool declaresFrom(const std::vector<DeclaredName>& ours, int line)
+{
+    return std::any_of(ours.begin(), ours.end(), [line](const DeclaredName& d) { return d.first == line; });
+}
+
 const std::set<std::string> kComparedKinds = {"function", "prototype", "struct",    "union",
                                               "enum",     "class",     "namespace", "typedef"};
 
@@ -178,8 +203,11 @@ Tally compareWithCtags(const std::vector<std::string>& paths, Lang lang)
     std::map<std::string, int> continuedStrings;
     std::map<std::string, std::vector<std::string>> sources;
     std::map<std::string, std::set<std::string>> tagged; // every tag's name, by file
+    std::map<std::string, std::set<int>> taggedLines;    // the lines of declarations tagged, by file
     for (const CtagsTag& tag : ctagsTags(options, paths)) {
         tagged[tag.path].insert(simpleDeclName(tag.name));
+        if (kComparedKinds.contains(tag.kind))
+            taggedLines[tag.path].insert(tag.line);
         if (!kComparedKinds.contains(tag.kind))
             continue;
         const auto file = ours.find(tag.path);
@@ -189,6 +217,8 @@ Tally compareWithCtags(const std::vector<std::string>& paths, Lang lang)
         const std::string where = tag.path + ":" + std::to_string(tag.line) + " " + tag.kind + " " + tag.name;
         if (declaresAt(file->second, name, tag.line))
             tally.count(tag.kind, true, where);
+        else if (isMacroName(name) && declaresFrom(file->second, tag.line))
+            tally.explain("a macro's word the peer takes for the declared name", where);
         else if (declaresAs(file->second, "macro call", name))
             tally.explain("a macro call where declarations stand", where);
         else if (tag.kind == "enum" && declaresAs(file->second, "variable", name))
@@ -203,9 +233,20 @@ Tally compareWithCtags(const std::vector<std::string>& paths, Lang lang)
     }
     for (const auto& [path, declared] : ours) {
         const std::set<std::string>& names = tagged[path];
-        for (const DeclaredName& d : declared)
-            if (kComparedKinds.contains(d.kind) && !names.contains(d.name))
+        const std::set<int>& lines = taggedLines[path];
+        for (const DeclaredName& d : declared) {
+            if (!kComparedKinds.contains(d.kind) || d.name.empty()) // anonymous: ctags names none
+                continue;
+            ++tally.declared;
+            // A declaration the peer tags on its first line under another name (a macro's word
+            // it takes for the name) is one it sees.
+            if (!names.contains(d.name) && !lines.contains(d.first)) {
                 ++tally.extra[d.kind];
+                if (std::getenv("OLV_PEER_VERBOSE"))
+                    std::printf("  extra: %s:%d %s %s\n", path.c_str(), d.first, d.kind.c_str(),
+                                d.name.c_str());
+            }
+        }
     }
     return tally;
 }
@@ -619,6 +660,64 @@ TEST_F(CParserCPeer, LlvmAndQtCoreHeadersDeclareWhatClangDeclares)
     std::printf("  %d of %zu headers without errors\n", compared, core.size());
     EXPECT_GE(compared, 150);
     EXPECT_GE(qtCore.share(), 99.0);
+}
+
+// A C corpus the tests read nowhere else: the display server's sources (the tarball of its
+// Debian source package, xorg-server-source), every .c and .h file: macro-heavy C with
+// attribute macros before names, "#if" chains around declarators and calls.
+std::vector<std::string> displayServerSources()
+{
+    static const olv::testing::TempDir dir;
+    static const std::vector<std::string> paths = [] {
+        std::vector<std::string> out;
+        const std::string tarball = "/usr/src/xorg-server.tar.xz";
+        if (!fs::exists(tarball))
+            return out;
+        const olv::testing::PeerResult unpacked = olv::testing::runPeer(
+            {"tar", "-xvf", tarball, "-C", dir.path().str(), "--wildcards", "*.c", "*.h"});
+        for (const std::string& line : olv::testing::textLines(unpacked.out))
+            if (line.ends_with(".c") || line.ends_with(".h"))
+                out.push_back(dir.path().str() + "/" + line);
+        std::sort(out.begin(), out.end());
+        out.erase(std::unique(out.begin(), out.end()), out.end());
+        return out;
+    }();
+    return paths;
+}
+
+TEST_F(CParserCPeer, DisplayServerSourcesDeclareWhatCtagsTags)
+{
+    const std::vector<std::string> paths = displayServerSources();
+    ASSERT_GE(paths.size(), 1000u) << "the display server's source package is missing (scripts/setup)";
+    const Tally tally = compareWithCtags(paths, Lang::C);
+    tally.print("display server .c and .h files beside ctags");
+    RecordProperty("share", std::to_string(tally.share()));
+    EXPECT_EQ(tally.failed, 0);
+    EXPECT_GE(tally.share(), 99.0);
+    EXPECT_GE(tally.seenShare(), 99.0);
+}
+
+// A C++ corpus the tests read nowhere else: boost's header-only libraries (libboost1.74-dev),
+// every eighth header by path, some 1,700 of nearly 14,000: templates over templates,
+// preprocessor repetition, qualified calls into the libraries' own namespaces.
+TEST_F(CParserCPeer, BoostHeadersDeclareWhatCtagsTags)
+{
+    std::vector<std::string> all;
+    for (const std::string& path :
+         olv::testing::textLines(olv::testing::runPeer({"dpkg", "-L", "libboost1.74-dev"}).out))
+        if (path.starts_with("/usr/include/boost/") && path.ends_with(".hpp") && fs::is_regular_file(path))
+            all.push_back(path);
+    std::sort(all.begin(), all.end());
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < all.size(); i += 8)
+        paths.push_back(all[i]);
+    ASSERT_GE(paths.size(), 1500u) << "boost's development headers are missing (scripts/setup)";
+    const Tally tally = compareWithCtags(paths, Lang::Cpp);
+    tally.print("boost headers beside ctags");
+    RecordProperty("share", std::to_string(tally.share()));
+    EXPECT_EQ(tally.failed, 0);
+    EXPECT_GE(tally.share(), 99.0);
+    EXPECT_GE(tally.seenShare(), 99.0);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // C# through the main parser beside universal-ctags: a hand corpus of the constructs C# code
 // is made of (namespaces, attributes, properties with get and set, base, internal, sealed,
-// override), which mono's compiler (mcs) must accept first, and the .cs files of the SWIG and
+// override; a byte-order mark, "#if" in a base list, verbatim strings over lines), which mono's
+// compiler (mcs) must accept first, with either branch taken, and the .cs files of the SWIG and
 // GTK# examples. ctags's namespaces, classes, interfaces, structs, enums, methods, properties and
 // fields are looked up among ours by name and line (fields keep no line: by name).
 #include "DeclarationTags.h"
@@ -118,6 +119,50 @@ namespace Olvani.Samples
 }
 )";
 
+// A file that starts with a UTF-8 byte-order mark, as editors of C# save half of their files,
+// with "#if" inside a base list and verbatim strings over several lines, one inside a lambda's
+// block, holding "}" and doubled quotes.
+constexpr const char* kMarkedCorpus = "\xEF\xBB\xBF"
+                                      R"(using System;
+using System.Collections.Generic;
+
+namespace Olvani.Samples.Tokens
+{
+    public interface IToken { string Text { get; } }
+    public interface IMarked { }
+
+    public class Token : IToken
+#if MARKED
+        , IMarked
+#endif
+    {
+        public string Text { get; set; }
+        public int Line { get; set; }
+        public Token(string text) { Text = text; }
+        public override string ToString() { return Text; }
+    }
+
+    public static class Lexer
+    {
+        static readonly string Banner = @"first line
+} second line
+""quoted"" end";
+
+        public static List<Token> Split(string text)
+        {
+            var tokens = new List<Token>();
+            Action<string> add = word => { tokens.Add(new Token(@"C:\words\" + word + @"
+}")); };
+            foreach (var word in text.Split(' '))
+                add(word);
+            return tokens;
+        }
+
+        public static int Count(string text) { return Split(text).Count + Banner.Length; }
+    }
+}
+)";
+
 struct Counts {
     int tagged = 0;
     int found = 0;
@@ -190,15 +235,19 @@ TEST_F(CParserCSharpPeer, HandCorpusCompilesAndDeclaresWhatCtagsTags)
 {
     olv::testing::TempDir dir;
     const std::string source = dir.path("Shapes.cs").str();
+    const std::string marked = dir.path("Tokens.cs").str();
     std::ofstream(source, std::ios::binary) << kHandCorpus;
-    const olv::testing::PeerResult compiled =
-        olv::testing::runPeer({"mcs", "-target:library", "-out:" + dir.path("Shapes.dll").str(), source});
-    ASSERT_EQ(compiled.exitCode, 0) << compiled.out << compiled.err;
+    std::ofstream(marked, std::ios::binary) << kMarkedCorpus;
+    for (const char* define : {"-define:MARKED", "-define:PLAIN"}) {
+        const olv::testing::PeerResult compiled = olv::testing::runPeer(
+            {"mcs", "-target:library", define, "-out:" + dir.path("Shapes.dll").str(), source, marked});
+        ASSERT_EQ(compiled.exitCode, 0) << compiled.out << compiled.err;
+    }
     int failed = 0;
-    const Counts counts = compareWithCtags({source}, failed);
+    const Counts counts = compareWithCtags({source, marked}, failed);
     counts.print("hand corpus beside ctags");
     EXPECT_EQ(failed, 0);
-    EXPECT_GE(counts.tagged, 30);
+    EXPECT_GE(counts.tagged, 40);
     EXPECT_EQ(counts.found, counts.tagged);
 }
 

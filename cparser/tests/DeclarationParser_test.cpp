@@ -442,6 +442,48 @@ const DeclCase kRealCode[] = {
      "global::System.IntPtr Handle(int h) { return h; }\n}\n",
      "class(Native){M(get(int i)) ret=int{<ReturnStatement return i>} M(set(int v)) ret=void{} M(Handle(int "
      "h))/s ret=Object{<ReturnStatement return h>}}"},
+    // A UTF-8 byte-order mark before the first word is no part of the code.
+    {"ByteOrderMark", Lang::CSharp, "\xEF\xBB\xBFnamespace N {\n class R { public void M() {} }\n}\n",
+     "Namespace(namespace N){class(R){M(M()) ret=void{}}}"},
+    {"ByteOrderMark", Lang::Cpp, "\xEF\xBB\xBFnamespace N {\n class R { public: void M() {} };\n}\n",
+     "Namespace(namespace N){class(R){M(M()) ret=void{}}}"},
+    {"ByteOrderMark", Lang::Java, "\xEF\xBB\xBFpackage p;\nclass R { void m() {} }\n",
+     "<PackageStatement package p> class(R){M(m()) ret=void{}}"},
+    {"IfInBaseList", Lang::CSharp,
+     "class A : B\n#if X\n , C\n#endif\n{ public int P {get;set;} public void M(){} }\n",
+     "class(A : B +C){<UnknownPre #if X> <UnknownPre #endif > Block(public int P){<ConstantKeyword get> "
+     "<ConstantKeyword set>} M(M()) ret=void{}}"},
+    // Parentheses opened in every branch and closed after the "#endif": the first branch's count.
+    {"ParenthesesClosedAfterChain", Lang::Cpp,
+     "int f(int x, int y) {\n#if A\n return g(h(x,\n#else\n return g(h(y,\n#endif\n 4));\n}\nint k(void) { "
+     "return 1; }\n",
+     "M(f(int x, int y)) ret=int{BlockIfPre(#if){IfPre(#if A)[<ReturnStatement return g(h(x, 4))>]}} M(k()) "
+     "ret=int{<ReturnStatement return 1>}"},
+    {"VerbatimStringOverLines", Lang::CSharp,
+     "class C {\n void A() {\n  F(() => { G(@\"x\n}\"); }, \"m\");\n  var p = @\"C:\\dir\\\";\n }\n void B() "
+     "{ }\n}\n",
+     "class(C){M(A()) ret=void{<CallExpression F(()(=(>)), , G(@ \"x\n}\"), , , , \"m\")> "
+     "<VariableInitializer "
+     "Object p = @ \"C:\\dir\\\">} M(B()) ret=void{}}"},
+    {"AttributeMacroBeforeName", Lang::C,
+     "static void\n_X_ATTRIBUTE_PRINTF(1, 2)\nSecurityAudit(const char *f, ...)\n{\n}\nint k(void) { return "
+     "1; "
+     "}\n",
+     "M(SecurityAudit(char* f, -- Empty Data Type -- ...))/s ret=void _X_ATTRIBUTE_PRINTF(1,2){} M(k()) "
+     "ret=int{<ReturnStatement return 1>}"},
+    // A typedef whose type the type rules do not read to its name: the name is its last word.
+    {"TypedefsOfWrittenTypes", Lang::Cpp,
+     "typedef transform_iterator<\n#ifdef X\n  A<B>\n#else\n  C<D, E>\n#endif\n  , F\n> G;\ntypedef "
+     "ICL_COMPARE_DOMAIN(Compare, DomainT) domain_compare;\ntypedef BOOST_DEDUCED_TYPENAME mpl::if_<C, int, "
+     "long>::type left_t;\ntypedef expression::argument<1>::type arg1_type BOOST_ATTRIBUTE_UNUSED;\n",
+     "<TypedefStatement typedef G : transform_iterator<#ifdef X A<B>#else C<D,E>#endif,F>> <TypedefStatement "
+     "typedef domain_compare : ICL_COMPARE_DOMAIN(Compare,DomainT)> <TypedefStatement typedef left_t : "
+     "BOOST_DEDUCED_TYPENAME mpl::if_<C,int,long>::type> <TypedefStatement typedef arg1_type : "
+     "expression::argument<1>::type>"},
+    // A qualified call declares nothing in the namespace the source wrote.
+    {"QualifiedCallInNamespace", Lang::Cpp,
+     "namespace fusion { int h(int a){ return fusion::g(a) + fusion::n; } }\n",
+     "Namespace(namespace fusion){M(h(int a)) ret=int{<ReturnStatement return fusion::g(a) + fusion::n>}}"},
 };
 
 INSTANTIATE_TEST_SUITE_P(RealCode, DeclarationTrees, ::testing::ValuesIn(kRealCode), caseName);

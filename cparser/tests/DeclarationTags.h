@@ -167,8 +167,15 @@ inline void collectDeclaredNames(const Object* object, std::vector<DeclaredName>
         return;
     }
     if (const auto* space = asKindOf<NamespaceC>(object)) {
-        out.push_back({"namespace", simpleDeclName(space->getName().str()), space->getLineFirst() + 1,
-                       space->getLineLast() + 1});
+        // "namespace a::b::c {" declares each of the three.
+        std::string name = space->getName().str();
+        for (std::size_t scope = name.find("::"); scope != std::string::npos; scope = name.find("::")) {
+            out.push_back({"namespace", simpleDeclName(name.substr(0, scope)), space->getLineFirst() + 1,
+                           space->getLineLast() + 1});
+            name.erase(0, scope + 2);
+        }
+        out.push_back(
+            {"namespace", simpleDeclName(name), space->getLineFirst() + 1, space->getLineLast() + 1});
         collectDeclaredChildren(space, out, seen);
         return;
     }

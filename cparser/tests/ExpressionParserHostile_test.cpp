@@ -121,10 +121,9 @@ TEST_F(ExpressionParserHostile, NestingUnderTheBoundReads)
     for (const Lang lang : kLanguages) {
         SCOPED_TRACE(langName(lang));
         ExpressionReader parentheses(repeated("(", 400) + "a + b" + repeated(")", 400) + " * c", lang);
-        // Java keeps the parentheses it reads.
+        // The parentheses read are kept.
         EXPECT_EQ(tree(parentheses.read().get()),
-                  lang == Lang::Java ? "(" + repeated("(", 400) + "a + b" + repeated(")", 400) + " * c)"
-                                     : std::string("((a + b) * c)"));
+                  "(" + repeated("(", 400) + "a + b" + repeated(")", 400) + " * c)");
         ExpressionReader prefixes(repeated("- ", 400) + "x", lang);
         EXPECT_TRUE(prefixes.read());
         ExpressionReader assignments(repeated("a = ", 400) + "b", lang);

@@ -111,7 +111,7 @@ TEST_F(ExpressionParserPeer, RandomExpressionsGroupAsClangGroupsThem)
     int differ = 0;
     for (std::size_t i = 0; i < expressions.size() && differ < 10; ++i) {
         ExpressionReader reader(expressions[i], Lang::C);
-        const std::string ours = tree(reader.read().get());
+        const std::string ours = tree(reader.read().get(), false);
         if (ours != theirs[i])
             ++differ;
         EXPECT_EQ(ours, theirs[i]) << expressions[i];

@@ -59,9 +59,9 @@ const ExpressionCase kExpressions[] = {
     {"(a + b) * c", Lang::C, "((a + b) * c)", nullptr},
     {"(a + b) * c", Lang::Java, "((a + b) * c)", nullptr},
     {"a * (b + c) - (d - e)", Lang::Cpp, "((a * (b + c)) - (d - e))", nullptr},
-    {"(a + b);", Lang::C, "(a + b)", "ArithmeticExpressionC"},
-    {"((a))", Lang::C, "a", nullptr},
-    {"(arr[b] >> c)", Lang::C, "(arr[b] >> c)", "ArithmeticExpressionC"},
+    {"(a + b);", Lang::C, "(a + b)", "ParenthesesExpressionC"},
+    {"((a))", Lang::C, "((a))", nullptr},
+    {"(arr[b] >> c)", Lang::C, "(arr[b] >> c)", "ParenthesesExpressionC"},
     {"f((m[i][j] += 1))", Lang::C, "f((m[i][j] += 1))", nullptr},
     // Unary operators; postfix binds before prefix.
     {"-x", Lang::C, "(- x)", "PreUnaryExpressionC"},
@@ -88,9 +88,9 @@ const ExpressionCase kExpressions[] = {
     {"(int) - b", Lang::Java, "((int) (- b))", "CastExpressionC"},
     {"(a) - b", Lang::CSharp, "((a) (- b))", "CastExpressionC"},
     {"(a) * b", Lang::C, "((a) (* b))", "CastExpressionC"},
-    {"(a) / b", Lang::Cpp, "(a / b)", "ArithmeticExpressionC"},
-    {"(a) / b", Lang::Java, "((a) / b)", "ArithmeticExpressionC"}, // Java keeps the parentheses written
-    {"(a);", Lang::C, "a", nullptr},
+    {"(a) / b", Lang::Cpp, "((a) / b)", "ArithmeticExpressionC"}, // the parentheses written are kept
+    {"(a) / b", Lang::Java, "((a) / b)", "ArithmeticExpressionC"},
+    {"(a);", Lang::C, "(a)", nullptr},
     {"(String) o", Lang::Java, "((String) o)", "CastExpressionC"},
     // Member access, indexes, calls.
     {"p->next->value", Lang::Cpp, "p->next->value", "ReferenceExpressionC"},
@@ -102,7 +102,7 @@ const ExpressionCase kExpressions[] = {
     {"f()", Lang::Cpp, "f()", "CallExpressionC"},
     {"::f()", Lang::Cpp, "::f()", "GlobalCallC"},
     {"f(a, , b)", Lang::C, "f(a, , b)", "CallExpressionC"},
-    {"f(g(1), h[2], (x, y))", Lang::C, "f(g(1), h[2], (x, y))", nullptr},
+    {"f(g(1), h[2], (x, y))", Lang::C, "f(g(1), h[2], (x , y))", nullptr},
     {"f(a)(b)", Lang::C, nullptr, nullptr},
     {"sizeof(x) + 1", Lang::C, "(sizeof(x) + 1)", "ArithmeticExpressionC"},
     {"sizeof x", Lang::C, "sizeof(x)", "SizeofExpressionC"},

@@ -8,6 +8,7 @@
 
 #include "codemodel/Classes.h"
 #include "codemodel/SimpleStatements.h"
+#include "codemodel/WrittenTokens.h"
 
 #include "parsing/CodeKeywordTables.h"
 #include "parsing/CodeTokenizers.h"
@@ -168,10 +169,7 @@ inline void expand(Token t, const TokenDictionary& d, std::vector<Token>& out)
     for (const Token inner : d.getGroupTokens(t))
         expand(inner, d, out);
     // Parentheses closed inside the branches of an "#if" keep each ")" there, and none after.
-    const std::span<const Token> inside = d.getGroupTokens(t);
-    const bool closedInBranches = std::any_of(
-        inside.begin(), inside.end(), [](Token inner) { return inner.isOperator(parsing::kOpCloseParen); });
-    if (kind == kGroupParentheses && !closedInBranches)
+    if (kind == kGroupParentheses && !codemodel::closesInBranches(&d, d.getGroupTokens(t)))
         out.push_back(Token(parsing::kOpCloseParen, Token::kOperator));
     if (kind == kGroupBrackets)
         out.push_back(Token(parsing::kOpCloseBracket, Token::kOperator));

@@ -138,7 +138,8 @@ INSTANTIATE_TEST_SUITE_P(ConditionalBlocks, StatementTrees, ::testing::ValuesIn(
 const TreeCase kPreprocessorLines[] = {
     {"DefineConstant", Lang::C, "#define MAX 100\n", "DefinePre(#define MAX)[<ConstantInteger 100>]"},
     {"DefineParameters", Lang::C, "#define SQ(x) ((x)*(x))\n#define F (x)\n",
-     "DefinePre(#define SQ(x))[<CastExpression ( x ) (*x)>] DefinePre(#define F)[<NamespaceIdentifier x>]"},
+     "DefinePre(#define SQ(x))[<ParenthesesExpression (( x ) (*(x)))>] DefinePre(#define "
+     "F)[<ParenthesesExpression (x)>]"},
     {"DefinePasting", Lang::C, "#define PAIR(a, b) a##b\n#define CAT(a, b, c) a##b##c\n",
      "DefinePre(#define PAIR(a, b))[<IdentifierExpression a##b>] DefinePre(#define CAT(a, b, "
      "c))[<IdentifierExpression a##b##c>]"},

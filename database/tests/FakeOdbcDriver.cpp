@@ -14,6 +14,8 @@
 //   ColumnType       the SQL type "name" is described with (12, VARCHAR)
 //   ColumnSize       the size "name" is described with, signed (20)
 //   ValueLength      the length of each "name" value, filled with 'x' (its "row<n>" text)
+//   Letter           the UTF-8 bytes, in hex, that fill each "name" value ValueLength times
+//                    instead of 'x'; a column bound as SQL_C_WCHAR gets them in UTF-16
 //   Deleted          the row reported deleted in the row status (none)
 //   RowCount         what SQLRowCount answers; "fail" for an error (0)
 //   ExtendedFetch    0: SQLGetFunctions says extended fetch is not there (1)
@@ -24,6 +26,7 @@
 #include <sqlext.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <map>
 #include <string>
@@ -139,6 +142,39 @@ void postRecords(Handle* handle, const Dbc& dbc, long count)
     for (long i = 1; i < count; ++i)
         handle->records.push_back(
             {"01000", static_cast<SQLINTEGER>(i + 1), "[Fake][Driver] record " + std::to_string(i + 1)});
+}
+
+std::string unhex(const std::string& hex)
+{
+    std::string bytes;
+    for (std::size_t i = 0; i + 1 < hex.size(); i += 2)
+        bytes += static_cast<char>(std::stoi(hex.substr(i, 2), nullptr, 16));
+    return bytes;
+}
+
+// UTF-8 to UTF-16 code units in this platform's order.
+std::string utf16(const std::string& text)
+{
+    std::string out;
+    const auto put = [&out](unsigned unit) {
+        const auto u = static_cast<std::uint16_t>(unit);
+        out.append(reinterpret_cast<const char*>(&u), 2);
+    };
+    for (std::size_t i = 0; i < text.size();) {
+        const auto lead = static_cast<unsigned char>(text[i]);
+        const int extra = lead >= 0xF0 ? 3 : lead >= 0xE0 ? 2 : lead >= 0xC0 ? 1 : 0;
+        unsigned code = extra == 0 ? lead : lead & (0x3Fu >> extra);
+        for (int k = 1; k <= extra && i + static_cast<std::size_t>(k) < text.size(); ++k)
+            code = (code << 6) | (static_cast<unsigned char>(text[i + static_cast<std::size_t>(k)]) & 0x3Fu);
+        i += static_cast<std::size_t>(extra) + 1;
+        if (code >= 0x10000) {
+            put(0xD800 + ((code - 0x10000) >> 10));
+            put(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+            put(code);
+        }
+    }
+    return out;
 }
 
 } // namespace
@@ -420,13 +456,21 @@ bool writeRow(Stmt& stmt)
                 *binding.length = sizeof id;
         } else {
             const long length = stmt.dbc->number("VALUELENGTH", -1);
-            const std::string value = length >= 0 ? std::string(static_cast<std::size_t>(length), 'x')
-                                                  : "row" + std::to_string(row);
-            const std::size_t room = binding.size > 0 ? static_cast<std::size_t>(binding.size) - 1 : 0;
+            const std::string letter = unhex(stmt.dbc->value("LETTER", "78"));
+            std::string value = length >= 0 ? "" : "row" + std::to_string(row);
+            for (long i = 0; i < length; ++i)
+                value += letter;
+            if (binding.cType == SQL_C_WCHAR)
+                value = utf16(value);
+            // Whole code units, as a driver cuts: a UTF-16 one may still split a surrogate pair.
+            const std::size_t unit = binding.cType == SQL_C_WCHAR ? 2 : 1;
+            const std::size_t room = binding.size > static_cast<SQLLEN>(unit)
+                                         ? (static_cast<std::size_t>(binding.size) - unit) / unit * unit
+                                         : 0;
             const std::size_t n = std::min(value.size(), room);
-            if (binding.size > 0) {
+            if (binding.size >= static_cast<SQLLEN>(unit)) {
                 std::memcpy(binding.buffer, value.data(), n);
-                static_cast<char*>(binding.buffer)[n] = '\0';
+                std::memset(static_cast<char*>(binding.buffer) + n, 0, unit);
             }
             if (binding.length)
                 *binding.length = static_cast<SQLLEN>(value.size());

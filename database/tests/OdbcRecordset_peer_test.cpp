@@ -201,6 +201,80 @@ TEST_P(OdbcRecordsetPeer, ALongValueIsCappedAndMarked)
     EXPECT_EQ(cut.str().find_first_not_of('y'), std::string::npos);
 }
 
+// Text of every length up to the declared one, in letters of one to four bytes in UTF-8 (the
+// emoji two UTF-16 units), reads back whole as the peer prints it: a column's buffer holds its
+// declared length in characters, not in bytes. The rows go in through the peer, so that nothing
+// of the driver's own conversions is taken for granted on the way in.
+TEST_P(OdbcRecordsetPeer, TextOfEveryDeclaredLengthReadsBackWhole)
+{
+    const std::string t = testing::uniqueName("letters");
+    m_peer->query("CREATE TABLE " + t + " (id integer, c char(1), v varchar(4), w char(4))");
+    const std::string letters[] = {"e", "\u00e9", "\u03bb", "\u6f22", "\U0001F600"};
+    std::string insert = "INSERT INTO " + t + " VALUES ";
+    int rows = 0;
+    const auto addRow = [&](const std::string& c, const std::string& text) {
+        insert +=
+            (rows ? ", (" : "(") + std::to_string(rows) + ", '" + c + "', '" + text + "', '" + text + "')";
+        ++rows;
+    };
+    for (const std::string& letter : letters) {
+        std::string text;
+        for (int length = 1; length <= 4; ++length)
+            addRow(letter, text += letter);
+    }
+    addRow("a", "a\u03bb\u6f22\U0001F600");
+    m_peer->query(insert);
+    const std::string select = "SELECT c, v, w FROM " + t + " ORDER BY id";
+    const std::vector<std::string> lines = split(m_peer->query(select), '\n');
+    ASSERT_EQ(lines.size(), static_cast<std::size_t>(rows));
+    auto rs = query(select);
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        rs->move(1, R::kNext);
+        ASSERT_FALSE(rs->isEOF());
+        const std::vector<std::string> peer = split(line, '|');
+        ASSERT_EQ(peer.size(), 3u);
+        for (int c = 1; c <= 3; ++c) {
+            EXPECT_EQ(rs->getFieldValue(c).str(), peer[static_cast<std::size_t>(c - 1)]) << c;
+            EXPECT_FALSE(rs->isTruncated(c)) << c;
+        }
+    }
+}
+
+// SQLite keeps a value longer than its column's declared length: read into the column's
+// buffer it is cut between two characters, never inside one, and marked cut.
+TEST_P(OdbcRecordsetPeer, AValuePastItsBufferIsCutBetweenCharacters)
+{
+    if (!isSqlite())
+        GTEST_SKIP() << "PostgreSQL refuses a value longer than its column";
+    const std::string t = testing::uniqueName("past");
+    m_peer->query("CREATE TABLE " + t + " (id integer, v varchar(2))");
+    const std::string pieces[] = {"\u00e9", "\u6f22", "\U0001F600", "a\U0001F600", "\u00e9\u6f22"};
+    std::string insert = "INSERT INTO " + t + " VALUES ";
+    for (std::size_t i = 0; i < std::size(pieces); ++i) {
+        std::string text;
+        for (int n = 0; n < 40; ++n)
+            text += pieces[i];
+        insert += (i ? ", (" : "(") + std::to_string(i) + ", '" + text + "')";
+    }
+    m_peer->query(insert);
+    const std::string select = "SELECT v FROM " + t + " ORDER BY id";
+    const std::vector<std::string> lines = split(m_peer->query(select), '\n');
+    ASSERT_EQ(lines.size(), std::size(pieces));
+    auto rs = query(select);
+    for (const std::string& line : lines) {
+        SCOPED_TRACE(line);
+        rs->move(1, R::kNext);
+        const std::string cut = rs->getFieldValue(1).str();
+        EXPECT_TRUE(rs->isTruncated(1));
+        ASSERT_FALSE(cut.empty());
+        ASSERT_LT(cut.size(), line.size());
+        EXPECT_EQ(line.compare(0, cut.size(), cut), 0) << cut;
+        // What the cut leaves starts a character: no continuation byte (10xxxxxx).
+        EXPECT_NE(static_cast<unsigned char>(line[cut.size()]) & 0xC0, 0x80) << cut;
+    }
+}
+
 INSTANTIATE_TEST_SUITE_P(Drivers, OdbcRecordsetPeer, ::testing::Values("SQLite", "PostgreSQL"),
                          [](const auto& info) { return std::string(info.param); });
 

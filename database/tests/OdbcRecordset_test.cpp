@@ -10,6 +10,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <sqlext.h>
+
 namespace olv::database {
 namespace {
 
@@ -237,6 +239,42 @@ TEST_F(FakeRecordset, RefusedPrepareRetriesWithWeakerConcurrency)
     EXPECT_THAT(trace.text(), HasSubstr("Error: ODBC failure on SQLPrepare or SQLExecDirect\n"));
 }
 
+// A value longer than its buffer (a driver that keeps more than the declared length) is cut at
+// the last whole character, in UTF-8 and in UTF-16, where a driver may have split one, and
+// marked cut; a value of the declared length in letters of four bytes fits whole.
+TEST_F(FakeRecordset, ACutValueEndsWithAWholeCharacter)
+{
+    struct Case {
+        const char* letterHex;
+        int columnType;
+        int letters;
+        const char* text;
+        bool cut;
+    };
+    const Case kCases[] = {
+        {"C3A9", SQL_VARCHAR, 2, "\u00e9\u00e9", false},
+        {"E6BCA2", SQL_VARCHAR, 2, "\u6f22\u6f22", false},
+        {"F09F9880", SQL_VARCHAR, 2, "\U0001F600\U0001F600", false},
+        {"F09F9880", SQL_WVARCHAR, 2, "\U0001F600\U0001F600", false},
+        {"C3A9", SQL_VARCHAR, 5, "\u00e9\u00e9\u00e9\u00e9", true},
+        {"E6BCA2", SQL_VARCHAR, 4, "\u6f22\u6f22", true},
+        {"F09F9880", SQL_VARCHAR, 3, "\U0001F600\U0001F600", true},
+        {"61F09F9880", SQL_VARCHAR, 3, "a\U0001F600a", true},
+        {"61F09F9880", SQL_WVARCHAR, 2, "a\U0001F600a", true},
+        {"F09F9880", SQL_WVARCHAR, 3, "\U0001F600\U0001F600", true},
+        {"616263F09F9880", SQL_WVARCHAR, 2, "abc", true},
+    };
+    for (const Case& c : kCases) {
+        SCOPED_TRACE(std::string(c.letterHex) + " x" + std::to_string(c.letters) + " type " +
+                     std::to_string(c.columnType));
+        auto rs = open("Rows=1;ColumnSize=2;ColumnType=" + std::to_string(c.columnType) +
+                       ";Letter=" + c.letterHex + ";ValueLength=" + std::to_string(c.letters));
+        rs->move(1, R::kFirst);
+        EXPECT_EQ(rs->getFieldValue(2).str(), c.text);
+        EXPECT_EQ(rs->isTruncated(2), c.cut);
+    }
+}
+
 // What a driver reports of sizes is never trusted: a negative or unlimited size and a value of
 // 10 MB are read into a bounded buffer, the value marked cut.
 TEST_F(FakeRecordset, HostileSizesAndLongValuesStayBounded)
@@ -255,7 +293,7 @@ TEST_F(FakeRecordset, HostileSizesAndLongValuesStayBounded)
     EXPECT_FALSE(fits->isTruncated(2));
     EXPECT_EQ(fits->getFieldValue(2), std::string(20, 'x'));
     // A driver without positioned row operations makes the cut an error.
-    auto strict = open("Rows=1;ValueLength=30;ColumnSize=20;PosOperations=0");
+    auto strict = open("Rows=1;ValueLength=30;ColumnSize=5;PosOperations=0");
     EXPECT_EQ(codeOf([&] { strict->move(1, R::kFirst); }), 1021);
 }
 
@@ -264,7 +302,8 @@ TEST_F(FakeRecordset, HostileSizesAndLongValuesStayBounded)
 TEST_F(FakeRecordset, AQueryResultMarksCutValuesAndStopsAtItsRows)
 {
     auto database = make<OdbcDatabase>();
-    database->openEx(OdbcTestConfig::get().fakeConnect("Rows=3;ValueLength=30;ColumnSize=20"),
+    // Five characters take a buffer of 20 bytes and the terminator.
+    database->openEx(OdbcTestConfig::get().fakeConnect("Rows=3;ValueLength=30;ColumnSize=5"),
                      OdbcDatabase::kNoPrompt);
     const Ref<OdbcQueryResult> all = OdbcQueryResult::run(*database, "SELECT id, name FROM rows");
     ASSERT_EQ(all->getColumnNames()->size(), 2);

@@ -26,8 +26,8 @@ struct ColumnCase {
 
 // Bind buffers as the column's description makes them, bounded whatever the driver says.
 const ColumnCase kColumnCases[] = {
-    {"Varchar50", 12, 50, 0, 51, 1, 50, 0},
-    {"Wvarchar20", -9, 20, 0, 42, -8, 20, 0},
+    {"Varchar50", 12, 50, 0, 201, 1, 50, 0},
+    {"Wvarchar20", -9, 20, 0, 82, -8, 20, 0},
     {"Numeric10And2", 2, 10, 2, 19, 1, 10, 2},
     {"Numeric38", 2, 38, 10, 41, 1, 38, 10},
     {"DecimalWithoutPrecision", 3, 0, 0, 19, 1, 0, 0},

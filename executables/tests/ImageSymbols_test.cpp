@@ -52,6 +52,19 @@ protected:
                             "    return total + p->x + (int)c + counter;\n"
                             "}\n"
                             "__declspec(dllexport) int twice(int v) { return 2 * v; }\n");
+        // File-scope statics, globals, constant data and the statics of two functions.
+        s_dir->write("v.c", "static int counter = 1;\nint shared = 2;\n"
+                            "struct Pt { int x, y; };\nstatic const struct Pt origin = {1, 2};\n"
+                            "const char* label = \"calls fixture\";\n"
+                            "__declspec(dllexport) int next(void)\n"
+                            "{\n    static int calls;\n    calls++;\n"
+                            "    return counter++ + shared + calls + origin.x + label[0];\n}\n"
+                            "__declspec(dllexport) int other(int k)\n"
+                            "{\n    if (k) {\n        static int calls = 5;\n        calls += k;\n"
+                            "        return calls;\n    }\n    return 0;\n}\n");
+        runPeer({"clang", "--target=i686-pc-windows-msvc", "-g", "-gcodeview", "-c", "v.c", "-o", "v.obj"},
+                d);
+        runPeer({"lld-link", "/dll", "/debug", "/noentry", "/out:v.dll", "v.obj"}, d);
         runPeer({"i686-w64-mingw32-gcc", "-shared", "-o", "m32.dll", "m.c", "m.def"}, d);
         runPeer({"x86_64-w64-mingw32-gcc", "-shared", "-o", "m64.dll", "m.c", "m.def"}, d);
         // A clang/lld DLL: its debug directory names its program database.
@@ -283,6 +296,51 @@ TEST_F(ImageSymbolsPeer, ProgramDatabaseEqualsLlvmPdbutil)
     }
     EXPECT_EQ(ourMembers["Point"], members);
     EXPECT_EQ(ourMembers["Color"], (std::vector<std::string>{"Red@0", "Green@4", "Blue@8"}));
+}
+
+// "name@rva" of each variable llvm-pdbutil lists among the global symbols and in the modules'
+// symbols ("S_LDATA32 [size = 24] `counter`" with "addr = 0003:0004" on the next line), and of
+// the module's data.
+std::multiset<std::string> pdbutilVariables(const std::string& pdb)
+{
+    std::vector<std::uint32_t> sections;
+    const std::string headers = runPeer({"llvm-pdbutil", "dump", "--section-headers", pdb}).out;
+    const std::regex address(R"((\w+) virtual address)");
+    for (auto it = std::sregex_iterator(headers.begin(),
+                                        headers.begin() + headers.find("Original Section Headers"), address);
+         it != std::sregex_iterator(); ++it)
+        sections.push_back(static_cast<std::uint32_t>(std::stoul((*it)[1].str(), nullptr, 16)));
+    std::set<std::string> listed;
+    const std::regex data(R"(S_[GL]DATA32 \[[^\]]*\] `([^`]*)`\s*\n\s*type = [^\n]*addr = (\d+):(\d+))");
+    for (const char* part : {"--globals", "--symbols"}) {
+        const std::string dump = runPeer({"llvm-pdbutil", "dump", part, pdb}).out;
+        for (auto it = std::sregex_iterator(dump.begin(), dump.end(), data); it != std::sregex_iterator();
+             ++it) {
+            // Both numbers of the address are decimal.
+            const std::size_t section = std::stoul((*it)[2].str());
+            EXPECT_TRUE(section >= 1 && section <= sections.size()) << (*it)[0].str();
+            if (section >= 1 && section <= sections.size())
+                listed.insert((*it)[1].str() + "@" +
+                              std::to_string(sections[section - 1] + std::stoul((*it)[3].str())));
+        }
+    }
+    return {listed.begin(), listed.end()};
+}
+
+// Every variable once: the globals, the file-scope statics the linker copies among them, and the
+// statics of the functions.
+TEST_F(ImageSymbolsPeer, ProgramDatabaseVariablesEqualLlvmPdbutil)
+{
+    auto module = make<ModulePE>(String(path("v.dll")));
+    module->load();
+    EXPECT_EQ(module->getError(), "");
+    std::multiset<std::string> ours;
+    for (const Ref<Object>& item : *module->m_data)
+        if (auto* data = dynamic_cast<SymbolPE*>(item.get()))
+            ours.insert(data->m_name.str() + "@" + std::to_string(data->m_address - module->m_base));
+    const std::multiset<std::string> theirs = pdbutilVariables(path("v.pdb"));
+    EXPECT_EQ(theirs.size(), 6u) << ::testing::PrintToString(theirs);
+    EXPECT_EQ(ours, theirs);
 }
 
 TEST_F(ImageSymbolsPeer, RefusedProgramDatabasesLeaveTheImagesListsAndAnError)

@@ -47,14 +47,15 @@ static const char* word(int x)
     case 3: return "three"; case 4: return "four"; default: return "many"; }
 }
 static int (*table[])(int) = {once, shared};
+const char* label = "calls fixture";
 int first(int a) { return once(a) + shared(a) + (int)word(a)[0]; }
 int second(int a) { return shared(a) * shared(a + 1) + table[a & 1](a); }
-int third(int a) { Square s; Shape* p = &s; return p->area() + second(a); }
+int third(int a) { Square s; Shape* p = &s; return p->area() + second(a) + label[a & 3]; }
 }
 )";
 
 constexpr const char* kDef = "EXPORTS\n    first\n    second\n    third\n";
-const char* const kLiterals[] = {"zero", "one", "two", "three", "four", "many"};
+const char* const kLiterals[] = {"zero", "one", "two", "three", "four", "many", "calls fixture"};
 
 std::set<std::string> names(const VectorObject& objects)
 {
@@ -63,6 +64,42 @@ std::set<std::string> names(const VectorObject& objects)
         if (auto* method = asKindOf<MethodPE>(object.get()))
             out.insert(method->getName().str());
     return out;
+}
+
+// The addresses llvm-readobj --coff-basereloc lists but the padding, where the model holds the
+// word (sections it holds no bytes of, .tls and .CRT, have no words to show).
+std::set<std::uint32_t> relocatedWords(const ObjectFilePE& image, const std::string& path)
+{
+    std::set<std::uint32_t> relocated;
+    std::istringstream in(runPeer({"llvm-readobj", "--coff-basereloc", path}).out);
+    const std::regex entry(R"(^\s*Address: 0x([0-9A-Fa-f]+)$)");
+    std::string type;
+    for (std::string line; std::getline(in, line);) {
+        if (line.find("Type: ") != std::string::npos)
+            type = line.substr(line.find("Type: ") + 6);
+        std::smatch m;
+        std::uint32_t word = 0;
+        if (std::regex_match(line, m, entry) && type != "ABSOLUTE" &&
+            image.readDword(static_cast<std::uint32_t>(std::stoul(m[1], nullptr, 16)), word))
+            relocated.insert(static_cast<std::uint32_t>(std::stoul(m[1], nullptr, 16)));
+    }
+    return relocated;
+}
+
+// The texts "Strings" lists; none of them starts at a relocated word.
+std::set<std::string> listedStrings(ObjectFilePE& image, const std::set<std::uint32_t>& relocated)
+{
+    std::set<std::string> strings;
+    auto out = make<VectorObject>();
+    for (const Ref<FilterVectorPE>& filter : makeStaticObjectFilters(&image))
+        if (filter->getCaption() == "Strings")
+            filter->walk(out.get());
+    for (const Ref<Object>& object : *out) {
+        const auto* text = asKindOf<StaticObjectPE>(object.get());
+        strings.insert(text->getValueText().str());
+        EXPECT_FALSE(relocated.count(text->getStart())) << "a pointer: " << text->toString().str();
+    }
+    return strings;
 }
 
 class PeStatisticsPeer : public ::testing::Test {
@@ -229,22 +266,7 @@ TEST_F(PeStatisticsPeer, ExportsRelocationsStringsAndVtablesAgreeWithThePeers)
     EXPECT_EQ(mine, exported);
 
     // Every base relocation but the padding, each on its page's "Relocations".
-    std::set<std::uint32_t> relocated;
-    {
-        std::istringstream in(runPeer({"llvm-readobj", "--coff-basereloc", *s_path}).out);
-        const std::regex entry(R"(^\s*Address: 0x([0-9A-Fa-f]+)$)");
-        std::string type;
-        for (std::string line; std::getline(in, line);) {
-            if (line.find("Type: ") != std::string::npos)
-                type = line.substr(line.find("Type: ") + 6);
-            std::smatch m;
-            // Sections the model holds no bytes of (.tls, .CRT) have no words to show.
-            std::uint32_t word = 0;
-            if (std::regex_match(line, m, entry) && type != "ABSOLUTE" &&
-                image.readDword(static_cast<std::uint32_t>(std::stoul(m[1], nullptr, 16)), word))
-                relocated.insert(static_cast<std::uint32_t>(std::stoul(m[1], nullptr, 16)));
-        }
-    }
+    const std::set<std::uint32_t> relocated = relocatedWords(image, *s_path);
     ASSERT_FALSE(relocated.empty());
     std::set<std::uint32_t> shown;
     for (const auto& [number, page] : image.getPages())
@@ -263,11 +285,9 @@ TEST_F(PeStatisticsPeer, ExportsRelocationsStringsAndVtablesAgreeWithThePeers)
     EXPECT_TRUE(missing.empty()) << missing.size() << " missing, first " << std::hex << missing.front();
     EXPECT_TRUE(extra.empty()) << extra.size() << " extra, first " << std::hex << extra.front();
 
-    // Every literal of the source among "Strings", the class's table among the vtables.
-    std::set<std::string> strings;
-    const Ref<VectorObject> literals = walk(data, "Strings");
-    for (const Ref<Object>& object : *literals)
-        strings.insert(asKindOf<StaticObjectPE>(object.get())->getValueText().str());
+    // Every literal of the source among "Strings", and no relocated pointer (label's, to its
+    // text); the class's table among the vtables.
+    const std::set<std::string> strings = listedStrings(image, relocated);
     for (const char* literal : kLiterals)
         EXPECT_TRUE(strings.count(literal) || strings.count(std::string("\"") + literal + "\"")) << literal;
     const std::string symbols = runPeer({"i686-w64-mingw32-nm", *s_path}).out;
@@ -283,6 +303,29 @@ TEST_F(PeStatisticsPeer, ExportsRelocationsStringsAndVtablesAgreeWithThePeers)
     const Ref<VectorObject> pointers = walk(data, "FunctionPointer");
     EXPECT_TRUE(object && (vtables->indexOf(object) >= 0 || pointers->indexOf(object) >= 0))
         << (object ? object->toString().str() : "nothing");
+}
+
+// A library clang compiles and lld links at a base whose bytes are letters: its pointer to a
+// text ("calls fixture" after 66 bytes of another, at 0x41422042) reads "B BA", yet it is a
+// pointer, as the page's relocations say.
+TEST(PeStatisticsClangPeer, RelocatedPointersAreNoStrings)
+{
+    olv::testing::TempDir dir;
+    dir.write("v.c",
+              "const char head[] = \"a text that comes first in the read-only data, sixty-eight bytes.\";\n"
+              "static int counter = 1;\nconst char* label = \"calls fixture\";\n"
+              "__declspec(dllexport) const char* next(void) { return counter++ ? label : head; }\n");
+    runPeer({"clang", "--target=i686-pc-windows-msvc", "-O1", "-c", "v.c", "-o", "v.obj"}, dir.path().str());
+    runPeer({"lld-link", "/dll", "/noentry", "/nodefaultlib", "/base:0x41420000", "v.obj", "/out:v.dll"},
+            dir.path().str());
+    const std::string path = dir.path("v.dll").str();
+    Ref<ObjectExe> exe = olv::testing::readPeImage(path);
+    ASSERT_TRUE(exe && exe->getImage());
+    ObjectFilePE& image = *exe->getImage();
+    image.ensureAnalyzed();
+    const std::set<std::uint32_t> relocated = relocatedWords(image, path);
+    ASSERT_FALSE(relocated.empty());
+    EXPECT_TRUE(listedStrings(image, relocated).count("calls fixture"));
 }
 
 // Cut copies of the fixture, from the headers to the end: each reads as a tree or an error, and

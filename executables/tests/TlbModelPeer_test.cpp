@@ -168,14 +168,16 @@ TEST(TlbModelPeer, EveryTypeOfTheIdlWithItsMembers)
     methods = methodsOf(*dual);
     ASSERT_EQ(methods.size(), 3u);
     EXPECT_EQ(methods[0]->getName().str(), "Value");
+    // Each of the property's get and put has its own parameters: widl keeps no name for the
+    // put's, which is not borrowed from the get.
     EXPECT_THAT(paramsOf(*methods[0]), ElementsAre("v int*"));
-    EXPECT_THAT(paramsOf(*methods[1]), ElementsAre("v int"));
+    EXPECT_THAT(paramsOf(*methods[1]), ElementsAre("arg1 int"));
     EXPECT_THAT(paramsOf(*methods[2]), ElementsAre("a Variant*", "b int", "c int", "d int", "s String"));
 
-    // A plain dispinterface names the IDispatch of the system's library, which is not at hand.
+    // A plain dispinterface names the IDispatch of the automation library, by its GUID.
     auto* events = object<InterfaceC>("DEvents");
     ASSERT_TRUE(events);
-    EXPECT_EQ(events->getBaseClassName().str(), "");
+    EXPECT_EQ(events->getBaseClassName().str(), "IDispatch");
     methods = methodsOf(*events);
     ASSERT_EQ(methods.size(), 1u);
     EXPECT_EQ(methods[0]->getName().str(), "Fired");
@@ -187,6 +189,56 @@ TEST(TlbModelPeer, EveryTypeOfTheIdlWithItsMembers)
     EXPECT_THAT(interfacesOf(*thing), ElementsAre("IDual", "DEvents", "IBase"));
     EXPECT_EQ(object<InterfaceC>("IDispatch")->getBaseClassName().str(), "IUnknown");
     EXPECT_EQ(methodsOf(*object<InterfaceC>("IUnknown")).size(), 3u);
+}
+
+// A library whose bases come from other libraries and whose properties come in both orders:
+// the model's interfaces take the automation library's names for its types and the file and
+// GUID of another library's; the record tree shows the same, with the library and GUID, and
+// each of a property's get and put its own parameters.
+TEST(TlbModelPeer, ImportedBasesAndPropertiesInBothOrders)
+{
+    registerRuntimeClasses();
+    auto parser = make<ParserTlb>();
+    parser->setPath(os::tlbtest::importing().tlb);
+    Ref<ObjectVector> root = parser->parse();
+    auto* file = asKindOf<ObjectFileC>(root->get(0));
+    ASSERT_TRUE(file);
+    std::map<std::string, Object*> objects;
+    for (int i = 1; i < file->getChildCount(); ++i)
+        objects[nameOf(file->getChild(i))] = file->getChild(i);
+    auto interface = [&](const char* name) {
+        return asKindOf<InterfaceC>(objects[name]);
+    };
+    const std::string other = "other.tlb:{BBBBBBBB-2222-3333-4444-555555555556}";
+    for (const auto& [name, base] : {std::pair<std::string, std::string>{"IShape", "IDispatch"},
+                                     {"IPlain", "IUnknown"},
+                                     {"IDerived", other}}) {
+        SCOPED_TRACE(name);
+        ASSERT_TRUE(interface(name.c_str()));
+        EXPECT_EQ(interface(name.c_str())->getBaseClassName().str(), base);
+    }
+    std::vector<std::vector<std::string>> shape;
+    for (MethodC* m : methodsOf(*interface("IShape")))
+        shape.push_back(paramsOf(*m));
+    // widl names a get's value after its property and keeps no name for a put's.
+    EXPECT_EQ(shape, (std::vector<std::vector<std::string>>{
+                         {"arg1 int"}, {"Width int*"}, {"Height int*"}, {"arg1 int"}}));
+    const std::vector<MethodC*> more = methodsOf(*interface("IDerived"));
+    ASSERT_EQ(more.size(), 1u);
+    EXPECT_THAT(paramsOf(*more[0]), ElementsAre("much int", "with " + other + "*"));
+    EXPECT_THAT(interfacesOf(*asKindOf<ClassC>(objects["Shape"])), ElementsAre("IShape", "IDerived"));
+
+    // The record tree: IDerived's base, a type of another library.
+    ObjectVector* derived = nullptr;
+    for (const auto& child : *root)
+        if (auto* node = asKindOf<ObjectVector>(child.get());
+            node && node->getName().str() == "interface" && testing::field(node, "Name") == "IDerived")
+            derived = node;
+    ASSERT_TRUE(derived);
+    VectorObject& base = testing::vectorChild(testing::vectorChild(*derived, "Interfaces"), "interface");
+    EXPECT_EQ(testing::field(&base, "Name"), other);
+    EXPECT_EQ(testing::field(&base, "Library"), "other.tlb");
+    EXPECT_EQ(testing::field(&base, "GUID"), "{BBBBBBBB-2222-3333-4444-555555555556}");
 }
 
 // A type as genidl writes it: its kind, GUID, base, and member names in order.
@@ -259,16 +311,14 @@ std::map<std::string, GenidlType> readGenidl(const std::string& idl)
     return types;
 }
 
-// The method's name and its parameters' names, where genidl's has "argNoK" (genidl finds no
-// name of the function's own there) the model's name at that place, whatever it is: the model
-// takes the names of a property's put from its get.
-std::vector<std::string> functionNames(const MethodC& method, const std::vector<std::string>& genidl)
+// The method's name and its parameters' names, a parameter the library keeps no name for as
+// genidl writes it ("argNoK" where the model says "argK").
+std::vector<std::string> functionNames(const MethodC& method)
 {
     std::vector<std::string> names = {method.getName().str()};
     for (int j = 0; j < method.getParamCount(); ++j) {
-        const std::size_t at = static_cast<std::size_t>(j) + 1;
-        const bool unnamed = at < genidl.size() && genidl[at].rfind("argNo", 0) == 0;
-        names.push_back(unnamed ? genidl[at] : method.getParams()->get(j)->getName().str());
+        const std::string name = method.getParams()->get(j)->getName().str();
+        names.push_back(name == "arg" + std::to_string(j + 1) ? "argNo" + std::to_string(j + 1) : name);
     }
     return names;
 }
@@ -344,17 +394,17 @@ TEST(TlbModelPeer, RecordTreeAndModelAgreeWithGenidl)
                   type.kind == "interface" || type.kind == "dispinterface");
         std::vector<std::vector<std::string>> functions;
         std::vector<std::string> variables;
-        for (MethodC* m : methodsOf(*cls)) {
-            const std::size_t k = functions.size();
-            functions.push_back(functionNames(*m, k < type.functions.size() ? type.functions[k]
-                                                                            : std::vector<std::string>()));
-        }
+        for (MethodC* m : methodsOf(*cls))
+            functions.push_back(functionNames(*m));
         for (const std::string& f : fieldsOf(*cls))
             variables.push_back(f.substr(0, f.find(' ')));
         EXPECT_EQ(functions, type.functions);
         EXPECT_EQ(variables, type.variables);
         EXPECT_EQ(interfacesOf(*cls), type.implemented);
-        EXPECT_EQ(cls->getBaseClassName().str(), type.base);
+        // genidl writes no base for a plain dispinterface, whose base is the automation
+        // library's IDispatch.
+        EXPECT_EQ(cls->getBaseClassName().str(),
+                  type.base.empty() && type.kind == "dispinterface" ? "IDispatch" : type.base);
     }
 }
 

@@ -1,5 +1,7 @@
 #include "languages/cobol/ParserCobol.h"
 
+#include "languages/cobol/CobolReservedWords.h"
+
 #include "parsing/CodeKeywordTables.h"
 #include "parsing/TokenizerCobol.h"
 
@@ -100,6 +102,9 @@ Ref<Object> ParserCobol::parse()
 {
     m_levels.clear();
     m_division = 0;
+    m_beforeObject = Token();
+    m_screenSection = false;
+    m_constants.clear();
     m_elseFlag = false;
     m_sentenceEnded = false;
     m_pendingComment.reset();
@@ -176,6 +181,10 @@ Ref<Object> ParserCobol::nextObject()
     for (;;) {
         if (conditional && m_sentenceEnded)
             return nullptr;
+        // The token before the object: whether it starts a sentence. A buffer that was emptied
+        // since keeps the one taken then.
+        if (const BufferedTokenParser* buffer = getTokenBuffer(); buffer && buffer->getReadPosition() > 0)
+            m_beforeObject = buffer->previousToken();
         startObject();
         const Token t = nextToken();
         if (t.isEmpty())
@@ -188,8 +197,18 @@ Ref<Object> ParserCobol::nextObject()
         if (t.isKeyword())
             return parseKeywordStatement(t);
         const Token after = peekToken();
-        if (m_division == 3 && (t.isIdentifier() || t.isNumber())) {
-            if (isPeriod(after)) {
+        const bool sentenceStart = m_beforeObject.isEmpty() || isPeriod(m_beforeObject);
+        if (m_division == 3 && t.isIdentifier() && after.isIdentifier() &&
+            equalsIgnoringCase(getDictionary()->getText(t), "END") &&
+            equalsIgnoringCase(getDictionary()->getText(after), "DECLARATIVES")) {
+            // END DECLARATIVES ends the paragraph and section before it, like a section header.
+            if (!atFileLevel())
+                return closeBlocks();
+            return parseSentence(t);
+        }
+        if (m_division == 3 && (t.isIdentifier() || t.isNumber()) && !isReservedWord(t)) {
+            // A paragraph name is a user word standing alone as a sentence.
+            if (isPeriod(after) && sentenceStart) {
                 // A paragraph header: a method at file level, reached by closing the blocks.
                 if (!atFileLevel())
                     return closeBlocks();
@@ -221,7 +240,8 @@ Ref<Object> ParserCobol::nextObject()
             }
             return newUnknownExpression(tokens);
         }
-        if (t.isNumber())
+        // A level number starts a data entry: outside the procedure division, first in a sentence.
+        if (t.isNumber() && m_division != 3 && sentenceStart)
             return parseDataItem(t);
         if (t.isIdentifier() && m_division != 3) {
             const std::string_view text = getDictionary()->getText(t);
@@ -231,6 +251,7 @@ Ref<Object> ParserCobol::nextObject()
             if (fileEntry || isWord(after, kCobolSection)) {
                 if (!atFileLevel())
                     return closeBlocks();
+                m_screenSection = isWord(after, kCobolSection) && equalsIgnoringCase(text, "SCREEN");
                 return parseSentence(t);
             }
         }
@@ -316,6 +337,7 @@ Ref<Object> ParserCobol::parseKeywordStatement(Token keyword)
     case kCobolLinkage:
         if (!atFileLevel())
             return closeBlocks();
+        m_screenSection = false;
         if (keyword.getId() == kCobolIdentification)
             m_division = 1;
         else if (keyword.getId() == kCobolData)
@@ -389,10 +411,10 @@ Ref<Object> ParserCobol::parseSentence(Token first)
 
 namespace {
 
-// Levels 77 stand at the top; 66 and 88 belong to whatever is open.
+// Levels 77 and 78 stand at the top; 66 and 88 belong to whatever is open.
 int effectiveLevel(int level)
 {
-    if (level == 77)
+    if (level == 77 || level == 78)
         return 1;
     if (level == 66 || level == 88)
         return 50;
@@ -433,11 +455,16 @@ Ref<Object> ParserCobol::parseDataItem(Token level)
             ungetTokens(1);
         return parseStatement(level);
     }
-    if (!name.isIdentifier()) {
-        // An entry without a data name is a FILLER.
+    const std::string_view nameText = name.isIdentifier() ? d->getText(name) : std::string_view();
+    if (!name.isIdentifier() ||
+        (!equalsIgnoringCase(nameText, "FILLER") &&
+         (isCobolReservedWord(nameText) || (m_screenSection && isCobolScreenClauseWord(nameText))))) {
+        // An entry without a data name is a FILLER: a clause follows its level.
         ungetTokens(1);
         name = d->getIdentifierToken("FILLER");
     }
+    if (number != 88 && peekToken().isIdentifier() && equalsIgnoringCase(d->getText(peekToken()), "CONSTANT"))
+        return parseConstant(level, name);
     const int line = getCurrentLine();
     TokenArray clauses;
     clauses.add(level);
@@ -446,6 +473,7 @@ Ref<Object> ParserCobol::parseDataItem(Token level)
     bool havePicture = false;
     bool binary = false;
     bool pointer = false;
+    bool separateSign = false;
     bool hasValue = false;
     Token occurs;
     for (Token t = nextToken();; t = nextToken()) {
@@ -492,11 +520,13 @@ Ref<Object> ParserCobol::parseDataItem(Token level)
             binary = true;
         } else if (t.isKeyword(kCobolPointer)) {
             pointer = true;
+        } else if (t.isIdentifier() && equalsIgnoringCase(d->getText(t), "SEPARATE")) {
+            separateSign = true;
         } else if (t.isKeyword(kCobolValue)) {
             hasValue = true;
         } else if (t.isKeyword(kCobolOccurs)) {
             const Token count = nextToken();
-            if (count.isNumber()) {
+            if (count.isNumber() || (count.isIdentifier() && constantValue(count) >= 0)) {
                 clauses.add(count);
                 occurs = count;
             } else if (!count.isEmpty()) {
@@ -504,6 +534,8 @@ Ref<Object> ParserCobol::parseDataItem(Token level)
             }
         }
     }
+    if (number == 78)
+        return newConstant(name, line, clauses, value);
     if (!havePicture && !pointer && !hasValue && number != 66 && number != 77 && number != 88) {
         const Token following = peekToken();
         if (following.isNumber() && effectiveLevel(getLevelNumber(following)) > effective)
@@ -516,8 +548,9 @@ Ref<Object> ParserCobol::parseDataItem(Token level)
     field->setOther(clauseGroup);
     if (havePicture) {
         auto type = make<TypePIC>();
-        // The picture text and its positions; no storage is sized by them.
-        type->init(picture, TypePIC::countPositions(picture.view()), binary);
+        // The picture text and its positions; a separate sign takes one more.
+        const bool isSigned = picture.view().find_first_of("Ss") != std::string_view::npos;
+        type->init(picture, picturePositions(picture.view()) + (separateSign && isSigned ? 1 : 0), binary);
         field->setType(m_file ? m_file->getObjectPool()->getUniqueType(type.get()) : Ref<TypeBase>(type));
     } else if (pointer) {
         field->setType(make<TypePointer>(TypeBase::getBasicType("void")));
@@ -535,6 +568,105 @@ Ref<Object> ParserCobol::parseDataItem(Token level)
     unknown->setTokens(d, &value);
     initializer->setExpression(unknown.get());
     return initializer;
+}
+
+Ref<Object> ParserCobol::parseConstant(Token level, Token name)
+{
+    const int line = getCurrentLine();
+    TokenArray clauses;
+    clauses.add(level);
+    TokenArray value;
+    bool inValue = false;
+    for (Token t = nextToken(); !t.isEmpty(); t = nextToken()) {
+        if (isPeriod(t)) {
+            m_sentenceEnded = true;
+            break;
+        }
+        if (endsDataEntry(t)) {
+            ungetTokens(1);
+            break;
+        }
+        clauses.add(t);
+        const std::string_view text = t.isIdentifier() ? getDictionary()->getText(t) : std::string_view();
+        if (inValue)
+            value.add(t);
+        else if (t.isKeyword(kCobolIs) || equalsIgnoringCase(text, "CONSTANT") ||
+                 equalsIgnoringCase(text, "AS") || equalsIgnoringCase(text, "GLOBAL"))
+            continue;
+        else {
+            inValue = true;
+            value.add(t);
+        }
+    }
+    return newConstant(name, line, clauses, value);
+}
+
+Ref<Object> ParserCobol::newConstant(Token name, int line, const TokenArray& clauses, const TokenArray& value)
+{
+    TokenDictionary* d = getDictionary();
+    auto constant = make<VariableC>();
+    constant->setName(d->toString(name));
+    constant->setLineNumber(line);
+    constant->setConst(true);
+    constant->setOther(d->addTokenGroup(clauses, kClauseGroup));
+    // Typed by its literal: a whole number, a decimal or a text.
+    if (value.getCount() == 1 && (value.get(0).isNumber() || value.get(0).isString()))
+        constant->setType(
+            TypeBase::getBasicType(value.get(0).isString()                                        ? "String"
+                                   : d->getText(value.get(0)).find('.') != std::string_view::npos ? "double"
+                                                                                                  : "int"));
+    if (value.getCount() == 1 && value.get(0).isNumber()) {
+        std::string key(d->getText(name));
+        for (char& c : key)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        m_constants.try_emplace(key, d->getIntValue(value.get(0)));
+    }
+    if (value.getCount() == 0)
+        return constant;
+    auto initializer = newObject<VariableInitializerC>();
+    initializer->setVariable(constant.get());
+    auto unknown = make<UnknownExpressionC>();
+    unknown->setTokens(d, &value);
+    initializer->setExpression(unknown.get());
+    return initializer;
+}
+
+int ParserCobol::picturePositions(std::string_view picture) const
+{
+    if (m_constants.empty() || picture.find('(') == std::string_view::npos)
+        return TypePIC::countPositions(picture);
+    // "X(MAX-LEN)": the count read as the constant's value; a name the file does not declare as
+    // a constant counts as none.
+    std::string counted;
+    for (std::size_t i = 0; i < picture.size(); ++i) {
+        const std::size_t close = picture[i] == '(' ? picture.find(')', i) : std::string_view::npos;
+        if (close == std::string_view::npos) {
+            counted += picture[i];
+            continue;
+        }
+        std::string inner(picture.substr(i + 1, close - i - 1));
+        for (char& c : inner)
+            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        if (const auto it = m_constants.find(inner); it != m_constants.end())
+            inner = std::to_string(std::clamp<long long>(it->second, 0, INT_MAX));
+        counted += "(" + inner + ")";
+        i = close;
+    }
+    return TypePIC::countPositions(counted);
+}
+
+long long ParserCobol::constantValue(Token name) const
+{
+    std::string key(getDictionary()->getText(name));
+    for (char& c : key)
+        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const auto it = m_constants.find(key);
+    return it == m_constants.end() ? -1 : it->second;
+}
+
+bool ParserCobol::isReservedWord(Token token) const
+{
+    return token.isIdentifier() && isCobolReservedWord(getDictionary()->getText(token));
 }
 
 Ref<Object> ParserCobol::parseGroupItem(Token name, Token level, Token occurs, int effective)
@@ -912,6 +1044,16 @@ Ref<Object> ParserCobol::parseAccept(Token verb)
     if (isStatementEnd(source))
         return call;
     call->addParam(parseOperand(source).get());
+    // The words of the source's phrase (DATE YYYYMMDD, DAY YYYYDDD) are arguments too.
+    int count = 0;
+    for (Token t = nextToken(); !isStatementEnd(t); t = nextToken()) {
+        if (++count > kMaxOperands) {
+            ungetTokens(1);
+            break;
+        }
+        if (!t.isOperator(kCobolComma))
+            call->addParam(parseOperand(t).get());
+    }
     return call;
 }
 
@@ -1163,6 +1305,17 @@ ParserCobol::ExpressionRef ParserCobol::negateCondition(ExpressionC* condition)
 
 Token ParserCobol::filterToken(Token token)
 {
+    if (token.isKeyword(kCobolIdentification) || token.isKeyword(kCobolData) ||
+        token.isKeyword(kCobolProcedure)) {
+        // A division's word is a header only before DIVISION; elsewhere ("USE AFTER ERROR
+        // PROCEDURE", "DATA RECORD IS") a word of the statement.
+        const Token next = readUnfilteredToken();
+        if (!next.isEmpty())
+            unreadUnfiltered();
+        if (!next.isKeyword(kCobolDivision))
+            return getDictionary()->getIdentifierToken(std::string(getDictionary()->getText(token)));
+        return token;
+    }
     if (token.isKeyword(kCobolGo)) {
         const Token next = readUnfilteredToken();
         if (next.isKeyword(kCobolTo))

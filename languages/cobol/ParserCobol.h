@@ -6,12 +6,17 @@
 // becomes a ClassC named by its data name, its level (or level, OCCURS, count, TIMES) as its
 // "other" token; an elementary entry a VariableC typed with the whole picture string (TypePIC) or
 // a pointer, whose "other" token is the group of its level and clause tokens, shown before it as a
-// comment; with VALUE a VariableInitializerC. Level 77 stands at the top like 01; levels 66 and
-// 88 never open or close a group. A lower or equal level, a section or division header, or an
-// FD/SD entry closes the open groups.
+// comment; with VALUE a VariableInitializerC. Levels 77 and 78 stand at the top like 01; levels
+// 66 and 88 never open or close a group. A lower or equal level, a section or division header, or
+// an FD/SD entry closes the open groups. A level number is one only first in a sentence outside
+// the procedure division; an entry whose level a reserved word follows (in the screen section
+// also a screen clause word) is a FILLER. Level 78 and "01 name CONSTANT AS value" entries are
+// constants (a const VariableC), whose values size the pictures ("X(MAX-LEN)") and the OCCURS
+// counts that name them; a separate sign takes a position of its own.
 //
-// Procedure division: a paragraph header (a name and ".") becomes a MethodC at file level; a
-// section header an unknown statement at file level. IF/ELSE become IfConditionalC and a sibling
+// Procedure division: a paragraph header, a user word standing alone as a sentence (after a "."
+// and before one, no reserved word: "EXIT." and "END-READ." are statements), becomes a MethodC at
+// file level; a section header, and END DECLARATIVES, an unknown statement at file level. IF/ELSE become IfConditionalC and a sibling
 // ElseConditionalC, closed by END-IF, by the ELSE of their IF, and, as COBOL has it, by the "."
 // that ends their sentence. PERFORM of a paragraph gives a call, or with UNTIL or WHILE a loop
 // holding the call (UNTIL negates the whole condition, AND and OR by De Morgan); an inline
@@ -20,7 +25,8 @@
 // END-EXEC a named block. Conditions read AND before OR, NOT and parentheses.
 //
 // Tokens are folded once, as they enter the look-ahead buffer (filterToken): "GO" "TO" is the
-// keyword "GO TO"; comparison phrases ([IS] [NOT] EQUAL/GREATER/LESS [THAN|TO], "GREATER THAN
+// keyword "GO TO"; IDENTIFICATION, DATA and PROCEDURE not followed by DIVISION are names;
+// comparison phrases ([IS] [NOT] EQUAL/GREATER/LESS [THAN|TO], "GREATER THAN
 // OR EQUAL TO", "NOT" before "=", ">" or "<") become one operator; "a OF b" becomes the name
 // "b . a".
 #pragma once
@@ -31,6 +37,8 @@
 #include "codemodel/Expressions.h"
 #include "codemodel/ObjectPool.h"
 
+#include <string>
+#include <unordered_map>
 #include <unordered_set>
 #include <vector>
 
@@ -89,7 +97,17 @@ private:
     void skipToStatementEnd();
     Ref<Object> newUnknownExpression(const TokenArray& tokens);
 
+    // Whether the token is a name COBOL reserves.
+    bool isReservedWord(Token token) const;
     Ref<Object> parseDataItem(Token level);
+    // After "01 name CONSTANT": [GLOBAL] [IS] [AS] value, a constant.
+    Ref<Object> parseConstant(Token level, Token name);
+    // A constant of the entry's value: a const VariableC, with a VariableInitializerC for it.
+    Ref<Object> newConstant(Token name, int line, const TokenArray& clauses, const TokenArray& value);
+    // The value of the constant of that name, or -1 when the file declares none.
+    long long constantValue(Token name) const;
+    // The character positions of a picture, its repeat counts read through the constants.
+    int picturePositions(std::string_view picture) const;
     Ref<Object> parseGroupItem(Token name, Token level, Token occurs, int effectiveLevel);
 
     ExpressionRef parseOperand(Token token);
@@ -142,6 +160,13 @@ private:
 
     Ref<codemodel::ObjectFileC> m_file;
     std::vector<int> m_levels;
+    // The token read before the object being read (empty at the start): a "." there starts a
+    // sentence, where a paragraph name or a data entry may stand.
+    Token m_beforeObject;
+    // Inside the screen section, whose entries have clause words of their own.
+    bool m_screenSection = false;
+    // The values of the constants declared so far (01 ... CONSTANT, 78), by upper-case name.
+    std::unordered_map<std::string, long long> m_constants;
     int m_division = 0;
     bool m_elseFlag = false;
     // A "." ended the sentence: the IF and ELSE blocks open in it close.

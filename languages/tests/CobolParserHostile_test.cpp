@@ -93,6 +93,18 @@ TEST(CobolParserHostile, HugeCountsAllocateNothing)
     EXPECT_EQ(pic(0)->getLength(), 2147483647);
     EXPECT_EQ(pic(1)->getLength(), 2147483647);
     EXPECT_EQ(pic(3)->getLength(), 2147483647);
+    // Constants that size pictures and tables: as large as a count goes, or none below zero.
+    const auto sized = parseCobol(">>SOURCE FREE\n01 BIG CONSTANT AS 2147483647.\n78 NEG VALUE -5.\n"
+                                  "78 HUGE VALUE 99999999999999999999.\n01 R.\n 05 A PIC X(BIG)X(BIG).\n"
+                                  " 05 B PIC X(NEG).\n 05 C PIC X OCCURS BIG TIMES.\n 05 D PIC S9(HUGE) "
+                                  "SIGN LEADING SEPARATE.\n");
+    const auto* record = asKindOf<codemodel::ClassC>(sized.file->getChild(sized.file->getChildCount() - 1));
+    ASSERT_NE(record, nullptr);
+    ASSERT_EQ(record->getFieldList()->getFieldCount(), 4);
+    EXPECT_EQ(dynamic_cast<const TypePIC*>(record->getFieldList()->getField(0)->getType())->getLength(),
+              2147483647);
+    EXPECT_EQ(dynamic_cast<const TypePIC*>(record->getFieldList()->getField(1)->getType())->getLength(), 1);
+    EXPECT_GE(dynamic_cast<const TypePIC*>(record->getFieldList()->getField(3)->getType())->getLength(), 0);
 }
 
 TEST(CobolParserHostile, UnclosedLiteralsAndLongRows)
@@ -128,10 +140,41 @@ TEST(CobolParserHostile, EveryTruncationOfAProgram)
 TEST(CobolParserHostile, RandomBytes)
 {
     std::mt19937 random(130);
-    const std::string_view words[] = {"IF ", "ELSE ", "END-IF ", "PERFORM ", "UNTIL ", ". ",
-                                      "01 ", "05 ",   "PIC ",    "X(3) ",    "\"",     "'",
-                                      "==",  "*> ",   "\n",      "      *",  "-",      "(",
-                                      ")",   "NOT ",  "OF ",     "GO ",      "TO ",    "EXEC "};
+    const std::string_view words[] = {"IF ",
+                                      "ELSE ",
+                                      "END-IF ",
+                                      "PERFORM ",
+                                      "UNTIL ",
+                                      ". ",
+                                      "01 ",
+                                      "05 ",
+                                      "PIC ",
+                                      "X(3) ",
+                                      "\"",
+                                      "'",
+                                      "==",
+                                      "*> ",
+                                      "\n",
+                                      "      *",
+                                      "-",
+                                      "(",
+                                      ")",
+                                      "NOT ",
+                                      "OF ",
+                                      "GO ",
+                                      "TO ",
+                                      "EXEC ",
+                                      "78 ",
+                                      "CONSTANT AS ",
+                                      "SEPARATE ",
+                                      "X(",
+                                      "-.",
+                                      ".7",
+                                      "EXIT. ",
+                                      "END DECLARATIVES ",
+                                      "SCREEN SECTION. ",
+                                      "REDEFINES ",
+                                      "PROCEDURE "};
     for (int round = 0; round < 300; ++round) {
         std::string text;
         const int length = static_cast<int>(random() % 400);

@@ -2,8 +2,19 @@
 // data/cobol in fixed form with sequence numbers and identification areas, the same programs
 // turned into free form, and the system's copybooks inside a program that copies them) parses,
 // and its data items (level, name, picture, size, OCCURS) and paragraph names equal those of
-// cobc's listing; pygments' COBOL lexers agree on where strings, comments and numbers are.
+// cobc's listing; pygments' COBOL lexers agree on where strings, comments and numbers are; the
+// parser's reserved words are words cobc reserves. The programs are written in the manner of
+// shop code: exit paragraphs, scope terminators and continued sentences, declaratives, sections,
+// constants sizing pictures and tables, REDEFINES and screen entries without names, separate
+// signs, binary and packed fields, file, sort and screen handling.
+//
+// Where the listing says what the source does not, the comparison leaves it out: pictures cobc
+// makes up (COMP-X, COMP-5 of an alphanumeric picture and floating items, written as the digits
+// they hold; screen literals, given the picture of their value), the labels cobc adds for NEXT
+// SENTENCE, and sizes of packed and floating items.
 #include "CobolParse.h"
+
+#include "languages/cobol/CobolReservedWords.h"
 
 #include "codemodel/Methods.h"
 
@@ -135,6 +146,7 @@ struct Item {
     int size = -1;       // -1: not compared
     int occurs = 0;
     int line = 0;
+    bool screen = false; // an entry of the screen section
     bool operator==(const Item& o) const
     {
         return level == o.level && upper(name) == upper(o.name) &&
@@ -169,7 +181,10 @@ Listing readListing(const std::string& text)
     Listing listing;
     bool symbols = false;
     bool labels = false;
+    bool screen = false;
     for (const std::string& line : lines(text)) {
+        if (symbols && line.find(" SECTION") != std::string::npos && line.find_first_not_of(' ') == 6)
+            screen = line.find("SCREEN SECTION") != std::string::npos;
         if (line.rfind("SIZE  TYPE", 0) == 0) {
             symbols = true;
             continue;
@@ -186,7 +201,9 @@ Listing readListing(const std::string& text)
             std::istringstream in(line.substr(2));
             std::string name;
             in >> name;
-            listing.paragraphs.push_back(name);
+            // cobc's own labels, where a NEXT SENTENCE goes, are no paragraphs of the source.
+            if (!name.starts_with("L$"))
+                listing.paragraphs.push_back(name);
             continue;
         }
         if (!symbols || line.size() < 26 || line.substr(21, 3).find_first_not_of(' ') == std::string::npos)
@@ -194,6 +211,7 @@ Listing readListing(const std::string& text)
         if (!std::isdigit(static_cast<unsigned char>(line[21])))
             continue;
         Item item;
+        item.screen = screen;
         item.level = std::stoi(line.substr(21, 2));
         const std::string size = line.substr(0, 5);
         item.size = size.find_first_not_of(' ') == std::string::npos ? -1 : std::stoi(size);
@@ -214,8 +232,11 @@ Listing readListing(const std::string& text)
         const auto occurs = rest.find("OCCURS ");
         if (occurs != std::string::npos)
             item.occurs = std::stoi(rest.substr(occurs + 7));
-        // cobc writes the picture of a COMP-X item as the digits it holds.
-        if (rest.find("COMP-X") != std::string::npos)
+        // cobc writes the picture of a COMP-X item, and the alphanumeric picture of a COMP-5
+        // item, as the digits it holds; its size is compared. A floating item (COMP-1, COMP-2)
+        // has a picture of cobc's alone.
+        if (rest.find("COMP-X") != std::string::npos || rest.find("COMP-5") != std::string::npos ||
+            rest.find("COMP-1") != std::string::npos || rest.find("COMP-2") != std::string::npos)
             item.picture = "*";
         // Sizes of packed and floating items are theirs alone.
         if (rest.find("COMP-3") != std::string::npos || rest.find("COMP-1") != std::string::npos ||
@@ -230,16 +251,26 @@ Listing readListing(const std::string& text)
 struct OurSide {
     std::vector<Item> items;
     std::vector<std::string> paragraphs;
+    std::map<std::string, int> constants; // by upper-case name
 };
 
 void collect(const TokenDictionary& d, const Object* object, OurSide& out);
 
-int occursOf(const TokenDictionary& d, Token clauses)
+// The number a count token stands for: its digits, or the value of the constant it names.
+int countOf(const TokenDictionary& d, Token count, const OurSide& side)
+{
+    if (count.isNumber())
+        return d.getIntValue(count);
+    const auto it = side.constants.find(upper(std::string(d.getText(count))));
+    return it == side.constants.end() ? 0 : it->second;
+}
+
+int occursOf(const TokenDictionary& d, Token clauses, const OurSide& side)
 {
     const auto tokens = d.getGroupTokens(clauses);
     for (std::size_t i = 0; i + 1 < tokens.size(); ++i)
         if (tokens[i].isKeyword(parsing::kCobolOccurs))
-            return d.getIntValue(tokens[i + 1]);
+            return countOf(d, tokens[i + 1], side);
     return 0;
 }
 
@@ -248,15 +279,15 @@ void addField(const TokenDictionary& d, const codemodel::VariableC* field, OurSi
     Item item;
     const auto clauses = d.getGroupTokens(field->getOther());
     item.level = clauses.empty() ? 0 : d.getIntValue(clauses[0]);
-    if (item.level == 78)
-        return; // constants are no data items of the listing
+    if (field->isConst())
+        return; // constants (78, 01 ... CONSTANT) are no data items of the listing
     item.name = field->getName().str();
     item.line = field->getLineNumber();
     if (const auto* pic = dynamic_cast<const TypePIC*>(field->getType())) {
         item.picture = pic->getPicture().str();
         item.size = pic->getSize();
     }
-    item.occurs = occursOf(d, field->getOther());
+    item.occurs = occursOf(d, field->getOther(), out);
     out.items.push_back(item);
 }
 
@@ -268,6 +299,12 @@ void collect(const TokenDictionary& d, const Object* object, OurSide& out)
         return;
     }
     if (const auto* initializer = asKindOf<VariableInitializerC>(object)) {
+        const VariableC* variable = initializer->getVariable();
+        if (const auto* value = asKindOf<UnknownExpressionC>(initializer->getExpression());
+            variable && variable->isConst() && value && d.getGroupTokens(value->getTokens()).size() == 1 &&
+            d.getGroupTokens(value->getTokens())[0].isNumber())
+            out.constants[upper(variable->getName().str())] =
+                d.getIntValue(d.getGroupTokens(value->getTokens())[0]);
         if (initializer->getVariable() && !asKindOf<ClassC>(initializer->getParent()))
             addField(d, initializer->getVariable(), out);
         return;
@@ -281,7 +318,7 @@ void collect(const TokenDictionary& d, const Object* object, OurSide& out)
         item.name = d.toString(group->getNameToken()).str();
         item.line = group->getLineFirst();
         if (other.isGroup())
-            item.occurs = d.getIntValue(d.getGroupTokens(other)[2]);
+            item.occurs = countOf(d, d.getGroupTokens(other)[2], out);
         out.items.push_back(item);
         if (const ObjectFields* fields = group->getFieldList())
             for (int i = 0; i < fields->getFieldCount(); ++i)
@@ -349,6 +386,12 @@ TEST_F(CobolParserPeer, DataItemsAndParagraphsEqualCobcsListing)
         paragraphs += static_cast<int>(listing.paragraphs.size());
         EXPECT_EQ(ours.items.size(), listing.items.size());
         for (std::size_t i = 0; i < std::min(ours.items.size(), listing.items.size()); ++i) {
+            // cobc gives a screen entry without a picture (a literal, BLANK SCREEN) the picture
+            // of its value; the parser keeps the pictures the source writes.
+            if (listing.items[i].screen && ours.items[i].picture.empty()) {
+                ours.items[i].picture = "*";
+                ours.items[i].size = -1;
+            }
             if (ours.items[i] == listing.items[i])
                 ++matchedItems;
             else
@@ -359,11 +402,43 @@ TEST_F(CobolParserPeer, DataItemsAndParagraphsEqualCobcsListing)
         for (std::size_t i = 0; i < std::min(ours.paragraphs.size(), listing.paragraphs.size()); ++i)
             matchedParagraphs += upper(ours.paragraphs[i]) == upper(listing.paragraphs[i]) ? 1 : 0;
     }
-    EXPECT_GE(programs, 30);
+    // Sixty and more programs as written, each also in free form unless it continues a literal.
+    EXPECT_GE(programs, 120);
     EXPECT_LE(rejected, 1);
     std::printf("cobc listing: %d programs (%d refused by cobc, parsed all the same), %d of %d data items, "
                 "%d of %d paragraphs equal\n",
                 programs, rejected, matchedItems, items, matchedParagraphs, paragraphs);
+}
+
+// The words the parser takes as reserved are reserved words of cobc's (not ones it reserves in
+// some places only), and the screen entries' clause words are words of cobc's too.
+TEST_F(CobolParserPeer, ReservedWordsAreCobcs)
+{
+    const PeerResult cobc = runPeerRaw({"cobc", "--list-reserved"});
+    ASSERT_EQ(cobc.exitCode, 0) << cobc.err;
+    std::set<std::string> reserved;
+    std::set<std::string> known;
+    for (const std::string& line : lines(cobc.out)) {
+        std::istringstream in(line);
+        std::string word;
+        in >> word;
+        if (word.empty())
+            continue;
+        known.insert(word);
+        if (line.find("Context sensitive") == std::string::npos)
+            reserved.insert(word);
+    }
+    ASSERT_GT(reserved.size(), 400u);
+    const auto words = cobolReservedWords();
+    EXPECT_TRUE(std::is_sorted(words.begin(), words.end()));
+    for (const std::string_view word : words)
+        EXPECT_TRUE(reserved.count(std::string(word))) << word;
+    for (const char* word : {"HIGHLIGHT", "FOREGROUND-COLOR", "BLINK", "SECURE", "AUTO"}) {
+        EXPECT_TRUE(known.count(word)) << word;
+        EXPECT_TRUE(isCobolScreenClauseWord(word)) << word;
+    }
+    EXPECT_TRUE(isCobolReservedWord("end-read"));
+    EXPECT_FALSE(isCobolReservedWord("YYYYMMDD"));
 }
 
 struct Lexeme {

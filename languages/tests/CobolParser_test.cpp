@@ -117,6 +117,80 @@ const ParseCase kCases[] = {
      "UnknownExpressionC PROCEDURE DIVISION\n"
      "MethodC P()\n"
      "  AssignmentExpressionC G = R.F\n"},
+    // A paragraph name is a user word standing alone as a sentence: a reserved word alone
+    // ("EXIT.", "END-READ.") is a statement, and so is a word that goes on a sentence.
+    {"ExitIsAStatement",
+     "PROCEDURE DIVISION.\nP1.\n PERFORM P2 THRU P2-EXIT.\n STOP RUN.\nP2.\n DISPLAY 'X'.\nP2-EXIT.\n "
+     "EXIT.\n",
+     "UnknownExpressionC PROCEDURE DIVISION\n"
+     "MethodC P1()\n"
+     "  UnknownExpressionC PERFORM P2 THRU P2-EXIT\n"
+     "  UnknownExpressionC STOP RUN\n"
+     "MethodC P2()\n"
+     "  CallExpressionC DISPLAY('X')\n"
+     "MethodC P2-EXIT()\n"
+     "  UnknownExpressionC EXIT\n"},
+    {"ContinuedSentenceIsNoParagraph",
+     "PROCEDURE DIVISION.\nP.\n ACCEPT D FROM DATE\n YYYYMMDD.\n DISPLAY D.\n",
+     "UnknownExpressionC PROCEDURE DIVISION\n"
+     "MethodC P()\n"
+     "  CallExpressionC ACCEPT(D, DATE, YYYYMMDD)\n"
+     "  CallExpressionC DISPLAY(D)\n"},
+    {"DeclarativesAndScopeEnds",
+     "PROCEDURE DIVISION.\nDECLARATIVES.\nE SECTION.\n USE AFTER ERROR PROCEDURE ON F.\nE1.\n DISPLAY 'E'.\n"
+     "END DECLARATIVES.\nM SECTION.\nP.\n READ F AT END PERFORM Q\n END-READ.\n STOP RUN.\nQ.\n EXIT.\n",
+     "UnknownExpressionC PROCEDURE DIVISION\n"
+     "UnknownExpressionC DECLARATIVES\n"
+     "UnknownExpressionC E SECTION\n"
+     "UnknownExpressionC USE AFTER ERROR PROCEDURE ON F\n"
+     "MethodC E1()\n"
+     "  CallExpressionC DISPLAY('E')\n"
+     "UnknownExpressionC END DECLARATIVES\n"
+     "UnknownExpressionC M SECTION\n"
+     "MethodC P()\n"
+     "  UnknownExpressionC READ F AT END\n"
+     "  CallExpressionC Q()\n"
+     "  UnknownExpressionC END-READ\n"
+     "  UnknownExpressionC STOP RUN\n"
+     "MethodC Q()\n"
+     "  UnknownExpressionC EXIT\n"},
+    // A number is a level only where a data entry starts.
+    {"DecimalIsNoLevel", "PROCEDURE DIVISION.\nP.\n COMPUTE Y = .75 * X.\n DISPLAY Y.\n",
+     "UnknownExpressionC PROCEDURE DIVISION\n"
+     "MethodC P()\n"
+     "  AssignmentExpressionC Y = .75 * X\n"
+     "  CallExpressionC DISPLAY(Y)\n"},
+    // An entry whose level a clause follows is a FILLER; in a screen section the screen's
+    // clauses too.
+    {"EntriesWithoutNames",
+     "DATA DIVISION. WORKING-STORAGE SECTION.\n01 R.\n 05 A PIC 9(4).\n 05 REDEFINES A PIC X(4).\n"
+     " 05 PIC X(2).\nSCREEN SECTION.\n01 S.\n 05 BLANK SCREEN.\n 05 LINE 1 COLUMN 1 VALUE 'HI'.\n"
+     " 05 HIGHLIGHT LINE 2 COL 1 VALUE 'A'.\n 05 S-NAME LINE 2 COL 5 PIC X(10) USING N.\n",
+     "UnknownExpressionC DATA DIVISION\n"
+     "UnknownExpressionC WORKING-STORAGE SECTION\n"
+     "ClassC class R\n"
+     "  VariableC A : PIC 9(4)\n"
+     "  VariableC FILLER : PIC X(4)\n"
+     "  VariableC FILLER : PIC X(2)\n"
+     "UnknownExpressionC SCREEN SECTION\n"
+     "ClassC class S\n"
+     "  VariableC FILLER : \n"
+     "  VariableC FILLER : \n"
+     "  VariableC FILLER : \n"
+     "  VariableC S-NAME : PIC X(10)\n"
+     "  VariableInitializerC FILLER = 'HI'\n"
+     "  VariableInitializerC FILLER = 'A'\n"},
+    // Constants are no data items, and size the pictures that name them.
+    {"Constants",
+     "DATA DIVISION. WORKING-STORAGE SECTION.\n01 MAX-LEN CONSTANT AS 20.\n78 MIN-LEN VALUE 5.\n01 R.\n"
+     " 05 A PIC X(MAX-LEN).\n 05 B PIC X(MIN-LEN).\n",
+     "UnknownExpressionC DATA DIVISION\n"
+     "UnknownExpressionC WORKING-STORAGE SECTION\n"
+     "VariableInitializerC int MAX-LEN = 20\n"
+     "VariableInitializerC int MIN-LEN = 5\n"
+     "ClassC class R\n"
+     "  VariableC A : PIC X(MAX-LEN)\n"
+     "  VariableC B : PIC X(MIN-LEN)\n"},
 };
 
 class CobolParser : public ::testing::TestWithParam<ParseCase> {};
@@ -135,10 +209,13 @@ TEST(CobolParser, PictureTypes)
 {
     const auto parsed =
         parseCobol(">>SOURCE FREE\n01 R.\n 05 A PIC 9(5) BINARY.\n 05 B PIC S9(3)V99 COMP-3.\n"
-                   " 05 C PICTURE IS ZZ,ZZ9.99.\n 05 D PIC X(10) OCCURS 3 TIMES.\n 05 E PIC 99 COMP.\n");
+                   " 05 C PICTURE IS ZZ,ZZ9.99.\n 05 D PIC X(10) OCCURS 3 TIMES.\n 05 E PIC 99 COMP.\n"
+                   " 05 F PIC S9(2) SIGN LEADING SEPARATE.\n 05 G PIC S9(3)V99 TRAILING SEPARATE CHARACTER.\n"
+                   " 05 H COMP-5 PIC X(02).\n 05 I PIC X(3) COMP-5.\n 05 J PIC X(5) COMP-5.\n"
+                   " 05 K PIC X(MAX) COMP-X.\n");
     const auto* group = asKindOf<codemodel::ClassC>(parsed.file->getChild(2));
     ASSERT_NE(group, nullptr);
-    ASSERT_EQ(group->getFieldList()->getFieldCount(), 5);
+    ASSERT_EQ(group->getFieldList()->getFieldCount(), 11);
     struct Want {
         const char* picture;
         int length;
@@ -149,8 +226,17 @@ TEST(CobolParser, PictureTypes)
                          {"S9(3)V99", 5, false, 5},
                          {"ZZ,ZZ9.99", 9, false, 9},
                          {"X(10)", 10, false, 10},
-                         {"99", 2, true, 1}};
-    for (int i = 0; i < 5; ++i) {
+                         {"99", 2, true, 1},
+                         // A separate sign takes a position of its own.
+                         {"S9(2)", 3, false, 3},
+                         {"S9(3)V99", 6, false, 6},
+                         // An alphanumeric picture of a binary item: the binary size of its bytes.
+                         {"X(02)", 2, true, 2},
+                         {"X(3)", 3, true, 4},
+                         {"X(5)", 5, true, 8},
+                         // A count the file does not declare: a position.
+                         {"X(MAX)", 1, false, 1}};
+    for (int i = 0; i < 11; ++i) {
         SCOPED_TRACE(i);
         const auto* type = dynamic_cast<const TypePIC*>(group->getFieldList()->getField(i)->getType());
         ASSERT_NE(type, nullptr);
@@ -167,6 +253,28 @@ TEST(CobolParser, PictureTypes)
     EXPECT_EQ(d->getText(clauses[0]), "05");
     EXPECT_EQ(clauses[3], Token(parsing::kCobolOccurs, Token::kKeyword));
     EXPECT_EQ(d->getText(clauses[4]), "3");
+}
+
+// A picture's repeat count may name a constant: the constant's value counts.
+TEST(CobolParser, ConstantsSizePictures)
+{
+    const auto parsed = parseCobol(">>SOURCE FREE\n01 MAX-LEN CONSTANT AS 20.\n78 MIN-LEN VALUE 5.\n"
+                                   "78 TITLE-TEXT VALUE 'T'.\n01 R.\n 05 A PIC X(MAX-LEN).\n"
+                                   " 05 B PIC 9(min-len).\n 05 C PIC X(TITLE-TEXT).\n");
+    const codemodel::VariableInitializerC* maxLen = nullptr;
+    for (int i = 0; i < parsed.file->getChildCount() && !maxLen; ++i)
+        maxLen = asKindOf<codemodel::VariableInitializerC>(parsed.file->getChild(i));
+    ASSERT_NE(maxLen, nullptr);
+    EXPECT_TRUE(maxLen->getVariable()->isConst());
+    const auto* group = asKindOf<codemodel::ClassC>(parsed.file->getChild(parsed.file->getChildCount() - 1));
+    ASSERT_NE(group, nullptr);
+    ASSERT_EQ(group->getFieldList()->getFieldCount(), 3);
+    const int lengths[] = {20, 5, 1};
+    for (int i = 0; i < 3; ++i) {
+        const auto* type = dynamic_cast<const TypePIC*>(group->getFieldList()->getField(i)->getType());
+        ASSERT_NE(type, nullptr);
+        EXPECT_EQ(type->getLength(), lengths[i]) << i;
+    }
 }
 
 TEST(CobolParser, LevelsCloseTheirGroups)

@@ -1,11 +1,15 @@
-// The DTD parser on DTDs nobody here wrote: DocBook 4.5 (XML, with its modules) beside
-// lxml.etree.DTD, and HTML 4.01 strict, loose and frameset (SGML) beside a regular-expression
-// pass over their text. The parser never expands parameter entities, so the comparison does:
-// each file's declarations are written out as the parser built them (dtd_peer.py reads them),
-// the modules are read in where the DTD names them, conditional sections are kept or dropped
-// by their keyword, and references are replaced by the entities' values. Then, per element:
-// - DocBook: the element names, each element's content model (groups of one operator read as
-//   one) and its attributes' names, types and defaults equal lxml's;
+// The DTD parser on DTDs nobody here wrote: DocBook 4.0 to 4.5 (XML, with their modules), the
+// W3C's xmlspec and a technical-document DTD written here in its manner beside lxml.etree.DTD, and
+// HTML 4.01 strict, loose and frameset (SGML) beside a regular-expression pass over their text.
+// DocBook, xmlspec and the written DTD put each declaration in a conditional section that a
+// parameter entity switches, some of them left out. The parser never expands parameter entities, so the
+// comparison does: each file's declarations are written out as the parser built them (dtd_peer.py reads
+// them), the modules are read in where the DTD names them, conditional sections are kept or dropped by their
+// keyword, and references are replaced by the entities' values. Then, per element:
+// - XML DTDs: the element names, each element's content model (groups of one operator read as
+//   one) and its attributes' names, types and defaults equal lxml's, and the schema builder
+//   makes one record an element (and one for each declaration a left-out section holds) whose
+//   fields are lxml's attributes;
 // - HTML 4.01: the element names and each element's attribute names equal the regular
 //   expressions'.
 // Differences are listed with their reason; any other fails.
@@ -32,7 +36,9 @@ using namespace olv::languages::testing;
 using olv::testing::runPeer;
 using olv::testing::TempDir;
 
-constexpr const char* kDocBookDir = "/usr/share/xml/docbook/schema/dtd/4.5";
+constexpr const char* kDocBookRoot = "/usr/share/xml/docbook/schema/dtd/";
+constexpr const char* kDocBookVersions[] = {"4.0", "4.1.2", "4.2", "4.3", "4.4", "4.5"};
+constexpr const char* kSpecificationDir = "/usr/share/xml/w3c-sgml-lib/schema/dtd/Specification";
 constexpr const char* kHtmlDir = "/usr/share/xml/w3c-sgml-lib/schema/dtd/REC-html401-19991224";
 
 std::string jsonString(const std::string& text)
@@ -164,25 +170,33 @@ private:
     const TokenDictionary& m_d;
 };
 
-// "file<TAB>json" lines: every DTD, module and entity file of the folder, as the parser read it.
+// A "file<TAB>json" line: the document's declarations as the parser read them.
+std::string declarationLine(const std::string& file, HtmlDocument& document)
+{
+    const DeclarationWriter writer(*document.getDictionary());
+    std::string nodes;
+    for (int i = 0; i < document.getChildCount(); ++i) {
+        const std::string node = writer.node(document.getChild(i));
+        if (!node.empty())
+            nodes += (nodes.empty() ? "" : ",") + node;
+    }
+    return file + "\t[" + nodes + "]\n";
+}
+
+Ref<HtmlDocument> parseDtdFile(const std::string& path)
+{
+    const std::vector<std::uint8_t> bytes = readFileBytes(path);
+    return parseMarkup(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), 21);
+}
+
+// Every DTD, module and entity file of the folder, as the parser read it.
 std::string declarationsOf(const std::string& dir)
 {
     std::string out;
     for (const auto& entry : std::filesystem::directory_iterator(dir)) {
         const std::string extension = entry.path().extension().string();
-        if (extension != ".dtd" && extension != ".mod" && extension != ".ent")
-            continue;
-        const std::vector<std::uint8_t> bytes = readFileBytes(entry.path().string());
-        const Ref<HtmlDocument> document =
-            parseMarkup(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), 21);
-        const DeclarationWriter writer(*document->getDictionary());
-        std::string nodes;
-        for (int i = 0; i < document->getChildCount(); ++i) {
-            const std::string node = writer.node(document->getChild(i));
-            if (!node.empty())
-                nodes += (nodes.empty() ? "" : ",") + node;
-        }
-        out += entry.path().filename().string() + "\t[" + nodes + "]\n";
+        if (extension == ".dtd" || extension == ".mod" || extension == ".ent")
+            out += declarationLine(entry.path().filename().string(), *parseDtdFile(entry.path().string()));
     }
     return out;
 }
@@ -213,9 +227,54 @@ protected:
     }
 };
 
+// The schema builder's records of a DTD read as one text (its modules in it), beside lxml's
+// attributes: a record per element whose field names are lxml's attribute names, ID attributes
+// marked as the primary key (0x20).
+std::string recordsReport(const std::string& dir, const std::string& main, HtmlDocument& document)
+{
+    const Ref<codemodel::ObjectBlock> records = buildRecordDeclaration(&document);
+    if (!records)
+        return "differs: no records\n";
+    std::string listing;
+    for (int i = 0; i < records->getChildCount(); ++i) {
+        auto* record = dynamic_cast<ObjectFields*>(records->getChild(i));
+        listing += record->getName().str();
+        for (int f = 0; f < record->getFieldCount(); ++f)
+            listing += " " + record->getFieldName(f).str() +
+                       ((record->getField(f)->getFlags() & kFieldPrimary) ? "=id" : "");
+        listing += "\n";
+    }
+    // OLV_PEER_LISTING=file keeps the records, for running the script by hand.
+    if (const char* keep = std::getenv("OLV_PEER_LISTING"))
+        std::ofstream(keep) << listing;
+    TempDir temp;
+    temp.write("records.txt", String(listing));
+    temp.write("declarations.txt", String(declarationLine(main, document)));
+    return runPeer({olv::testing::kPython, OLV_LANGUAGES_TESTS_DIR "/dtd_peer.py", "records", dir, main,
+                    temp.path("records.txt").str(), temp.path("declarations.txt").str()})
+        .out;
+}
+
 TEST_F(DtdParserPeer, DocBookAgreesWithLxml)
 {
-    expectAgreement(report("docbook", kDocBookDir, "docbookx.dtd"));
+    for (const char* version : kDocBookVersions) {
+        SCOPED_TRACE(version);
+        expectAgreement(report("lxml", kDocBookRoot + std::string(version), "docbookx.dtd"));
+    }
+}
+
+// Single-file DTDs whose sections switch their declarations: the declarations and the records.
+TEST_F(DtdParserPeer, ConditionalSectionsAgreeWithLxml)
+{
+    const std::pair<std::string, std::string> dtds[] = {
+        {OLV_LANGUAGES_TESTS_DIR "/data/dtd", "techspec.dtd"},
+        {kSpecificationDir, "xmlspec.dtd"},
+    };
+    for (const auto& [dir, main] : dtds) {
+        SCOPED_TRACE(main);
+        expectAgreement(report("lxml", dir, main));
+        expectAgreement(recordsReport(dir, main, *parseDtdFile(dir + "/" + main)));
+    }
 }
 
 TEST_F(DtdParserPeer, Html401AgreesWithARegularExpressionPass)
@@ -229,17 +288,17 @@ TEST_F(DtdParserPeer, Html401AgreesWithARegularExpressionPass)
 // DocBook's DTD with its modules read into one text where it names them, as the schema
 // builder's input: a record per element whose field names are lxml's attribute names, ID
 // attributes marked as the primary key (0x20).
-std::string docBookInOneText()
+std::string docBookInOneText(const std::string& dir)
 {
-    const auto read = [](const std::string& name) {
-        const std::vector<std::uint8_t> bytes = readFileBytes(std::string(kDocBookDir) + "/" + name);
+    const auto read = [&dir](const std::string& name) {
+        const std::vector<std::uint8_t> bytes = readFileBytes(dir + "/" + name);
         return std::string(bytes.begin(), bytes.end());
     };
     std::string text = read("docbookx.dtd");
     // Each module is read in where its reference stands alone on a line after the entity that
     // names its file, once; modules name further modules (the table models).
     std::vector<std::string> modules;
-    for (const auto& entry : std::filesystem::directory_iterator(kDocBookDir))
+    for (const auto& entry : std::filesystem::directory_iterator(dir))
         if (entry.path().extension() == ".mod")
             modules.push_back(entry.path().filename().string());
     for (bool included = true; included;) {
@@ -267,26 +326,12 @@ std::string docBookInOneText()
 
 TEST_F(DtdParserPeer, DocBookRecordsCarryLxmlsAttributes)
 {
-    const Ref<HtmlDocument> document = parseMarkup(docBookInOneText(), 21, "docbookx.dtd");
-    const Ref<codemodel::ObjectBlock> records = buildRecordDeclaration(document.get());
-    ASSERT_NE(records, nullptr);
-    std::string listing;
-    for (int i = 0; i < records->getChildCount(); ++i) {
-        auto* record = dynamic_cast<ObjectFields*>(records->getChild(i));
-        listing += record->getName().str();
-        for (int f = 0; f < record->getFieldCount(); ++f)
-            listing += " " + record->getFieldName(f).str() +
-                       ((record->getField(f)->getFlags() & kFieldPrimary) ? "=id" : "");
-        listing += "\n";
+    for (const char* version : kDocBookVersions) {
+        SCOPED_TRACE(version);
+        const std::string dir = kDocBookRoot + std::string(version);
+        const Ref<HtmlDocument> document = parseMarkup(docBookInOneText(dir), 21, "docbookx.dtd");
+        expectAgreement(recordsReport(dir, "docbookx.dtd", *document));
     }
-    // OLV_PEER_LISTING=file keeps the records, for running the script by hand.
-    if (const char* keep = std::getenv("OLV_PEER_LISTING"))
-        std::ofstream(keep) << listing;
-    TempDir temp;
-    temp.write("records.txt", String(listing));
-    expectAgreement(runPeer({olv::testing::kPython, OLV_LANGUAGES_TESTS_DIR "/dtd_peer.py", "records",
-                             kDocBookDir, "docbookx.dtd", temp.path("records.txt").str()})
-                        .out);
 }
 
 } // namespace

@@ -1,10 +1,7 @@
 #include "XmlDocuments.h"
 
 #include "languages/DtdSchemaBuilder.h"
-#include "languages/FormaterXml.h"
 #include "languages/ParserDtd.h"
-
-#include "platform/runtime/Streams.h"
 
 #include <gtest/gtest.h>
 
@@ -103,6 +100,28 @@ const DtdCase kCases[] = {
      "<!ELEMENT book %ho; (title, para*)>",
      "EntityDef: ho = \nEntityDef: local.attrib = \nEntityAttrListDef: common\n"
      "  AttributeDef: id = id : implied\nElementDef: book\n  ElementContentDef: Content = title,para*\n"},
+    // An ATTLIST joins its element's declaration in a section both are surely read in: one
+    // that says INCLUDE, itself or through an entity this file declares so.
+    {"AttlistJoinsItsElementInASection",
+     "<![INCLUDE[<!ELEMENT head (#PCDATA)>]]><!ATTLIST head id ID #IMPLIED>",
+     "XmlElement: !INCLUDE\n  ElementDef: head\n    ElementContentDef: Content = #PCDATA\n"
+     "    AttributeDef: id = id : implied\n"},
+    {"AttlistInASectionJoinsItsElement", "<!ELEMENT p (#PCDATA)><![ INCLUDE [<!ATTLIST p id ID #IMPLIED>]]>",
+     "ElementDef: p\n  ElementContentDef: Content = #PCDATA\n  AttributeDef: id = id : implied\n"
+     "XmlElement: !INCLUDE\n"},
+    {"SectionsNamedByEntities",
+     "<!ENTITY % h.element \"INCLUDE\"><![%h.element;[<!ELEMENT h EMPTY>]]>"
+     "<!ENTITY % h.attlist \"INCLUDE\"><![%h.attlist;[<!ATTLIST h id ID #IMPLIED>]]>",
+     "EntityNameDef: h.element = INCLUDE\nXmlElement: !%h.element;\n  ElementDef: h\n"
+     "    ElementContentDef: Content = EMPTY\n    AttributeDef: id = id : implied\n"
+     "EntityNameDef: h.attlist = INCLUDE\nXmlElement: !%h.attlist;\n"},
+    // A section that may be left out keeps its declarations to itself.
+    {"IgnoredElementTakesNoAttlist", "<![IGNORE[<!ELEMENT a EMPTY>]]><!ATTLIST a id ID #IMPLIED>",
+     "XmlElement: !IGNORE\n  ElementDef: a\n    ElementContentDef: Content = EMPTY\nElementDef: a\n"
+     "  AttributeDef: id = id : implied\n"},
+    {"UndecidedSectionTakesNoAttlist", "<![%x;[<!ELEMENT a EMPTY>]]><!ATTLIST a id ID #IMPLIED>",
+     "XmlElement: !%x;\n  ElementDef: a\n    ElementContentDef: Content = EMPTY\nElementDef: a\n"
+     "  AttributeDef: id = id : implied\n"},
 };
 
 class DtdDeclarations : public DtdParser, public ::testing::WithParamInterface<DtdCase> {};
@@ -147,52 +166,6 @@ TEST_F(DtdParser, AttributeListsOfListsStopAtTheirBound)
     EXPECT_LE(top->getFieldCount(), ParserDtd::kMaxListNesting);
 }
 
-class XmlFormatter : public ::testing::Test {
-protected:
-    static void SetUpTestSuite() { registerXmlTestClasses(); }
-
-    static std::string formatted(Object* node)
-    {
-        auto out = newByteArrayStream();
-        FormaterXml formatter;
-        EXPECT_TRUE(formatter.format(node, out.get()));
-        std::string text(out->bytes().begin(), out->bytes().end());
-        std::string plain;
-        for (const char c : text)
-            if (c != '\r')
-                plain += c;
-        return plain;
-    }
-};
-
-TEST_F(XmlFormatter, XmlPrintsAsXml)
-{
-    const Ref<HtmlDocument> document = parseMarkup(
-        "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY e \"x\">]>\n<r a='1'><!-- c -- d --><e/><f></f>"
-        "<t>one\ntwo &amp; &e;</t><![CDATA[<raw>]]></r>",
-        20, "r.xml");
-    EXPECT_EQ(formatted(document.get()),
-              "<?xml version=\"1.0\"?>\n<!DOCTYPE r [<!ENTITY e \"x\">]>\n"
-              "<r a='1'>\n\t<!-- c -- d -->\n\t<e/>\n\t<f/>\n\t<t>\n\t\tone\ntwo &amp; &e;\n"
-              "\t</t>\n\t<![CDATA[<raw>]]>\n</r>\n");
-}
-
-TEST_F(XmlFormatter, HtmlKeepsItsPlainForms)
-{
-    const Ref<HtmlDocument> document =
-        parseMarkup("<!DOCTYPE html><p class=x>one\ntwo<br><img src=\"a.png\"/></p>", 19, "page.html");
-    EXPECT_EQ(formatted(document.get()),
-              "<!DOCTYPE html>\n<p class=x>\n\tone two\n\t<br>\n\t<img src=\"a.png\">\n</p>\n");
-}
-
-TEST_F(XmlFormatter, DeclarationsAndSectionsOfADtd)
-{
-    const Ref<HtmlDocument> document = parseMarkup(
-        "<!ELEMENT a (b)*><!ATTLIST a id ID #REQUIRED><![IGNORE[<!ENTITY x \"y\">]]>", kDtd, "a.dtd");
-    EXPECT_EQ(formatted(document.get()), "<a>\n\tContent = b*\n\tid = id : required\n</a>\n"
-                                         "<![IGNORE[\n\tx = y\n]]>\n");
-}
-
 class DtdSchemaBuilder : public DtdParser {};
 
 TEST_F(DtdSchemaBuilder, RecordsPerElementWithTypedFields)
@@ -222,8 +195,94 @@ TEST_F(DtdSchemaBuilder, RecordsPerElementWithTypedFields)
     auto* p = dynamic_cast<ObjectFields*>(records->getChild(4));
     ASSERT_EQ(p->getFieldCount(), 3);
     EXPECT_EQ(p->getFieldName(2), "src");
+    // An element declared in a section and its attributes outside it: one record. An attribute
+    // declared again is the first declaration's.
+    const Ref<codemodel::ObjectBlock> sectioned = buildRecordDeclaration(
+        parseMarkup("<![INCLUDE[<!ELEMENT head (#PCDATA)>]]><!ATTLIST head id ID #IMPLIED>"
+                    "<!ATTLIST head id CDATA #REQUIRED lang CDATA #IMPLIED>",
+                    kDtd)
+            .get());
+    ASSERT_NE(sectioned, nullptr);
+    ASSERT_EQ(sectioned->getChildCount(), 1);
+    auto* head = dynamic_cast<ObjectFields*>(sectioned->getChild(0));
+    ASSERT_EQ(head->getFieldCount(), 2);
+    EXPECT_EQ(head->getFieldName(0), "id");
+    EXPECT_EQ(head->getField(0)->getFlags(), kFieldPrimary);
+    EXPECT_EQ(head->getFieldName(1), "lang");
     // Nothing declared, nothing built.
     EXPECT_EQ(buildRecordDeclaration(parseMarkup("<a>x</a>", 20).get()), nullptr);
+}
+
+// A record as "name: type field, ..." (the field's type, then its class where it names one), or
+// a vector of records as "title [record; record]".
+std::string recordText(const Object* shown)
+{
+    if (const auto* vector = dynamic_cast<const ObjectVector*>(shown)) {
+        std::string text = vector->getName().str() + " [";
+        for (int i = 0; i < vector->size(); ++i)
+            text += (i ? "; " : "") + recordText(vector->get(i));
+        return text + "]";
+    }
+    const auto* record = dynamic_cast<const ObjectFields*>(shown);
+    if (!record)
+        return shown ? "not a record" : "none";
+    std::string text = record->getName().str() + ":";
+    for (int i = 0; i < record->getFieldCount(); ++i) {
+        const TypeBase* type = record->getField(i)->getType();
+        const auto* object = dynamic_cast<const TypeObject*>(type);
+        text += std::string(i ? ", " : " ") + type->toString().str() +
+                (object ? "(" + object->getClassName().str() + ")" : "") + " " +
+                record->getFieldName(i).str();
+    }
+    return text;
+}
+
+// "View As Class": an element declaration gives its record alone, a group or a document its
+// records under the node's name, and an element of a document the record of its attributes and
+// child elements; a node of neither kind gives none.
+TEST_F(DtdSchemaBuilder, ClassViewOfADeclarationOrAnElement)
+{
+    struct Case {
+        const char* markup;
+        int kind;
+        std::vector<int> path; // child indexes from the document down to the node
+        const char* shown;     // a leading "*" stands for the node's text, which names the vector
+    } cases[] = {
+        {"<!ELEMENT note (to)><!ATTLIST note id ID #REQUIRED>", kDtd, {0}, "note: String id"},
+        {"<!ELEMENT (h1|h2) (#PCDATA)><!ATTLIST (h1|h2) a CDATA #IMPLIED>",
+         kDtd,
+         {0},
+         "* [h1: String a; h2: String a]"},
+        {"<!ELEMENT a EMPTY><!ELEMENT b EMPTY>", kDtd, {}, "d.dtd [a:; b:]"},
+        {"<catalog xmlns:x=\"urn:x\"><x:book id=\"b1\" lang=\"en\"><title>T</title><author>A</author>"
+         "<author>B</author><price cur=\"EUR\">9</price><note/></x:book></catalog>",
+         20,
+         {0, 0},
+         "x:book: String id, String lang, String title, vector(String) author, Object(price) price, String "
+         "note"},
+        {"<catalog xmlns:x=\"urn:x\"><book/><book/><!-- c --></catalog>",
+         20,
+         {0},
+         "catalog: vector(String) book"},
+        {"<r><a><b/></a><a/></r>", 20, {0}, "r: vector(a) a"},
+        {"<p>only text</p>", 20, {0}, "p:"},
+        {"<?xml version=\"1.0\"?><r/>", 20, {0}, "none"},
+        {"<p>only text</p>", 20, {0, 0}, "none"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.markup);
+        const Ref<HtmlDocument> document = parseMarkup(c.markup, c.kind, "d.dtd");
+        Object* node = document.get();
+        for (const int index : c.path) {
+            auto* block = asKindOf<codemodel::ObjectBlock>(node);
+            ASSERT_TRUE(block && index < block->getChildCount());
+            node = block->getChild(index);
+        }
+        std::string shown = c.shown;
+        if (shown.rfind('*', 0) == 0)
+            shown.replace(0, 1, node->toString().str());
+        EXPECT_EQ(recordText(buildClassView(node, node->toString()).get()), shown);
+    }
 }
 
 } // namespace

@@ -62,6 +62,30 @@ TEST(IniParserBlocks, SectionLines)
     EXPECT_EQ(outline(loaded.get()), outline(file.get()));
 }
 
+// An entry's value is the text after "=" as written, ends trimmed: "$", "{" and the words
+// beside them gain no blanks, whatever tokens the tokenizer cuts them into.
+TEST(IniParserValues, TextAsWritten)
+{
+    const std::pair<const char*, const char*> kValues[] = {
+        {"$HOME/x", "$HOME/x"},
+        {"-L${libdir} -lm", "-L${libdir} -lm"},
+        {"a$b", "a$b"},
+        {"  x  y\t ", "x  y"},
+        {"%h/.cache", "%h/.cache"},
+        {"@LIBDIR@/a.so", "@LIBDIR@/a.so"},
+        {"1.5e3", "1.5e3"},
+        {"http://h:80/p?q=1", "http://h:80/p?q=1"},
+    };
+    for (const auto& [written, value] : kValues) {
+        const auto file = testing::parseIni(std::string("[s]\nk =") + written + "\n");
+        auto* section = file ? dynamic_cast<codemodel::ObjectNamedBlock*>(file->getChild(0)) : nullptr;
+        auto* entry = section ? dynamic_cast<codemodel::ObjectTokenProp*>(section->getChild(0)) : nullptr;
+        ASSERT_TRUE(entry) << written;
+        EXPECT_EQ(entry->tokenToString(entry->getValueToken()).str(), value) << written;
+        EXPECT_EQ(entry->toString().str(), std::string("k = ") + value) << written;
+    }
+}
+
 const LineCase kVbpCases[] = {
     {"EntriesGoToTheirGroups",
      "Type=Exe\nReference=*\\G{00020430-0000-0000-C000-000000000046}#2.0#0#stdole2.tlb#OLE Automation\n"

@@ -620,6 +620,9 @@ constexpr std::pair<const char*, const char*> kIniFiles[] = {
     {"brackets.ini", "[a]b]\nk=[1, 2]\n[c] trailing\nv=]\n"},
     {"continued.ini", "[s]\nk = first\n  second\n"},
     {"headless.ini", "k=v\n[s]\n"},
+    {"dollars.ini",
+     "[Service]\nExecStart = $HOME/bin/run --dir=${STATE_DIRECTORY}\nLibs=-L${libdir} -lnpymath\n"
+     "k = a$b\n"},
 };
 
 TEST(IniParserPeer, FilesWrittenHere)
@@ -630,7 +633,7 @@ TEST(IniParserPeer, FilesWrittenHere)
         paths.push_back(dir.write(name, text).str());
     const IniTally tally = compareIni(paths);
     EXPECT_EQ(tally.agreed, tally.read) << describe(tally);
-    EXPECT_EQ(tally.read, 5) << describe(tally);
+    EXPECT_EQ(tally.read, 6) << describe(tally);
     EXPECT_EQ(tally.otherwise.at("continuation"), 1) << describe(tally);
     EXPECT_EQ(tally.otherwise.at("no-section-header"), 1) << describe(tally);
 }

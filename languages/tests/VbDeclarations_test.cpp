@@ -9,6 +9,8 @@
 
 #include <algorithm>
 #include <fstream>
+#include <functional>
+#include <set>
 
 namespace olv::languages {
 namespace {
@@ -106,12 +108,84 @@ TEST(VbDeclarations, StatementsTheyBecome)
     EXPECT_EQ(initializer->getVariable()->getType(), creation->getDataType());
 }
 
-// Event procedures go where their object is: a control's namespace of the file's pool, or the
-// form the file describes.
+// Each procedure as "name@object": the namespace an event procedure joins, or the form or
+// class the file describes; "-" for none.
+std::string proceduresOf(const ParsedVB& parsed)
+{
+    std::string out;
+    std::set<const Object*> seen;
+    const std::function<void(const Object*)> walk = [&](const Object* object) {
+        if (const auto* method = asKindOf<codemodel::MethodC>(object); method && seen.insert(method).second) {
+            const std::string name = method->getName().str();
+            if (name != "init" && name != "init_static")
+                out += (out.empty() ? "" : "; ") + name + "@" +
+                       (method->getNamespace() ? method->getNamespace()->getName().str() : "-");
+        }
+        if (const auto* block = asKindOf<codemodel::ObjectBlock>(object))
+            for (int i = 0; i < block->getChildCount(); ++i)
+                walk(block->getChild(i));
+    };
+    walk(parsed.file.get());
+    return out;
+}
+
+struct EventCase {
+    const char* name;
+    const char* source;
+    const char* procedures;
+};
+
+constexpr const char* kForm = "VERSION 5.00\nBegin VB.Form Form1\n   Begin VB.CommandButton cmdOK\n   End\n"
+                              "   Begin VB.TextBox txt_Name\n   End\nEnd\n";
+constexpr const char* kClass =
+    "VERSION 1.0 CLASS\nBEGIN\n  MultiUse = -1\nEND\nAttribute VB_Name = \"Shape\"\n";
+
+// An object_event name is an event procedure only where that object is one the file has: a
+// control, the form or class the file describes, an object declared WithEvents or an interface
+// the class implements. Anywhere else the underscore is part of the name.
+const EventCase kEventCases[] = {
+    {"ModuleProcedureKeepsItsName", "Sub get_user_name()\nEnd Sub\nSub Form_Load()\nEnd Sub\n",
+     "get_user_name@-; Form_Load@-"},
+    {"ControlEvent", "Private Sub cmdOK_Click()\nEnd Sub\nPrivate Sub get_user_name()\nEnd Sub\n",
+     "Click@cmdOK; get_user_name@Form1"},
+    {"FormEvent", "Private Sub Form_Load()\nEnd Sub\nPrivate Sub cmdCancel_Click()\nEnd Sub\n",
+     "Load@Form1; cmdCancel_Click@Form1"},
+    {"ControlNameWithAnUnderscore", "Private Sub txt_Name_Change()\nEnd Sub\n", "Change@txt_Name"},
+    {"WithEventsObject",
+     "Private WithEvents m_timer As Timer\nPrivate Sub m_timer_Timer()\nEnd Sub\nSub m_other_Timer()\nEnd "
+     "Sub\n",
+     "m_other_Timer@Shape; Timer@m_timer"},
+    {"ImplementedInterface", "Implements IShape\nPrivate Function IShape_Area() As Double\nEnd Function\n",
+     "Area@IShape"},
+    {"ClassEvent", "Private Sub Class_Initialize()\nEnd Sub\nPrivate Sub Form_Load()\nEnd Sub\n",
+     "Initialize@Shape; Form_Load@Shape"},
+};
+
+class VbEventProcedures : public ::testing::TestWithParam<EventCase> {};
+
+TEST_P(VbEventProcedures, JoinTheirObject)
+{
+    const std::string name = GetParam().name;
+    const bool inClass =
+        name.starts_with("WithEvents") || name.starts_with("Implemented") || name.starts_with("Class");
+    const bool inForm = name.starts_with("Control") || name.starts_with("Form");
+    const std::string source = std::string(inClass ? kClass : inForm ? kForm : "") + GetParam().source;
+    EXPECT_EQ(proceduresOf(parseVB(source)), GetParam().procedures);
+}
+
+INSTANTIATE_TEST_SUITE_P(VbDeclarations, VbEventProcedures, ::testing::ValuesIn(kEventCases),
+                         [](const auto& info) { return std::string(info.param.name); });
+
+// An event procedure is the event's method in the control's namespace of the file's pool, and
+// a child of that namespace.
 TEST(VbDeclarations, EventProceduresJoinTheirObject)
 {
-    const ParsedVB parsed = parseVB("Private Sub cmdOK_Click()\nEnd Sub\n");
-    const auto* method = asKindOf<codemodel::MethodC>(parsed.file->getChild(1));
+    const ParsedVB parsed = parseVB(std::string(kForm) + "Private Sub cmdOK_Click()\nEnd Sub\n");
+    const codemodel::MethodC* method = nullptr;
+    for (int i = 0; i < parsed.file->getChildCount(); ++i)
+        if (const auto* m = asKindOf<codemodel::MethodC>(parsed.file->getChild(i));
+            m && m->getName() == "Click")
+            method = m;
     ASSERT_NE(method, nullptr);
     EXPECT_EQ(method->getName().str(), "Click");
     EXPECT_EQ(method->getScope(), 3);
@@ -119,7 +193,10 @@ TEST(VbDeclarations, EventProceduresJoinTheirObject)
         parsed.file->getObjectPool()->findNamespace(parsed.dictionary().getToken("cmdOK"));
     ASSERT_NE(control, nullptr);
     EXPECT_EQ(method->getNamespace(), control);
-    EXPECT_EQ(control->getChild(0), method);
+    bool child = false;
+    for (int i = 0; i < control->getChildCount(); ++i)
+        child = child || control->getChild(i) == method;
+    EXPECT_TRUE(child);
 
     const ParsedVB form = parseVB("Begin VB.Form Form1\nEnd\nSub Form_Load()\nEnd Sub\nPrivate x As Long\n");
     ClassVB* formObject = nullptr;

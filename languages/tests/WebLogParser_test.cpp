@@ -213,6 +213,64 @@ TEST_F(WebLogStatistics, ReferersByHost)
                             "''[#1 #3] 'not:a/url'[#5] 'y.org'['https://y.org:8443/?q=1'[#6]]]");
 }
 
+// Lines that give no record are told by reason, a note each, and shown under "Unparsed Lines":
+// a log of another layout (the "combined" format most servers write) before any "#Fields:", then
+// lines of another number of columns than it names and lines with a word where a number goes.
+TEST_F(WebLogStatistics, UnparsedLinesAreNotedByReasonAndShown)
+{
+    const std::string combined = "203.0.113.7 - frank [10/Oct/2023:13:55:36 +0000] \"GET /a.html HTTP/1.1\" "
+                                 "200 2326 \"http://example.org/\" \"Mozilla/5.0 (X11)\"\n";
+    const std::string why = "access.log: ";
+    struct Case {
+        std::string text;
+        std::vector<std::string> notes;
+        int hits;
+        int unparsed;
+    } cases[] = {
+        {combined + combined + combined,
+         {why + "3 lines not read: not a W3C extended log: no #Fields line"},
+         0,
+         3},
+        {fullLine("1.1.1.1", "/a") + fullLine("1.1.1.1", "/b"), {}, 2, 0},
+        {"#Fields: c-ip sc-status\n1.2.3.4 200\n1.2.3.4\n1.2.3.4 OK\n1.2.3.4 200 x\n",
+         {why + "2 lines not read: not as many columns as the #Fields line names",
+          why + "1 line not read: no number where the column takes one"},
+         1,
+         3},
+        {combined + "#Fields: c-ip sc-status\n1.2.3.4 200\n",
+         {why + "1 line not read: not a W3C extended log: no #Fields line"},
+         1,
+         1},
+        {"", {}, 0, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.text);
+        auto parser = make<ParserLog>();
+        parser->setName("access.log");
+        parser->setTokenInput(tokenizeText<parsing::TokenizerLog>(c.text).get());
+        const Ref<ObjectLog> log = ref_cast<ObjectLog>(parser->parse());
+        ASSERT_TRUE(log);
+        EXPECT_EQ(std::vector<std::string>(parser->getNotes().begin(), parser->getNotes().end()), c.notes);
+        EXPECT_EQ(log->getHits().size(), c.hits);
+        const Ref<VectorObject> nodes = buildWebLogStatistics(*log);
+        ASSERT_EQ(nodes->size(), c.unparsed ? 7 : 6);
+        if (c.unparsed) {
+            auto* lines = asKindOf<ObjectVector>(nodes->get(6));
+            ASSERT_TRUE(lines);
+            EXPECT_EQ(lines->getName(), "Unparsed Lines");
+            EXPECT_EQ(lines->size(), c.unparsed);
+            EXPECT_TRUE(asKindOf<codemodel::ObjectTokenArray>(lines->get(0)));
+        }
+    }
+    // Notes are the last parse's alone.
+    auto parser = make<ParserLog>();
+    parser->setName("access.log");
+    parser->setTokenInput(tokenizeText<parsing::TokenizerLog>(combined).get());
+    parser->parse();
+    parser->parse();
+    EXPECT_EQ(parser->getNotes().size(), 1u);
+}
+
 TEST_F(WebLogStatistics, RecordIcons)
 {
     const Ref<ObjectLog> log =

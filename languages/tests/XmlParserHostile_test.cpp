@@ -4,6 +4,7 @@
 
 #include "languages/DtdSchemaBuilder.h"
 #include "languages/FormaterXml.h"
+#include "languages/MarkupGuard.h"
 
 #include "platform/runtime/Streams.h"
 
@@ -38,6 +39,15 @@ protected:
         } catch (const Exception&) {
             return nullptr;
         }
+    }
+    // Prints the document and reads the print against its source: what the guard says of it,
+    // empty when nothing.
+    static std::string printAndCheck(HtmlDocument& document)
+    {
+        auto out = newByteArrayStream();
+        FormaterXml().format(&document, out.get());
+        const auto difference = MarkupGuard::check(&document, out->bytes());
+        return difference ? difference->message().str() : std::string();
     }
 };
 
@@ -107,7 +117,10 @@ TEST_F(XmlParserHostile, RandomBytesGiveATreeOrTheError)
         for (char& c : text)
             c = random() % 4 ? markup[random() % markup.size()] : static_cast<char>(random() % 256);
         for (const int kind : {19, 20, 24})
-            parseOrNull(text, kind);
+            // Printed and read against its source: the guard may refuse what the tree made of
+            // the bytes, never fail on it.
+            if (const Ref<HtmlDocument> document = parseOrNull(text, kind))
+                printAndCheck(*document);
     }
 }
 
@@ -123,6 +136,8 @@ TEST_F(XmlParserHostile, EveryTruncationOfADocument)
             const Ref<HtmlDocument> document = parseOrNull(good.substr(0, n), kind);
             ASSERT_NE(document, nullptr);
             outline(document.get());
+            // A document cut anywhere still prints as itself.
+            EXPECT_EQ(printAndCheck(*document), "") << kind;
         }
     }
 }
@@ -136,8 +151,7 @@ protected:
             const Ref<HtmlDocument> document = parseOrNull(text, kind);
             if (!document)
                 continue;
-            auto out = newByteArrayStream();
-            FormaterXml().format(document.get(), out.get());
+            printAndCheck(*document);
             buildRecordDeclaration(document.get());
         }
     }

@@ -1,18 +1,25 @@
 // The XML and HTML parser on files nobody here wrote.
-// - HTML: every .html file under /usr/share/doc: the elements in document order and the parent
-//   of each agree with html5lib's tree, less the elements html5lib invents; the differences
-//   are explained by html5lib's recovery rules (misnested formatting tags, foster parenting,
-//   head content moved, ...), any other fails. The text outside scripts and styles equals
-//   BeautifulSoup's strings (html.parser), entities as written, white space aside.
+// - HTML: every .html file under /usr/share/doc (documentation of a dozen generators: Texinfo,
+//   DocBook, Asciidoctor, Docutils, Sphinx, Doxygen, javadoc, gi-docgen, hand-written pages):
+//   the elements in document order and the parent of each agree with html5lib's tree, less the
+//   elements html5lib invents. At least 99% of the files differ from it in nothing but what the
+//   README states (misnested formatting tags, foster parenting, head content moved, ...); a
+//   difference html5lib's recovery rules do not explain fails. The text outside scripts and
+//   styles equals BeautifulSoup's strings (html.parser), entities as written, white space aside.
 // - XML: every .xml, .xsl and .xsd file under /usr/share/xml, /usr/share/doc and
 //   /usr/share/mime that `xmllint --noout` accepts: element names, nesting, attributes (values
 //   without quotes, entities as written) and the targets of processing instructions equal
 //   ElementTree's (comments and instructions through lxml).
-// The corpora are sampled (every 6th HTML and every 3rd XML file, by sorted name) to keep the
-// test to seconds; OLV_PEER_FULL_CORPUS=1 in the environment takes every file.
+// - Prints: every XML file above and the XML of the installed packages printed by FormaterXml is
+//   its original in canonical XML (xmllint --c14n), and every HTML file gives html5lib's tree of
+//   the original, unless the guard refuses the print and says why.
+// The corpora are sampled (every 6th HTML file, every 3rd XML file and every 6th of each set
+// for the XML prints, by sorted name) to keep the tests to seconds; OLV_PEER_FULL_CORPUS=1 in
+// the environment takes every file.
 #include "XmlDocuments.h"
 
 #include "languages/FormaterXml.h"
+#include "languages/MarkupGuard.h"
 
 #include "platform/runtime/FileBytes.h"
 #include "platform/runtime/Streams.h"
@@ -117,14 +124,14 @@ std::map<std::string, int> summarise(const std::string& report, std::vector<std:
     for (std::string line; std::getline(in, line);) {
         const std::string kind = line.substr(0, line.find(' '));
         ++kinds[kind];
-        if (kind == "explained") {
+        if (kind == "explained" || kind == "differs") {
             const std::string rest = line.substr(line.find(' ', kind.size() + 1) + 1);
             std::istringstream parts(rest);
             for (std::string reason; std::getline(parts, reason, ';');)
                 ++reasons[reason.substr(reason.find_first_not_of(' '))];
-        } else if (kind != "same" && kind != "skipped") {
-            failures.push_back(line);
         }
+        if (kind != "same" && kind != "skipped" && kind != "explained")
+            failures.push_back(line);
     }
     return kinds;
 }
@@ -165,6 +172,12 @@ TEST_F(XmlParserPeer, HtmlTreesAgreeWithHtml5libAndBeautifulSoup)
 {
     const std::vector<std::string> files = filesUnder({"/usr/share/doc"}, {".html"}, 6);
     ASSERT_GT(files.size(), 20u);
+    // The generators scripts/setup brings in beside the system's own documentation.
+    for (const char* folder : {"/usr/share/doc/python-jinja2-doc/", "/usr/share/doc/libjsoncpp-doc/",
+                               "/usr/share/doc/json-glib-1.0/", "/usr/share/doc/junit4/"})
+        EXPECT_TRUE(std::any_of(files.begin(), files.end(),
+                                [folder](const std::string& path) { return path.starts_with(folder); }))
+            << "no page of " << folder;
     std::string listing;
     for (const std::string& path : files) {
         const Ref<HtmlDocument> document = parseFile(path, 19);
@@ -176,11 +189,17 @@ TEST_F(XmlParserPeer, HtmlTreesAgreeWithHtml5libAndBeautifulSoup)
     std::map<std::string, int> reasons;
     auto kinds = summarise(peerReport(OLV_LANGUAGES_TESTS_DIR "/html_trees.py", listing), failures, reasons);
     std::cout << files.size() << " HTML files: " << kinds["same"] << " the same, " << kinds["explained"]
-              << " with explained differences, " << failures.size() << " others\n";
+              << " with differences the README states, " << kinds["differs"] << " with others html5lib's "
+              << "rules explain, " << kinds["unexplained"] << " unexplained\n";
     for (const auto& [reason, count] : reasons)
         std::cout << "  " << count << " files: " << reason << "\n";
-    for (const std::string& failure : failures)
-        ADD_FAILURE() << failure;
+    for (const std::string& failure : failures) {
+        if (failure.starts_with("differs "))
+            std::cout << "  " << failure << "\n";
+        else
+            ADD_FAILURE() << failure;
+    }
+    EXPECT_GE((kinds["same"] + kinds["explained"]) * 100, static_cast<int>(files.size()) * 99);
 }
 
 void dumpXml(Object* node, int depth, const TokenDictionary& d, std::string& out)
@@ -259,41 +278,124 @@ TEST_F(XmlParserPeer, XmlTreesEqualElementTrees)
         ADD_FAILURE() << failure;
 }
 
-// Each well-formed file printed by FormaterXml: xmllint reads every print without a complaint,
-// and its canonical form (text stripped of its outer white space) is the original's.
-TEST_F(XmlParserPeer, FormattedXmlReadsBackAsTheSameDocument)
+// Every file the project's XML peer reads, and the XML the installed packages bring beside it:
+// schemas (.xsd, .rng), Maven POMs, SVG images, D-Bus and fontconfig files; each `step`-th of
+// each set, by sorted name, that xmllint reads without a complaint.
+std::vector<std::string> xmlPrintCorpus(std::size_t step)
 {
-    const std::vector<std::string> files = wellFormedXmlFiles(3);
-    ASSERT_GT(files.size(), 50u);
+    std::vector<std::string> files = wellFormedXmlFiles(step);
+    const std::vector<std::string> more[] = {
+        filesUnder({"/usr/share"}, {".xsd", ".rng"}, step),
+        filesUnder({"/usr/share/maven-repo"}, {".pom"}, step),
+        filesUnder({"/usr/share"}, {".svg"}, step),
+        filesUnder({"/usr/share/dbus-1", "/etc/dbus-1"}, {".xml", ".conf"}, step),
+        filesUnder({"/etc/fonts", "/usr/share/fontconfig"}, {".conf"}, step),
+    };
+    std::vector<std::string> candidates;
+    for (const std::vector<std::string>& set : more)
+        for (const std::string& path : set)
+            if (std::find(files.begin(), files.end(), path) == files.end() &&
+                std::find(candidates.begin(), candidates.end(), path) == candidates.end())
+                candidates.push_back(path);
+    std::vector<std::string> argv = {"xmllint", "--noout", "--nonet"};
+    argv.insert(argv.end(), candidates.begin(), candidates.end());
+    const std::string complaints = olv::testing::runPeerRaw(argv).err;
+    for (const std::string& path : candidates)
+        if (complaints.find(path + ":") == std::string::npos)
+            files.push_back(path);
+    return files;
+}
+
+// The document's print, and what the guard says of it (empty when nothing).
+std::string printOf(HtmlDocument& document, std::string& refusal)
+{
+    auto out = newByteArrayStream();
+    FormaterXml().format(&document, out.get());
+    if (const auto difference = MarkupGuard::check(&document, out->bytes()))
+        refusal = difference->message().str();
+    return std::string(out->bytes().begin(), out->bytes().end());
+}
+
+bool isUtf16(const std::string& path)
+{
+    const std::vector<std::uint8_t> head = readFileBytes(path);
+    return head.size() >= 2 && ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF));
+}
+
+// Each file printed by FormaterXml as "Save Formatted..." prints it: every print the guard lets
+// through is the original in canonical XML (xmllint --c14n, blanks and all); the guard says why
+// it refuses the others.
+TEST_F(XmlParserPeer, XmlPrintsAreCanonicallyTheirOriginals)
+{
+    const std::vector<std::string> files = xmlPrintCorpus(6);
+    ASSERT_GT(files.size(), 150u);
     TempDir dir;
     std::string pairs;
-    std::vector<std::string> printed;
+    std::vector<std::string> refused;
+    std::size_t utf16 = 0;
     for (std::size_t i = 0; i < files.size(); ++i) {
         // UTF-16 files are read as bytes: they have no tree to print.
-        const std::vector<std::uint8_t> head = readFileBytes(files[i]);
-        if (head.size() >= 2 &&
-            ((head[0] == 0xFF && head[1] == 0xFE) || (head[0] == 0xFE && head[1] == 0xFF)))
+        if (isUtf16(files[i])) {
+            ++utf16;
             continue;
+        }
         const Ref<HtmlDocument> document = parseFile(files[i], 20);
-        const String path = dir.path(std::to_string(i) + ".xml");
-        auto out = newByteArrayStream();
-        ASSERT_TRUE(FormaterXml().format(document.get(), out.get())) << files[i];
-        dir.writeBytes(std::to_string(i) + ".xml", out->bytes());
-        printed.push_back(path.str());
+        std::string refusal;
+        const std::string print = printOf(*document, refusal);
+        if (!refusal.empty()) {
+            refused.push_back(files[i] + ": " + refusal);
+            continue;
+        }
+        const String path = dir.write(std::to_string(i) + ".xml", String(print));
         pairs += files[i] + "\t" + path.str() + "\n";
     }
-    std::vector<std::string> argv = {"xmllint", "--noout", "--nonet"};
-    argv.insert(argv.end(), printed.begin(), printed.end());
-    const olv::testing::PeerResult lint = olv::testing::runPeerRaw(argv);
-    EXPECT_EQ(lint.exitCode, 0) << lint.err.substr(0, 4000);
     std::vector<std::string> failures;
     std::map<std::string, int> reasons;
-    auto kinds = summarise(peerReport(OLV_LANGUAGES_TESTS_DIR "/xml_canonical.py", pairs), failures, reasons);
-    std::cout << printed.size() << " XML files printed: " << kinds["same"] << " read back the same, "
-              << kinds["unreadable"] << " that ElementTree cannot read, " << failures.size() << " others\n";
+    auto kinds =
+        summarise(peerReport(OLV_LANGUAGES_TESTS_DIR "/xml_print_c14n.py", pairs), failures, reasons);
+    std::cout << files.size() << " XML files: " << kinds["same"] << " printed canonically the same, "
+              << refused.size() << " refused by the guard, " << kinds["unreadable"]
+              << " that xmllint cannot canonicalise, " << utf16 << " in UTF-16 left out, " << kinds["differs"]
+              << " differ\n";
+    for (const std::string& refusal : refused)
+        std::cout << "  refused " << refusal << "\n";
     for (const std::string& failure : failures)
         if (!failure.starts_with("unreadable"))
             ADD_FAILURE() << failure;
+}
+
+// Each HTML file the tree test reads, printed: every print the guard lets through gives
+// html5lib's tree of the original, and at least 98 of 100 prints are let through.
+TEST_F(XmlParserPeer, HtmlPrintsGiveTheOriginalsTrees)
+{
+    const std::vector<std::string> files = filesUnder({"/usr/share/doc"}, {".html"}, 6);
+    ASSERT_GT(files.size(), 20u);
+    TempDir dir;
+    std::string pairs;
+    std::vector<std::string> refused;
+    for (std::size_t i = 0; i < files.size(); ++i) {
+        const Ref<HtmlDocument> document = parseFile(files[i], 19);
+        std::string refusal;
+        const std::string print = printOf(*document, refusal);
+        if (!refusal.empty()) {
+            refused.push_back(files[i] + ": " + refusal);
+            continue;
+        }
+        const String path = dir.write(std::to_string(i) + ".html", String(print));
+        pairs += files[i] + "\t" + path.str() + "\n";
+    }
+    std::vector<std::string> failures;
+    std::map<std::string, int> reasons;
+    auto kinds =
+        summarise(peerReport(OLV_LANGUAGES_TESTS_DIR "/html_print_trees.py", pairs), failures, reasons);
+    std::cout << files.size() << " HTML files: " << kinds["same"]
+              << " printed with html5lib's tree of the original, " << refused.size()
+              << " refused by the guard, " << kinds["differs"] << " differ\n";
+    for (const std::string& refusal : refused)
+        std::cout << "  refused " << refusal << "\n";
+    for (const std::string& failure : failures)
+        ADD_FAILURE() << failure;
+    EXPECT_GE(kinds["same"] * 100, static_cast<int>(files.size()) * 98);
 }
 
 } // namespace

@@ -20,8 +20,11 @@ constexpr int kHtml = 19;
 constexpr int kXml = 20;
 
 const ParseCase kCases[] = {
-    // Void elements take nothing; their end tags close nothing.
-    {"BreakTextBreakEnd", kHtml, "<BR>text</BR>", "BR/ \"text\" /BR"},
+    // Void elements take nothing; their end tags close nothing, but "</br>" is a break, as
+    // browsers read it.
+    {"BreakTextBreakEnd", kHtml, "<BR>text</BR>", "BR/ \"text\" BR/"},
+    {"BreakEndTagInAParagraph", kHtml, "<p>x</br>y</p>", "p[\"x\" br/ \"y\"]"},
+    {"OtherVoidEndTagsCloseNothing", kHtml, "<p>x</img>y", "p[\"x\" /img \"y\"]"},
     {"VoidElementsInLowerCase", kHtml, "<p>a<br>b<img src=x.png>c</p>",
      "p[\"a\" br/ \"b\" img(src = x.png)/ \"c\"]"},
     {"VoidWithoutDictionaryWord", kHtml, "<table><col><col><tr><td>x</table>",
@@ -37,10 +40,29 @@ const ParseCase kCases[] = {
     {"ListItems", kHtml, "<ul><li>a<li>b<ul><li>c</ul><li>d</ul>",
      "ul[li[\"a\"] li[\"b\" ul[li[\"c\"]]] li[\"d\"]]"},
     {"DefinitionTerms", kHtml, "<dl><dt>t<dd>d<dt>u</dl>", "dl[dt[\"t\"] dd[\"d\"] dt[\"u\"]]"},
+    // A parent's end tag ends the paragraphs and items open inside it, however deep; other
+    // elements between go on taking content.
+    {"ParentsEndClosesItemAndParagraph", kHtml, "<dl><dt>a<dd><p>b</dl><p>c</p>",
+     "dl[dt[\"a\"] dd[p[\"b\"]]] p[\"c\"]"},
+    {"ParentsEndClosesListItemAndParagraph", kHtml, "<ul><li><p>a</ul>b", "ul[li[p[\"a\"]]] \"b\""},
+    {"ParentsEndClosesOptionsInGroups", kHtml, "<select><optgroup><option><b>x</select>y",
+     "select[optgroup[option[b[\"x\"]]]] \"y\""},
+    {"ParentsEndLeavesOtherElementsOpen", kHtml, "<div><span><p>a</div>b</span>c",
+     "div[span[p[\"a\"] \"b\"]] \"c\""},
     {"TableCellsAndRows", kHtml, "<table><tr><td>a<td>b<tr><th>c</table>",
      "table[tr[td[\"a\"] td[\"b\"]] tr[th[\"c\"]]]"},
     {"ParagraphInsideACellStays", kHtml, "<p>x<table><tr><td><p>a<p>b</table>",
      "p[\"x\"] table[tr[td[p[\"a\"] p[\"b\"]]]]"},
+    // An anchor's start tag ends an open anchor, as far as the cell or caption it stands in.
+    {"AnchorEndsAnOpenAnchor", kHtml, "<a href=1><a href=2>x</a></a>", "a(href = 1) a(href = 2)[\"x\"] /a"},
+    {"AnchorEndsAnAnchorAroundFormatting", kHtml, "<a href=1>x<b>y<a href=2>z</a>",
+     "a(href = 1)[\"x\" b[\"y\"]] a(href = 2)[\"z\"]"},
+    {"AnchorInACellOfAnAnchor", kHtml, "<a>x<table><tr><td><a>y</a></table></a>",
+     "a[\"x\" table[tr[td[a[\"y\"]]]]]"},
+    {"XmlAnchorsNest", kXml, "<a><a>x</a></a>", "a[a[\"x\"]]"},
+    // What stands directly in a table stays there (browsers move it before the table).
+    {"TextAndSelectInATableStay", kHtml, "<table>t<select><option>x</select><tr><td>c</table>",
+     "table[\"t\" select[option[\"x\"]] tr[td[\"c\"]]]"},
     {"CaseIsIgnoredInHtml", kHtml, "<P>a</p><Div>b</DIV>", "P[\"a\"] Div[\"b\"]"},
     // An empty element and an element opened and closed at once.
     {"EmptyElement", kXml, "<x/><y></y>", "x/ y"},

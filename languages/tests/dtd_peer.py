@@ -1,8 +1,10 @@
-"""Compares the DTD parser's declarations with lxml's DTD (mode "docbook") or with a regular-
-expression pass over the DTD's text (mode "sgml").
+"""Compares the DTD parser's declarations with lxml's DTD (mode "lxml") or with a regular-
+expression pass over the DTD's text (mode "sgml"), or the schema builder's records with lxml's
+attributes (mode "records").
 
 Arguments: mode, the DTD's folder, its main file, and the file of declarations the parser made
-("file<TAB>JSON list" lines). The parser expands nothing; here its declarations are read as the
+("file<TAB>JSON list" lines); for "records" the records' file, then that of the declarations
+they were built from. The parser expands nothing; here its declarations are read as the
 DTD is: modules read in where a reference names them, conditional sections kept or dropped by
 their keyword, references replaced by their entities' values (the first declaration of a name
 holds). Prints a summary line, then "explained <what> <reason>" or "differs <what>" lines.
@@ -122,7 +124,15 @@ class Declarations:
         self.entities = {}
         self.elements = {}  # name -> {"content": ..., "attrs": {name: (type, default)}}
         self.order = []
+        # Element names by how often a section the DTD leaves out declares them.
+        self.left_out = {}
+        # An ATTLIST read into the declaration of its element (in another section, say) holds
+        # references to entities declared after that declaration: attributes are read at the end.
+        self.pending = []
         self.process(files.get(main, []))
+        for element, attrs in self.pending:
+            for name_, type_, default in self.attributes(attrs, 0):
+                element["attrs"].setdefault(name_, (type_, default))
 
     def process(self, nodes):
         for node in nodes:
@@ -140,6 +150,8 @@ class Declarations:
             elif kind == "section":
                 if expand(node["tag"], self.entities).strip().upper() == "INCLUDE":
                     self.process(node["nodes"])
+                else:
+                    self.count_left_out(node["nodes"])
             elif kind == "element":
                 names = [n for n in re.split(r"[|()\s]+", expand(node["name"], self.entities)) if n]
                 for name in names:
@@ -149,8 +161,16 @@ class Declarations:
                         self.order.append(name)
                     if node["content"] is not None and element["content"] is None:
                         element["content"] = self.content(node["content"])
-                    for name_, type_, default in self.attributes(node["attrs"], 0):
-                        element["attrs"].setdefault(name_, (type_, default))
+                    self.pending.append((element, node["attrs"]))
+
+    def count_left_out(self, nodes):
+        for node in nodes:
+            if node["k"] == "section":
+                self.count_left_out(node["nodes"])
+            elif node["k"] == "element":
+                for name in re.split(r"[|()\s]+", expand(node["name"], self.entities)):
+                    if name:
+                        self.left_out[name] = self.left_out.get(name, 0) + 1
 
     def content(self, text):
         if text in ("ANY", "EMPTY"):
@@ -348,20 +368,25 @@ def sgml_pass(folder, main):
 
 # --- Comparison ---------------------------------------------------------------------------------
 
-def compare_records(folder, main_file, listing):
+def compare_records(folder, main_file, listing, declarations):
     """The schema builder's records (name, then its fields, "=id" after a primary key) beside
-    lxml's attributes. A name may have several records, one a declaration that a section of the
-    DTD leaves out: the one whose fields agree counts."""
+    lxml's attributes: one record an element. A name has a further record for each declaration
+    of it in a section the DTD leaves out; the one whose fields agree counts."""
     records = {}
     with open(listing, encoding="utf-8") as f:
         for line in f:
             name, *fields = line.split()
             records.setdefault(name, []).append(fields)
+    left_out = Declarations(read_declarations(declarations), main_file).left_out
     theirs = lxml_elements(os.path.join(folder, main_file))
     lines = []
     for name, element in sorted(theirs.items()):
         wanted = sorted(a + ("=id" if t[0] == "id" else "") for a, t in element["attrs"].items())
         found = [sorted(fields) for fields in records.get(name, [])]
+        if len(found) > 1 + left_out.get(name, 0):
+            lines.append("differs record of %s: %d records, %d of them of declarations left out" % (
+                name, len(found), left_out.get(name, 0)))
+            continue
         if wanted in found:
             continue
         # The builder does not expand text: an ATTLIST naming an entity that mixes references
@@ -369,7 +394,7 @@ def compare_records(folder, main_file, listing):
         if not found and any(n.startswith("%") for n in records):
             lines.append("explained record of %s: declared under a parameter entity's name (%s), which the "
                          "builder does not expand" % (name, ", ".join(sorted(n for n in records if n.startswith("%")))))
-        elif found and all(set(f) <= set(wanted) for f in found):
+        elif found and all(set(f) <= set(wanted) and len(set(f)) == len(f) for f in found):
             lines.append("explained record of %s: %d of %d fields, the rest from entities that mix references "
                          "and definitions" % (name, max(len(f) for f in found), len(wanted)))
         else:
@@ -382,18 +407,22 @@ def compare_records(folder, main_file, listing):
         print(line)
 
 
-def main():
-    mode, folder, main_file, listing = sys.argv[1:5]
-    if mode == "records":
-        compare_records(folder, main_file, listing)
-        return
+def read_declarations(listing):
     files = {}
     with open(listing, encoding="utf-8", errors="surrogateescape") as f:
         for line in f:
             name, _, nodes = line.rstrip("\n").partition("\t")
             files[name] = json.loads(nodes)
-    ours = Declarations(files, main_file)
-    theirs = lxml_elements(os.path.join(folder, main_file)) if mode == "docbook" else sgml_pass(folder, main_file)
+    return files
+
+
+def main():
+    mode, folder, main_file, listing = sys.argv[1:5]
+    if mode == "records":
+        compare_records(folder, main_file, listing, sys.argv[5])
+        return
+    ours = Declarations(read_declarations(listing), main_file)
+    theirs = lxml_elements(os.path.join(folder, main_file)) if mode == "lxml" else sgml_pass(folder, main_file)
     # SGML's names are case-blind: both sides in upper case.
     def key(name):
         return name.upper() if mode == "sgml" else name
@@ -408,9 +437,9 @@ def main():
             lines.append("differs element %s: %s has no such element" % (name, mode))
             continue
         a, b = mine[name], other[name]
-        if mode == "docbook" and a["content"] != b["content"]:
+        if mode == "lxml" and a["content"] != b["content"]:
             lines.append("differs content of %s: %s / %s" % (name, a["content"], b["content"]))
-        if mode == "docbook":
+        if mode == "lxml":
             if a["attrs"] != b["attrs"]:
                 keys = sorted(k for k in set(a["attrs"]) | set(b["attrs"]) if a["attrs"].get(k) != b["attrs"].get(k))
                 lines.append("differs attributes of %s: %s" % (

@@ -4,8 +4,9 @@ Reads, from the file named by the first argument, what the parser made of each f
     F <path>
     E <name> <parent index or -1>      (each element, in document order)
     T <text>                           (each text outside script and style, "&" as written)
-and prints one line per file: "same <path>", "explained <path> <reason>; <reason>...",
-or "unexplained <path> <what differs>". Elements html5lib invents (html, head, body, tbody
+and prints one line per file: "same <path>", "explained <path> <reason>; <reason>..." where
+every difference is one the README states (STATED), "differs <path> <reason>; ..." where some
+known difference is not, or "unexplained <path> <what differs>". Elements html5lib invents (html, head, body, tbody
 where the file has no such tag) are left out of its tree, their children moved up.
 
 Entities are compared as written: the files are given to both parsers with every "&" turned
@@ -27,6 +28,20 @@ GROUPS = {"tbody", "colgroup"}
 HEAD_WORDS = {"meta", "link", "title", "style", "script", "base", "noscript", "template", "basefont", "bgsound"}
 TABLE_PARTS = {"table", "tbody", "thead", "tfoot", "tr"}
 RAW_TEXT = {"title", "textarea", "xmp", "iframe", "noembed", "noframes", "plaintext", "noscript"}
+FORMATTING_REASON = "misnested formatting tags (html5lib reopens them)"
+# The differences from browsers that the README's "What it does not do yet" states.
+STATED = {
+    FORMATTING_REASON,
+    "html5lib makes an empty p for a stray </p>",
+    "html5lib drops table parts outside a table",
+    "html5lib reads a malformed end tag through the next '>'",
+    "html5lib reads the content of title, textarea and the like as text",
+    "foster parenting (html5lib moves what stands in a table outside it)",
+    "html5lib moves head content into the head",
+    "html5lib moves content after the body's end into it",
+} | {"html5lib invents a second " + name for name in INVENTED} | {
+    "html5lib drops a repeated or misplaced <%s>" % name
+    for name in ("html", "head", "body", "frameset", "form", "image", "isindex", "frame")}
 
 
 def local(tag):
@@ -140,7 +155,7 @@ def reasons_for(ours, theirs, text):
     reasons, failure = plain_reasons(plain_ours, plain_theirs, text)
     if failure is None and (plain_ours, plain_theirs) != (ours, theirs) and \
             [e for e in ours if e[0] in FORMATTING] != [e for e in theirs if e[0] in FORMATTING]:
-        reasons = sorted(set(reasons) | {"misnested formatting tags (html5lib reopens them)"})
+        reasons = sorted(set(reasons) | {FORMATTING_REASON})
     return reasons, failure
 
 
@@ -158,7 +173,7 @@ def plain_reasons(ours, theirs, text):
         ours_only = collections.Counter(a[i1:i2]) - collections.Counter(b[j1:j2])
         for name in theirs_only.elements():
             if name in FORMATTING:
-                reasons.add("misnested formatting tags (html5lib reopens them)")
+                reasons.add(FORMATTING_REASON)
             elif name == "p":
                 reasons.add("html5lib makes an empty p for a stray </p>")
             elif name == "br":
@@ -169,7 +184,7 @@ def plain_reasons(ours, theirs, text):
                 return None, "html5lib has <%s> where the parser has %s" % (name, a[i1:i2])
         for name in ours_only.elements():
             if name in FORMATTING:
-                reasons.add("misnested formatting tags (html5lib reopens them)")
+                reasons.add(FORMATTING_REASON)
             elif name in ("html", "head", "body", "frameset", "form", "image", "isindex", "frame"):
                 reasons.add("html5lib drops a repeated or misplaced <%s>" % name)
             elif name in ("tr", "td", "th", "tbody", "thead", "tfoot", "caption", "col", "colgroup"):
@@ -191,7 +206,7 @@ def plain_reasons(ours, theirs, text):
         up_its = chain(theirs, its)
         name = ours[i][0]
         if set(up_mine + up_its + [name]) & FORMATTING:
-            reasons.add("misnested formatting tags (html5lib reopens them)")
+            reasons.add(FORMATTING_REASON)
         elif TABLE_PARTS & set(up_mine) and not {"td", "th", "caption"} & set(up_mine[: up_mine.index(next(
                 p for p in up_mine if p in TABLE_PARTS))]):
             reasons.add("foster parenting (html5lib moves what stands in a table outside it)")
@@ -242,7 +257,8 @@ def main():
         if failure:
             print("unexplained %s %s" % (entry["path"], failure))
         elif reasons:
-            print("explained %s %s" % (entry["path"], "; ".join(reasons)))
+            print("%s %s %s" % ("explained" if set(reasons) <= STATED else "differs", entry["path"],
+                                "; ".join(reasons)))
         else:
             print("same %s" % entry["path"])
 

@@ -14,8 +14,12 @@ namespace olv::languages {
 class LogObjectUI : public app::DataObjectUI {
 public:
     bool hasChildren(app::ActionContext&) override { return true; }
-    // "m_uri = /index.htm" and the like, one per field of the record.
+    // "URI = /index.htm" and the like, one per field of the record, as the columns give them.
     Ref<VectorObject> getChildren(app::ActionContext& context) override;
+    // The fields under the titles a user reads ("Date", "Client", "URI" ...), the most telling
+    // first; a table of records shows them as its columns.
+    Ref<VectorString> getColumnNames(app::ActionContext& context) override;
+    Ref<VectorObject> getColumnValues(app::ActionContext& context) override;
     int getIconIndex(app::ActionContext& context, int flags) override;
 };
 

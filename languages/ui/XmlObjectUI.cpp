@@ -84,7 +84,10 @@ Ref<ui::Menu> XmlObjectUI::getPopupMenu(app::ActionContext& context)
 
 int XmlObjectUI::getCommandState(app::ActionContext&, const String& command)
 {
+    // "Save Formatted..." is this handler's too: the code printers up the class chain would
+    // print the tree's captions.
     return command == String::valueOf(app::kCmdViewFormatted) ||
+                   command == String::valueOf(app::kCmdSaveFormatted) ||
                    command == String::valueOf(app::kCmdViewAsClass)
                ? 1
                : 0;
@@ -101,15 +104,15 @@ void XmlObjectUI::doCommand(app::ActionContext& context, int command)
             app::viewFormatted(context, xml.get());
         break;
     case app::kCmdSaveFormatted:
-        // Its state comes from the parsed-document handler; the printing is XML's.
         if (const Ref<codemodel::Formater> xml = formatter())
             app::saveFormatted(context, xml.get());
         break;
     case app::kCmdViewAsClass:
-        if (const Ref<codemodel::ObjectBlock> records = buildRecordDeclaration(context.object))
+        // Titled with the node's own name, as its records are named.
+        if (const Ref<Object> records = buildClassView(context.object, context.object->toString()))
             if (app::ObjectActions* actions =
                     context.objectActions ? context.objectActions : app::ObjectActions::getGlobal())
-                actions->openViewer(records.get(), records->toString());
+                actions->openViewer(records.get(), context.object->toString());
         break;
     default:
         return;

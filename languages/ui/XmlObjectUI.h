@@ -1,6 +1,7 @@
 // The handler of the XML, DTD and HTML document tree: a node lists its attributes and its
-// children, with the icon of its kind, and offers "View As Class" (its element declarations as
-// records), "View Formatted" and "Save Formatted..." (printed by "FormaterXml"). Registered for
+// children, with the icon of its kind, and offers "View As Class" (its element declarations, or
+// an element's own attributes and children, as records in a window titled with the node's
+// name), "View Formatted" and "Save Formatted..." (printed by "FormaterXml"). Registered for
 // ObjectXml and BlockXml, it serves every class of the model through the class chain.
 #pragma once
 
@@ -23,9 +24,9 @@ public:
     int getIconIndex(app::ActionContext& context, int flags) override;
     // "View As Class", "View Formatted", "Save Formatted...", a separator, the common items.
     Ref<ui::Menu> getPopupMenu(app::ActionContext& context) override;
-    // 1110 and 1113 enabled; 1115 and the rest are left to the handlers up the class chain.
+    // 1110, 1113 and 1115 enabled; the rest are left to the handlers up the class chain.
     int getCommandState(app::ActionContext& context, const String& command) override;
-    // 1110, 1113, and 1115 (saved as XML, not as the code printers would print it).
+    // 1110, 1113, and 1115 (saved as the document, not as the code printers would print it).
     void doCommand(app::ActionContext& context, int command) override;
 };
 

@@ -23,7 +23,7 @@ ParserVB::ParserVB() : m_handlers(std::make_shared<TokenHandlerTable>())
 ParserVB::ParserVB(ParserVB* parent)
     : Extends(static_cast<BufferedTextParser*>(parent)), m_file(parent->m_file), m_form(parent->m_form),
       m_withObject(parent->m_withObject), m_handlers(parent->m_handlers), m_empty(parent->m_empty),
-      m_blockEnd(parent->m_blockEnd), m_placed(parent->m_placed)
+      m_blockEnd(parent->m_blockEnd), m_placed(parent->m_placed), m_eventSources(parent->m_eventSources)
 {}
 
 // The table's owner link is weak: it goes with the parser that made it.
@@ -86,6 +86,7 @@ Ref<codemodel::ObjectFileBlock> ParserVB::newFile()
 {
     m_file = make<ObjectFileVB>();
     m_form = nullptr;
+    m_eventSources->clear();
     initWordTokens();
     return m_file;
 }

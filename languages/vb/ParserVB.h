@@ -31,6 +31,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace olv::languages {
@@ -243,6 +245,10 @@ private:
     void parseParameters(codemodel::MethodC* method);
     Ref<Object> declareVariable(Token modifier, bool constant);
     void addToFormObject(Object* object);
+    void addEventSource(std::string_view name);
+    // Where an event procedure's name splits into its object and its event: after the object
+    // the file has of the longest such prefix; npos for a procedure of its own.
+    std::size_t eventSplit(std::string_view name) const;
     bool isInMethod() const;
 
     // Form structure.
@@ -282,6 +288,10 @@ private:
     // Returned for a statement that ends the block being read; never placed.
     Ref<codemodel::BlockEndC> m_blockEnd;
     PlacedObject m_placed;
+    // Objects whose events the file's procedures may handle (object_event), lower case: its
+    // controls, objects declared WithEvents and the interfaces the class implements.
+    std::shared_ptr<std::unordered_set<std::string>> m_eventSources =
+        std::make_shared<std::unordered_set<std::string>>();
     // The buffer's read position at the start of the statement being read.
     int m_statementStart = -1;
     // Operands being read inside each other (see kMaxExpressionDepth).

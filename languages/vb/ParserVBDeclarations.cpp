@@ -15,6 +15,7 @@
 #include "platform/runtime/RecordTypes.h"
 #include "platform/runtime/SourceTypes.h"
 
+#include <cctype>
 #include <climits>
 #include <optional>
 
@@ -322,7 +323,8 @@ Ref<Object> ParserVB::declareVariable(Token modifier, bool constant)
     Ref<Object> declared;
     while (true) {
         Token name = atStatementEnd() ? Token() : nextToken();
-        if (name.isKeyword(kVbWithEvents))
+        const bool withEvents = name.isKeyword(kVbWithEvents);
+        if (withEvents)
             name = atStatementEnd() ? Token() : nextToken();
         if (!name.isIdentifier() && !name.isKeyword() && !isName(name)) {
             if (!name.isEmpty())
@@ -333,6 +335,8 @@ Ref<Object> ParserVB::declareVariable(Token modifier, bool constant)
         }
         auto variable = make<VariableC>();
         variable->setName(d.toString(withoutSuffix(name)));
+        if (withEvents)
+            addEventSource(variable->getName().view());
         variable->setLineNumber(getCurrentLine());
         if (modifier.isKeyword(kVbStatic))
             variable->setStatic(true);
@@ -509,6 +513,62 @@ Ref<Object> ParserVB::parsePropertyStatement()
     return parseProperty(Token());
 }
 
+namespace {
+
+// The words that name the form, user control or class a file describes in its event procedures.
+bool isFileObjectWord(std::string_view object)
+{
+    return object == "Form" || object == "MDIForm" || object == "UserControl" || object == "Class";
+}
+
+// Whether the word names the kind of object the file describes: Form a form (MDIForm one whose
+// Begin type the parser does not know as a form), UserControl a user control, Class a class.
+bool namesFileObject(std::string_view word, const ClassVB* object)
+{
+    if (!object)
+        return false;
+    const bool form = asKindOf<FormVB>(object) != nullptr;
+    const bool userControl = asKindOf<UserControlVB>(object) != nullptr;
+    const bool control = asKindOf<ControlVB>(object) != nullptr;
+    if (word == "Form")
+        return form;
+    if (word == "MDIForm")
+        return form || control;
+    if (word == "UserControl")
+        return userControl;
+    return !form && !userControl && !control;
+}
+
+std::string lowerCase(std::string_view text)
+{
+    std::string lower(text);
+    for (char& c : lower)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return lower;
+}
+
+} // namespace
+
+void ParserVB::addEventSource(std::string_view name)
+{
+    if (!name.empty())
+        m_eventSources->insert(lowerCase(name));
+}
+
+std::size_t ParserVB::eventSplit(std::string_view name) const
+{
+    for (std::size_t at = name.rfind('_'); at != std::string_view::npos && at >= 1;
+         at = name.rfind('_', at - 1)) {
+        if (at + 1 >= name.size())
+            continue;
+        const std::string_view object = name.substr(0, at);
+        if (isFileObjectWord(object) ? namesFileObject(object, m_form.get())
+                                     : m_eventSources->count(lowerCase(object)) > 0)
+            return at;
+    }
+    return std::string_view::npos;
+}
+
 Ref<Object> ParserVB::parseMethod(Token modifier, bool function)
 {
     TokenDictionary& d = *getDictionary();
@@ -522,15 +582,14 @@ Ref<Object> ParserVB::parseMethod(Token modifier, bool function)
     method->setScope(getScope(modifier));
     // A copy: adding the event's name to the dictionary may move the dictionary's texts.
     const std::string text(d.getText(name));
-    const std::size_t underscore = name.isIdentifier() ? text.find('_') : std::string::npos;
-    if (underscore != std::string::npos && underscore >= 1 && underscore + 1 < text.size()) {
+    const std::size_t underscore = name.isIdentifier() ? eventSplit(text) : std::string::npos;
+    if (underscore != std::string::npos) {
         // An event procedure, object_event: the event in the object's namespace, or in the
         // form or class the file describes.
         method->setNameToken(d.getToken(text.substr(underscore + 1)));
         const std::string object = text.substr(0, underscore);
-        if (object == "Form" || object == "UserControl" || object == "Class") {
-            if (m_form)
-                m_form->addChild(method.get());
+        if (isFileObjectWord(object)) {
+            m_form->addChild(method.get());
         } else {
             const Ref<NamespaceC> control = m_file->getObjectPool()->getNamespace(d.getToken(object));
             control->addChild(method.get());

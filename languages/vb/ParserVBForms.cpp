@@ -117,6 +117,7 @@ Ref<Object> ParserVB::parseBegin()
     if (!control || !asKindOf<ClassVB>(control.get())) {
         const Ref<ClassVB> made = newVBClass(type);
         made->setNameToken(name);
+        addEventSource(getDictionary()->getText(name));
         pool.addNamespace(made.get());
         if (owner)
             owner->addChild(made.get());
@@ -240,6 +241,7 @@ Ref<Object> ParserVB::parseImplements()
         return unknownStatement();
     auto entry = newNode<ClassInterfaceC>();
     entry->setNameToken(nextToken());
+    addEventSource(getDictionary()->toString(entry->getNameToken()).view());
     m_form->addInterface(entry.get());
     return m_empty;
 }

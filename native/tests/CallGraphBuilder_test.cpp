@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -135,7 +136,58 @@ TEST_F(CallGraphBuilderTest, OverloadsOfOneLabelStayTwoNodes)
     EXPECT_EQ(node->size(), 2);
 }
 
-// A cycle of three, a chain of 100,000 and every one of 300 functions calling every other:
+// Instruction blocks (a switch's cases, code the decoder could not follow) have no nodes;
+// their calls are drawn from the functions whose code jumps into them, through other blocks.
+TEST_F(CallGraphBuilderTest, BlocksCallForTheFunctionsThatJumpIntoThem)
+{
+    ImageBuilder b = ImageBuilder::standard();
+    Ref<MethodPE> f = method(b, 0x1000, "f");
+    Ref<MethodPE> k = method(b, 0x1008, "k");
+    Ref<MethodPE> first = method(b, 0x1010, "block_1");
+    Ref<MethodPE> second = method(b, 0x1020, "block_2");
+    Ref<MethodPE> stray = method(b, 0x1028, "block_3");
+    Ref<MethodPE> g = method(b, 0x1030, "g");
+    Ref<MethodPE> h = method(b, 0x1040, "h");
+    for (MethodPE* block : {first.get(), second.get(), stray.get()})
+        block->setCallType(MethodPE::kCallIrregular);
+    auto jump = [](MethodPE& from, MethodPE& to) {
+        from.addExternalGoto(&to);
+        to.addJumpFrom(&from, 0);
+    };
+    jump(*f, *first);
+    jump(*first, *second);
+    jump(*second, *second); // a loop within the block
+    jump(*k, *second);
+    first->addCall(g.get());
+    second->addCall(h.get());
+    stray->addCall(g.get()); // nothing jumps into it
+
+    CallGraphBuilder builder;
+    EXPECT_EQ(edges(*builder.buildCallGraph(*b.file)),
+              (std::multiset<std::pair<std::string, std::string>>{{"f", "g"}, {"f", "h"}, {"k", "h"}}));
+    EXPECT_EQ(top(*builder.buildCallTree(*b.file)), (std::set<std::string>{"f", "k"}));
+    EXPECT_EQ(top(*builder.buildCallerTree(*b.file)), (std::set<std::string>{"g", "h"}));
+    // g's caller is f, h's are f and k, for their blocks.
+    std::map<std::string, std::set<std::string>> callersOf;
+    const Ref<ObjectVector> callerTree = builder.buildCallerTree(*b.file);
+    for (const Ref<Object>& o : *callerTree) {
+        auto* node = asKindOf<app::ObjectDependencies>(o.get());
+        ASSERT_NE(node, nullptr);
+        for (const Ref<Object>& child : *node)
+            if (auto* below = asKindOf<app::ObjectDependencies>(child.get()))
+                callersOf[getMethodLabel(*asKindOf<MethodPE>(node->getObject())).str()].insert(
+                    getMethodLabel(*asKindOf<MethodPE>(below->getObject())).str());
+    }
+    EXPECT_EQ(callersOf, (std::map<std::string, std::set<std::string>>{{"g", {"f"}}, {"h", {"f", "k"}}}));
+
+    builder.includeBlocks = true;
+    EXPECT_EQ(edges(*builder.buildCallGraph(*b.file)),
+              (std::multiset<std::pair<std::string, std::string>>{
+                  {"block_1", "g"}, {"block_2", "h"}, {"block_3", "g"}}));
+}
+
+// A cycle of three, a chain of 100,000, a chain of as many blocks that 1,000 functions jump
+// into, and every one of 300 functions calling every other:
 // built and dropped without deep recursion, every function reached.
 TEST_F(CallGraphBuilderTest, HostileShapesBuildAndDropWithoutRecursion)
 {
@@ -170,6 +222,26 @@ TEST_F(CallGraphBuilderTest, HostileShapesBuildAndDropWithoutRecursion)
             }
             EXPECT_EQ(depth, int(kCount));
         }
+    }
+    {
+        // 1,000 functions jumping into one chain of 100,000 blocks, the last of which calls.
+        constexpr std::uint32_t kFunctions = 1000, kBlocks = 100000;
+        ImageBuilder b(0x1000 + kFunctions + kBlocks + 0x1000, 0x1000 + kFunctions + kBlocks + 0x2000);
+        b.file->setTextSection(b.section(0x1000, kFunctions + kBlocks, 0x1000));
+        std::vector<Ref<MethodPE>> functions, blocks;
+        for (std::uint32_t i = 0; i < kFunctions; ++i)
+            functions.push_back(method(b, 0x1000 + i));
+        for (std::uint32_t i = 0; i < kBlocks; ++i) {
+            blocks.push_back(method(b, 0x1000 + kFunctions + i));
+            blocks.back()->setCallType(MethodPE::kCallIrregular);
+            if (i > 0)
+                blocks[i - 1]->addExternalGoto(blocks[i].get());
+        }
+        for (const Ref<MethodPE>& function : functions)
+            function->addExternalGoto(blocks[0].get());
+        blocks.back()->addCall(functions[0].get());
+        CallGraphBuilder builder;
+        EXPECT_EQ(builder.buildCallGraph(*b.file)->nedges(), int(CallGraphBuilder::kMaxOwners));
     }
     {
         constexpr std::uint32_t kCount = 300;

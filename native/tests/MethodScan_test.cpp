@@ -239,6 +239,50 @@ TEST_F(PeMethodScan, JumpWithTheFrameUpStaysInTheFunction)
     }
 }
 
+// A path that ends in an indirect jump (a tail call through a pointer) with a branch of the
+// function still ahead: the code up to the branch's target is the function's own.
+TEST_F(PeMethodScan, IndirectJumpWithABranchAheadKeepsTheFunctionWhole)
+{
+    for (const char* jump : {"jmp eax", "jmp [eax]"}) {
+        SCOPED_TRACE(jump);
+        ScanImage image;
+        image.assemble(std::string("f: mov eax, [esp+4]\ntest eax, eax\njz t\n") + jump + "\nt: ret");
+        Ref<MethodPE> f = image.method("f");
+        MethodScan scan(f.get());
+        scan.run(false);
+        ASSERT_FALSE(scan.isRejected());
+        EXPECT_EQ(f->getSize(), image.end - image.at("f"));
+        EXPECT_TRUE(scan.getTargets().isEmpty());
+    }
+}
+
+// Where the image's symbols name a function, the code up to the next name they give is its
+// own: a jump forward past its RET (with the stack not known after a call) stays in it.
+TEST_F(PeMethodScan, SymbolsBoundTheFunction)
+{
+    struct Case {
+        std::vector<std::string> symbols;
+        const char* end; // the label the function ends at
+    };
+    const std::vector<Case> cases = {
+        {{}, "q"},              // a tail jump, as far as the scan can tell
+        {{"f", "g"}, "g"},      // h and the code before it are f's
+        {{"f", "h", "g"}, "h"}, // a jump to the next function; the code before it is f's
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(::testing::PrintToString(c.symbols));
+        ScanImage image;
+        image.assemble("f: call g\njmp h\nq: xor eax, eax\nh: add eax, 1\nret\ng: ret");
+        for (const std::string& name : c.symbols)
+            image.b.file->setSymbolName(image.at(name), String(name), true);
+        Ref<MethodPE> f = image.method("f");
+        MethodScan scan(f.get());
+        scan.run(true);
+        ASSERT_FALSE(scan.isRejected());
+        EXPECT_EQ(f->getSize(), image.at(c.end) - image.at("f"));
+    }
+}
+
 TEST_F(PeMethodScan, ConversionsReadAndDefineTheAccumulator)
 {
     struct Case {
@@ -305,7 +349,10 @@ R_3: dd c2
 %endif
 )";
 
-TEST_F(PeMethodScan, SwitchTablesEndTheFunctionAndBecomeStaticObjects)
+// The cases a table leads to are the function's own code, up to the table when it follows
+// them; a table right after the jump ends the function there, and the cases beyond it are
+// reached as jump targets.
+TEST_F(PeMethodScan, SwitchTablesHoldTheirCasesAndBecomeStaticObjects)
 {
     for (const bool after : {true, false}) {
         SCOPED_TRACE(after ? "table after the jump" : "table after the cases");
@@ -315,7 +362,7 @@ TEST_F(PeMethodScan, SwitchTablesEndTheFunctionAndBecomeStaticObjects)
         MethodScan scan(f.get());
         scan.run(false);
         ASSERT_FALSE(scan.isRejected());
-        EXPECT_EQ(f->getSize(), image.at("D_jump") - image.at("f"));
+        EXPECT_EQ(f->getSize(), image.at(after ? "D_jump" : "table") - image.at("f"));
         if (after) {
             EXPECT_EQ(scan.getBound(), image.at("table") - image.at("f"));
         }
@@ -329,7 +376,11 @@ TEST_F(PeMethodScan, SwitchTablesEndTheFunctionAndBecomeStaticObjects)
         EXPECT_TRUE(image.b.file->isInAddressTable(image.at("table") + 8));
         for (const char* target : {"c0", "c1", "c2", "def"}) {
             SCOPED_TRACE(target);
-            EXPECT_TRUE(image.methodAt(target));
+            EXPECT_EQ(image.methodAt(target) != nullptr, after);
+            if (!after) {
+                ASSERT_TRUE(scan.getLabels());
+                EXPECT_TRUE(scan.getLabels()->contains(image.at(target) - image.at("f")));
+            }
         }
         EXPECT_EQ(parameterNames(*f), (std::vector<std::string>{"param_1"}));
     }

@@ -6,6 +6,7 @@
 #include "native/tests/PeModelFixture.h"
 
 #include "app/actions/ActionContext.h"
+#include "app/actions/ui/ObjectActions.h"
 
 #include <gtest/gtest.h>
 
@@ -84,6 +85,29 @@ TEST(PEObjectUI, PaddingFollowsTheStatisticsAlsoWhenNone)
         EXPECT_EQ(*(at - 1), "Function Statistics");
         EXPECT_EQ(children.back(), "1000") << "the pages stay last";
     }
+}
+
+// The "Code" node's popup commands are handled where they run: one left unhandled goes on to the
+// frame's listeners, which hand it back to the node and open its window twice.
+TEST(PEObjectUI, CallGraphCommandsAreHandledWhereTheyRun)
+{
+    testing::registerModel();
+    ImageBuilder b = ImageBuilder::standard();
+    b.put(0x1000, {0xC3});
+    b.file->setAnalysisStarted();
+    b.file->addMethod(b.file->newMethod(String(), 0x1000).get());
+    const auto actions = make<app::ObjectActions>();
+    ImageCodeUI handler;
+    for (const int id :
+         {ImageCodeUI::kCmdCallGraph, ImageCodeUI::kCmdCallTree, ImageCodeUI::kCmdCallerTree}) {
+        app::ActionContext context(b.file.get(), actions.get());
+        EXPECT_EQ(handler.getCommandState(context, String::valueOf(id)), 1) << id;
+        handler.doCommand(context, id);
+        EXPECT_TRUE(context.isHandled()) << id;
+    }
+    app::ActionContext other(b.file.get(), actions.get());
+    handler.doCommand(other, ImageCodeUI::kCmdCallerTree + 1);
+    EXPECT_FALSE(other.isHandled());
 }
 
 } // namespace

@@ -160,10 +160,11 @@ TEST_F(PeDiscovery, SwitchTableEndsItsFunction)
 TEST_F(PeDiscovery, RegisterJumpThroughARelocatedTableIsASwitch)
 {
     DiscoveryImage image;
-    image.assemble("f: push ebp\nmov ebp, esp\ncmp dword [ebp+8], 2\nja done\nmov eax, [ebp+8]\nshl eax, 2\n"
-                   "add eax, tbl\nD_t:\nmov eax, [eax]\njmp eax\n"
-                   "c0: mov eax, 1\njmp done\nc1: mov eax, 2\njmp done\nc2: mov eax, 3\ndone: pop ebp\nret\n"
-                   "\n.rdata\ntbl:\nR_0: dd c0\nR_1: dd c1\nR_2: dd c2\n");
+    image.assemble(
+        "f: push ebp\nmov ebp, esp\ncmp dword [ebp+8], 2\nja done\nmov eax, [ebp+8]\nshl eax, 2\n"
+        "add eax, tbl\nD_t:\nmov eax, [eax]\njmp eax\n"
+        "c0: mov eax, 1\njmp done\nc1: mov eax, 2\njmp done\nc2: mov eax, 3\ndone: pop ebp\nret\nend:\n"
+        "\n.rdata\ntbl:\nR_0: dd c0\nR_1: dd c1\nR_2: dd c2\n");
     image.analyze();
     auto* f = image.objectAt<MethodPE>("f");
     auto* table = image.objectAt<StaticObjectPE>("tbl");
@@ -171,11 +172,13 @@ TEST_F(PeDiscovery, RegisterJumpThroughARelocatedTableIsASwitch)
     ASSERT_TRUE(table);
     EXPECT_EQ(typeText(table), "SwitchTable");
     EXPECT_EQ(table->getSize(), 12u);
-    // The function ends at its jump; the cases are code blocks reached from it.
-    EXPECT_EQ(f->getSize(), image.at("c0") - image.at("f"));
-    auto* c1 = image.objectAt<MethodPE>("c1");
-    ASSERT_TRUE(c1);
-    EXPECT_TRUE(c1->getName().str().starts_with("block_")) << c1->getName().str();
+    // The cases the table leads to are the function's own code, not blocks of their own.
+    EXPECT_EQ(f->getSize(), image.at("end") - image.at("f"));
+    for (const char* label : {"c0", "c1", "c2", "done"}) {
+        EXPECT_FALSE(image.objectAt<MethodPE>(label)) << label;
+        ASSERT_TRUE(f->getLabels());
+        EXPECT_TRUE(f->getLabels()->contains(image.at(label) - image.at("f"))) << label;
+    }
 }
 
 TEST_F(PeDiscovery, ThreePointersToFunctionsAreAFunctionPointerArray)

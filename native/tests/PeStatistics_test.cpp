@@ -63,6 +63,9 @@ TEST_F(PeStatistics, FunctionsAreListedByTheirCallersKindAndExport)
     referenced->addReference(main.get());
     Ref<Object> exported = b.file->addExport("e", 1, 0x1400);
     asKindOf<MethodPE>(exported.get())->setCallType(codemodel::MethodC::kCallStdcall);
+    // A part of a function: listed, not counted among the functions.
+    Ref<MethodPE> block = method(b, 0x1500);
+    block->setCallType(MethodPE::kCallIrregular);
 
     const std::vector<Ref<FilterVectorPE>> filters = makeMethodFilters(b.file.get());
     ASSERT_EQ(filters.size(), 19u);
@@ -81,6 +84,7 @@ TEST_F(PeStatistics, FunctionsAreListedByTheirCallersKindAndExport)
         {exported.get(),
          {"Exports", "Standard Call Type", "All No Direct Callers", "All No Externals",
           "Unknown Parameters"}},
+        {block.get(), {"Instruction Blocks"}},
     };
     for (const auto& c : cases)
         EXPECT_EQ(listing(filters, c.object), c.filters) << c.object->toString().str();
@@ -94,7 +98,7 @@ TEST_F(PeStatistics, FunctionsAreListedByTheirCallersKindAndExport)
         << "the empty \"Called Instruction Blocks\" is left out, the other empty ones stay";
     EXPECT_EQ(texts(children->getAs<VectorObject>(6)),
               (std::vector<std::string>{"C Call Type (0)", "Standard Call Type (1)", "Exception Handlers (1)",
-                                        "Instruction Blocks (0)", "Unknown Call Type (3)"}));
+                                        "Instruction Blocks (1)", "Unknown Call Type (3)"}));
     EXPECT_EQ(children->getAs<VectorObject>(7)->size(), 6);
     EXPECT_EQ(statistics.getChildren()->getAs<FilterVectorPE>(1), children->get(1)) << "built once";
 }

@@ -24,6 +24,7 @@
 #include "platform/ui/TabSheet.h"
 
 #include "platform/runtime/CodeModule.h"
+#include "platform/runtime/Collections.h"
 
 namespace olv::native {
 
@@ -302,6 +303,9 @@ void ImageCodeUI::doCommand(app::ActionContext& context, int id)
     auto* image = dynamic_cast<ObjectFilePE*>(context.object);
     if (!image || !context.objectActions || id < kCmdCallGraph || id > kCmdCallerTree)
         return;
+    // Handled here whatever comes of it: a command left unhandled goes on to the frame's
+    // listeners, which hand it back to this node and open a second window.
+    context.setHandled();
     WaitCursor waiting;
     if (image->getAnalysisState() == ObjectFilePE::kAnalysisPending)
         image->ensureAnalyzed();
@@ -436,9 +440,12 @@ void FilterVectorPEObjectUI::doCommand(app::ActionContext& context, int id)
     auto* filter = dynamic_cast<FilterVectorPE*>(context.object);
     if (!filter)
         return;
-    // The list goes to the formatter as a plain vector, so each of its objects passes the
-    // image's format step.
-    const Ref<VectorObject> listed = filter->getChildren();
+    // The list goes to the formatter as a vector, so each of its objects passes the image's
+    // format step; named as the node, which titles the printed text's window.
+    auto listed = make<ObjectVector>(filter->toString());
+    if (const Ref<VectorObject> children = filter->getChildren())
+        for (const Ref<Object>& child : children->items())
+            listed->add(child);
     app::ActionContext each(listed.get(), context);
     app::doFormatCommand(each, id);
     context.flags |= each.flags;

@@ -8,6 +8,7 @@
 #include <algorithm>
 #include <cstring>
 #include <unordered_set>
+#include <utility>
 
 namespace olv::os {
 
@@ -35,6 +36,8 @@ constexpr std::uint32_t kMagicSltg = 0x47544C53; // "SLTG"
 constexpr std::size_t kHeaderSize = 0x54;
 constexpr std::size_t kTypeInfoSize = 0x64;
 constexpr std::uint32_t kHelpDllFlag = 0x100;
+// An import-table entry's flag: its third word is an offset into the GUID table.
+constexpr std::uint32_t kImportByGuid = 0x10000;
 // Typedesc and array chains are at most this deep; a damaged file can make them loop.
 constexpr int kMaxDepth = 64;
 
@@ -69,6 +72,38 @@ String latin1(std::string_view bytes)
 }
 
 } // namespace
+
+const char* ImportedType::automationTypeName(const Guid& guid)
+{
+    // The interfaces, dispatch interfaces and classes of the automation library: their GUIDs
+    // are the same in every copy of it, and other libraries name them by these alone.
+    static constexpr std::pair<Guid, const char*> kTypes[] = {
+        {Guid::parse("00000000-0000-0000-C000-000000000046"), "IUnknown"},
+        {Guid::parse("00020400-0000-0000-C000-000000000046"), "IDispatch"},
+        {Guid::parse("00020404-0000-0000-C000-000000000046"), "IEnumVARIANT"},
+        {Guid::parse("BEF6E002-A874-101A-8BBA-00AA00300CAB"), "IFont"},
+        {Guid::parse("BEF6E003-A874-101A-8BBA-00AA00300CAB"), "Font"},
+        {Guid::parse("7BF80980-BF32-101A-8BBB-00AA00300CAB"), "IPicture"},
+        {Guid::parse("7BF80981-BF32-101A-8BBB-00AA00300CAB"), "Picture"},
+        {Guid::parse("4EF6100A-AF88-11D0-9846-00C04FC29993"), "FontEvents"},
+        {Guid::parse("0BE35203-8F91-11CE-9DE3-00AA004BB851"), "StdFont"},
+        {Guid::parse("0BE35204-8F91-11CE-9DE3-00AA004BB851"), "StdPicture"},
+    };
+    for (const auto& [known, name] : kTypes)
+        if (known == guid)
+            return name;
+    return nullptr;
+}
+
+String ImportedType::displayName() const
+{
+    if (guid) {
+        if (const char* name = automationTypeName(*guid))
+            return String(name);
+        return library + ":" + String(guid->toString());
+    }
+    return library + String::format(":#%u", index);
+}
 
 bool Variant::isInteger() const
 {
@@ -324,6 +359,31 @@ public:
                 return i;
         return std::nullopt;
     }
+    // A type of another library: the import-table entry at the reference (flags, with bit 16
+    // when the third word is a GUID offset rather than a type index; the import file's offset)
+    // and the import file's name (after its GUID, locale and version, a length word whose bits
+    // 2-15 count the characters).
+    ImportedType importedType(std::uint32_t href) const
+    {
+        const std::size_t at = inSegment(kSegImpInfo, href & ~3u, 12, "import");
+        ImportedType type;
+        const std::uint32_t flags = u32(at, "import flags");
+        const std::int32_t file = i32(at + 4, "import file");
+        const std::int32_t third = i32(at + 8, "imported type");
+        if (flags & kImportByGuid)
+            type.guid = readGuid(third);
+        else
+            type.index = static_cast<std::uint32_t>(third);
+        if (file < 0)
+            fail(at + 4, "import without a file");
+        const std::size_t header =
+            inSegment(kSegImpFiles, static_cast<std::uint32_t>(file), 14, "import file");
+        const std::size_t length = u16(header + 12, "import file name") >> 2;
+        inSegment(kSegImpFiles, static_cast<std::uint64_t>(file) + 14, length, "import file name");
+        type.library = latin1(textAt(header + 14, length));
+        return type;
+    }
+
     // The name the name table gives a type of another library, if it holds one.
     std::optional<String> externalName(std::uint32_t href) const
     {
@@ -549,8 +609,8 @@ TypeInfo::TypeInfo(std::shared_ptr<const TypeLibData> lib, std::size_t index, bo
     members();
 }
 
-TypeInfo::TypeInfo(std::shared_ptr<const TypeLibData> lib, String externalName)
-    : m_lib(std::move(lib)), m_externalName(std::move(externalName))
+TypeInfo::TypeInfo(std::shared_ptr<const TypeLibData> lib, String externalName, ImportedType imported)
+    : m_lib(std::move(lib)), m_externalName(std::move(externalName)), m_imported(std::move(imported))
 {}
 
 void TypeInfo::checkLocal(const char* call) const
@@ -755,6 +815,42 @@ VarDesc TypeInfo::getVarDesc(unsigned index) const
     return v;
 }
 
+std::vector<String> TypeInfo::getFuncNames(unsigned index, unsigned maxNames) const
+{
+    checkLocal("getFuncNames");
+    const TypeLibData& lib = *m_lib;
+    const Members& ms = members();
+    if (index >= ms.funcs.size())
+        throw EFormat(lib.name() + String::format(": function %u of %zu", index, ms.funcs.size()));
+    std::vector<String> out;
+    if (maxNames == 0)
+        return out;
+    const Member& m = ms.funcs[index];
+    std::int32_t nameOffset = m.nameOffset;
+    for (std::size_t i = 0; i < ms.funcs.size() && nameOffset < 0; ++i)
+        if (ms.funcs[i].memid == m.memid)
+            nameOffset = ms.funcs[i].nameOffset;
+    out.push_back(lib.readName(nameOffset));
+    appendParameterNames(m, maxNames, out);
+    return out;
+}
+
+void TypeInfo::appendParameterNames(const Member& m, unsigned maxNames, std::vector<String>& out) const
+{
+    const TypeLibData& lib = *m_lib;
+    const std::size_t params = lib.u16(m.record + 20, "parameter count");
+    const bool hasDefaults = lib.u32(m.record + 16, "function kind") & 0x1000;
+    if (params * (kParamSize + (hasDefaults ? 4 : 0)) > m.length - kFuncFixed)
+        lib.fail(m.record + 20, "parameters do not fit their record");
+    const std::size_t paramAt = m.record + m.length - params * kParamSize;
+    for (std::size_t j = 0; j < params && out.size() < maxNames; ++j) {
+        const std::int32_t name = lib.i32(paramAt + j * kParamSize + 4, "parameter name");
+        if (name < 0)
+            break;
+        out.push_back(lib.readName(name));
+    }
+}
+
 std::vector<String> TypeInfo::getNames(std::int32_t memid, unsigned maxNames) const
 {
     checkLocal("getNames");
@@ -768,17 +864,7 @@ std::vector<String> TypeInfo::getNames(std::int32_t memid, unsigned maxNames) co
         if (m.memid != memid || m.nameOffset < 0)
             continue;
         out.push_back(lib.readName(m.nameOffset));
-        const std::size_t params = lib.u16(m.record + 20, "parameter count");
-        const bool hasDefaults = lib.u32(m.record + 16, "function kind") & 0x1000;
-        if (params * (kParamSize + (hasDefaults ? 4 : 0)) > m.length - kFuncFixed)
-            lib.fail(m.record + 20, "parameters do not fit their record");
-        const std::size_t paramAt = m.record + m.length - params * kParamSize;
-        for (std::size_t j = 0; j < params && out.size() < maxNames; ++j) {
-            const std::int32_t name = lib.i32(paramAt + j * kParamSize + 4, "parameter name");
-            if (name < 0)
-                break;
-            out.push_back(lib.readName(name));
-        }
+        appendParameterNames(m, maxNames, out);
         return out;
     }
     for (const Member& m : ms.vars)
@@ -875,11 +961,21 @@ Ref<TypeInfo> TypeInfo::getRefTypeInfo(std::uint32_t hreftype) const
         throw EFormat(m_lib->name() + String::format(": no type info at reference 0x%x", hreftype));
     }
     if (hreftype & 1) {
-        // A type of another library: the import table says which; the name table may name it.
+        // A type of another library: the import table says which; the name table may name it,
+        // else its GUID does.
         m_lib->inSegment(kSegImpInfo, hreftype & ~3u, 12, "import");
-        if (auto name = m_lib->externalName(hreftype))
-            return make<TypeInfo>(m_lib, *name);
-        throw EFormat(m_lib->name() + String::format(": imported type 0x%x has no name", hreftype));
+        if (auto name = m_lib->externalName(hreftype)) {
+            ImportedType imported;
+            try {
+                imported = m_lib->importedType(hreftype);
+            } catch (const EFormat&) {
+                // The name is all a damaged entry still tells.
+            }
+            return make<TypeInfo>(m_lib, *name, std::move(imported));
+        }
+        ImportedType imported = m_lib->importedType(hreftype);
+        String name = imported.displayName();
+        return make<TypeInfo>(m_lib, std::move(name), std::move(imported));
     }
     throw EFormat(m_lib->name() + String::format(": reference 0x%x", hreftype));
 }

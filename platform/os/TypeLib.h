@@ -186,6 +186,19 @@ struct Documentation {
     String helpFile;
 };
 
+// A type of another library, as the importing file knows it: the library's file name and the
+// type's GUID, or its index in that library when the file gives no GUID.
+struct ImportedType {
+    String library;
+    std::optional<Guid> guid;
+    std::uint32_t index = 0;
+    // The name of a type of the automation library (stdole2.tlb), whose GUIDs are public and
+    // fixed, or none.
+    static const char* automationTypeName(const Guid& guid);
+    // Its name as the library's own entry gives it, or "library:{GUID}" ("library:#index").
+    String displayName() const;
+};
+
 class TypeLibData;
 
 // Answered by getTypeComp; the reader's users only release it.
@@ -198,8 +211,8 @@ class TypeInfo : public Extends<TypeInfo, Object> {
 public:
     static constexpr const char* s_className = "TypeInfo";
     TypeInfo(std::shared_ptr<const TypeLibData> lib, std::size_t index, bool dualInterface);
-    // A type of another library: only its name is known.
-    TypeInfo(std::shared_ptr<const TypeLibData> lib, String externalName);
+    // A type of another library: only its name and where it comes from are known.
+    TypeInfo(std::shared_ptr<const TypeLibData> lib, String externalName, ImportedType imported = {});
 
     // memid -1 documents the type itself (a type of another library by its name alone).
     Documentation getDocumentation(std::int32_t memid) const;
@@ -208,17 +221,25 @@ public:
     VarDesc getVarDesc(unsigned index) const;
     // The member's name, then its parameters' names, at most `maxNames`.
     std::vector<String> getNames(std::int32_t memid, unsigned maxNames) const;
+    // The same for the function at the index: a property's get and put share one member id,
+    // and each has parameters of its own; the second of the pair may keep no name of its own.
+    std::vector<String> getFuncNames(unsigned index, unsigned maxNames) const;
     std::uint16_t getImplTypeFlags(unsigned index) const;
     std::uint32_t getRefTypeOfImplType(int index) const;
     Ref<TypeInfo> getRefTypeInfo(std::uint32_t hreftype) const;
     Ref<TypeComp> getTypeComp() const;
     bool isExternal() const { return m_index == kExternal; }
+    // Where a type of another library comes from (empty for the library's own types).
+    const ImportedType& getImportedType() const { return m_imported; }
 
 private:
     static constexpr std::size_t kExternal = ~std::size_t(0);
     struct Member;
     struct Members;
     const Members& members() const;
+    // The names of the function's parameters up to the first without one, while `out` holds
+    // fewer than `maxNames`.
+    void appendParameterNames(const Member& m, unsigned maxNames, std::vector<String>& out) const;
     void checkLocal(const char* call) const;
     std::int32_t baseHref(std::int32_t dataType1) const;
     struct ImplRef {
@@ -236,6 +257,7 @@ private:
     std::size_t m_index = kExternal;
     bool m_dualInterface = false;
     String m_externalName;
+    ImportedType m_imported;
     mutable std::shared_ptr<const Members> m_members;
     mutable std::shared_ptr<const ImplRefs> m_implRefs;
 };

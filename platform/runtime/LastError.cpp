@@ -12,8 +12,14 @@ bool LastError::keep(const Throwable& failure, const String& context)
 
 bool LastError::keep(const String& text)
 {
-    m_text = text;
+    note(text);
     globalCodeModule().trace(text + "\n");
+    return false;
+}
+
+bool LastError::note(const String& text)
+{
+    m_text = text;
     return false;
 }
 

@@ -17,6 +17,9 @@ public:
     bool keep(const Throwable& failure, const String& context = String());
     // Keeps a failure that came without an exception.
     bool keep(const String& text);
+    // Keeps why an operation did not do what was asked when that is no fault (a picture of a
+    // kind the viewer does not decode): the caller shows it, nothing is traced.
+    bool note(const String& text);
     void clear() { m_text = String(); }
     // Empty after success.
     const String& getText() const { return m_text; }

@@ -149,6 +149,10 @@ int TypePIC::getSize() const
     if (!m_binary)
         return m_length;
     const int digits = countPositions(m_picture.view(), true);
+    // An alphanumeric picture of a binary item ("X(2) COMP-5") holds as many bytes as it has
+    // positions, in the binary size that takes them.
+    if (digits == 0)
+        return m_length <= 1 ? 1 : m_length <= 2 ? 2 : m_length <= 4 ? 4 : 8;
     return digits <= 2 ? 1 : digits <= 4 ? 2 : digits <= 9 ? 4 : 8;
 }
 

@@ -114,7 +114,8 @@ public:
     // Character positions of a displayed value.
     int getLength() const { return m_length; }
     bool isBinary() const { return m_binary; }
-    // Bytes of storage: the length, or for binary items 1, 2, 4 or 8 by the number of digits.
+    // Bytes of storage: the length, or for binary items 1, 2, 4 or 8 by the number of digits (by
+    // the length for a picture of no digits).
     int getSize() const override;
 
     // The character positions a picture string describes: one per symbol, a repeat count in

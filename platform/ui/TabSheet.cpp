@@ -151,7 +151,9 @@ void JTabSheet::setTabFont(const Font& font)
 void JTabSheet::setStyleOption(int option)
 {
     m_style = option;
-    m_widget->setUsesScrollButtons(option != 1);
+    // Style 1 spreads the tabs over the width; tabs that do not fit scroll rather than widen
+    // the sheet beyond its pages (a sheet of many tabs stays on the screen).
+    m_widget->setUsesScrollButtons(true);
     m_widget->tabBar()->setExpanding(option == 1);
 }
 

@@ -41,7 +41,8 @@ struct ITabSheet : Interface {
 struct ITabsComponent : Interface {
     static constexpr Guid IID = Guid::parse("5d0c1a01-7f21-4c3e-8a10-0e5b7a000161");
     static constexpr const char* s_interfaceName = "ITabsComponent";
-    // Style option 1 puts the tabs in several rows instead of scrolling them.
+    // Style option 1 spreads the tabs over the sheet's width; those that do not fit scroll, so
+    // that many tabs never make the sheet wider than its pages.
     virtual void setStyleOption(int option) = 0;
     virtual int getStyleOption() = 0;
 };

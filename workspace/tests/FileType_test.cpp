@@ -37,9 +37,9 @@ TEST(FileType, EveryRowOfTheExtensionTable)
         EXPECT_EQ(FileType::forExtension(ext.c_str()), type);
         ++rows;
     }
-    EXPECT_EQ(rows, 88);
-    EXPECT_EQ(FileType::getCount(), 88);
-    EXPECT_EQ(FileType::get(88), nullptr);
+    EXPECT_EQ(rows, 89);
+    EXPECT_EQ(FileType::getCount(), 89);
+    EXPECT_EQ(FileType::get(89), nullptr);
     EXPECT_EQ(FileType::get(-1), nullptr);
 }
 
@@ -54,6 +54,9 @@ TEST(FileType, LookupsByNameAndTheDefaultRecord)
     EXPECT_EQ(FileType::forObject(DataFile("data.xyz")), FileType::getDefault());
     EXPECT_EQ(FileType::getDefault()->getFamily(), 0);
     EXPECT_EQ(DataFile("a.tar.gz").getTypeCode(), 59);
+    // COBOL sources under every extension compilers write, in any case.
+    for (const char* name : {"pay.cbl", "pay.cob", "PAY.CBL", "PAY.COB", "Pay.Cob", "copy.CPY", "embed.sqb"})
+        EXPECT_EQ(DataFile(name).getTypeCode(), 10) << name;
 }
 
 TEST(FileType, FilesOfWebLocationsArePages)

@@ -192,7 +192,7 @@ const String& sourceFileFilter()
             {"C/C++ Source Files (*.cpp, *.c, *.h)", "*.c;*.cpp;*.h"},
             {"Java Source Files (*.java, *.html, *.htm)", "*.java;*.html;*.htm"},
             {"Visual Basic Source Files (*.bas, *.frm, *.cls, *.ctl)", "*.bas;*.frm;*.cls;*.ctl"},
-            {"COBOL Source Files (*.cbl, *.cpy, *.sqb)", "*.cbl;*.cpy;*.sqb"},
+            {"COBOL Source Files (*.cbl, *.cob, *.cpy, *.sqb)", "*.cbl;*.cob;*.cpy;*.sqb"},
             {"HTML/XML Files (*.html, *.htm, *.xml, *.dtd, *.ent, *.xsl, *.css)",
              "*.html;*.htm;*.xml;*.dtd;*.ent;*.xsl;*.css"},
             {"Visual Studio Files (*.dsw, *.dsp, *.csproj, *.rc, *.rc2, *.resx, *.def, *.mak)",

@@ -1,5 +1,6 @@
 // The object-file "parse" on any bytes, with every headless class of the program registered,
-// so the archive reader may be asked for any of them: it must answer an object or a log line.
+// so the archive reader may be asked for any of them: it must answer an object, a log line, or
+// nothing for bytes that do not start like an archive.
 #include "app/AppClasses.h"
 #include "app/actions/ActionCache.h"
 #include "app/actions/FileActions.h"
@@ -75,7 +76,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     app::ActionContext context(setup.file.get(), nullptr);
     context.logWriter = &writer;
     const Ref<Object> result = setup.action->perform(context);
-    // A refusal is one line; an archive that holds none answers none without a line.
+    // A refusal is one line at most; an archive that holds none answers none without a line.
     if (log->getItemCount() > (result ? 0 : 1))
         std::abort();
     return 0;

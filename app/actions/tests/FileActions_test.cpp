@@ -328,16 +328,45 @@ TEST_F(ObjectFileParse, ReadsASavedObjectBack)
     EXPECT_EQ(next->calls, 0);
 }
 
-TEST_F(ObjectFileParse, NonArchiveLogsUnderItsRunAndTheNextParseRuns)
+// A file of an unknown kind is only probed: one that is not an archive passes on silently. A
+// workspace file that is not one, and an archive that fails to read, are one line under the
+// run each time; either way the next "parse" runs and nothing is cached.
+TEST_F(ObjectFileParse, OnlyAFileOfTheKindThatFailsToReadIsLogged)
 {
-    workspace::DataFile* file = tree.add("readme.unknownext", "not an archive at all");
-    EXPECT_EQ(run("parse", file)->toString(), "next");
-    EXPECT_EQ(run("parse", file)->toString(), "next");
-    const std::vector<std::string> shown = lines();
-    ASSERT_EQ(shown.size(), 6u);
-    EXPECT_EQ(shown[0], "parse readme.unknownext (ms)");
-    EXPECT_NE(shown[1].find("not an object archive"), std::string::npos) << shown[1];
-    EXPECT_EQ(shown[3], "parse readme.unknownext (ms)") << "a failure is not cached";
+    std::vector<std::uint8_t> damaged = savedObject();
+    damaged.resize(damaged.size() / 2);
+    const std::vector<std::uint8_t> text{'n', 'o', 't', ' ', 'a', 'n', ' ',
+                                         'a', 'r', 'c', 'h', 'i', 'v', 'e'};
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> bytes;
+        bool logged;
+    } cases[] = {
+        {"readme.unknownext", text, false}, {"NOEXTENSION", text, false},
+        {"payroll.cob,v", text, false},     {"tiny.unknownext", {'x'}, false},
+        {"empty.unknownext", {}, false},    {"broken.unknownext", damaged, true},
+        {"work.src", text, true},           {"cut.olvproj", damaged, true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        log = make<ProjectLog>();
+        writer.setLog(log.get());
+        workspace::DataFile* file = tree.addBytes(c.name, c.bytes);
+        EXPECT_EQ(run("parse", file)->toString(), "next");
+        EXPECT_EQ(run("parse", file)->toString(), "next");
+        const std::vector<std::string> shown = lines();
+        const std::size_t perRun = c.logged ? 3 : 2;
+        ASSERT_EQ(shown.size(), 2 * perRun) << ::testing::PrintToString(shown);
+        EXPECT_EQ(shown[0], "parse " + std::string(c.name) + " (ms)");
+        EXPECT_EQ(shown[perRun], shown[0]) << "a miss is not cached";
+        for (const std::string& line : shown)
+            if (!c.logged)
+                EXPECT_EQ(line.find("archive"), std::string::npos) << line;
+        if (c.logged) {
+            EXPECT_NE(shown[1].find(c.name), std::string::npos) << shown[1];
+            EXPECT_EQ(shown[1], shown[perRun + 1]);
+        }
+    }
 }
 
 TEST_F(ObjectFileParse, EveryTruncationAndByteChangeFailsCleanly)
@@ -350,8 +379,10 @@ TEST_F(ObjectFileParse, EveryTruncationAndByteChangeFailsCleanly)
         LogWriter ownWriter(own.get());
         const Ref<Object> result = runAction(*registry, "parse", file, ownWriter);
         ASSERT_TRUE(result);
+        // The run, its failure line and the next run; bytes that no longer start like an
+        // archive (cut inside its header, or a changed magic) pass on without a failure line.
         if (result->toString() == "next") {
-            EXPECT_EQ(logLines(*own).size(), 3u) << "the run, its failure line and the next run";
+            EXPECT_EQ(logLines(*own).size(), Archive::hasMagic(bytes) ? 3u : 2u);
         }
     };
     for (std::size_t n = 0; n < good.size(); ++n) {
@@ -375,14 +406,15 @@ long maxResidentKb()
     return usage.ru_maxrss;
 }
 
+// A workspace file, so that the refusal is a log line to find.
 TEST_F(ObjectFileParse, HugeSparseFileIsRefusedAfterItsFirstBytes)
 {
-    const String path = tree.dir().path("ws/huge.unknownext");
+    const String path = tree.dir().path("ws/huge.src");
     const int fd = ::open(path.c_str(), O_CREAT | O_WRONLY | O_TRUNC, 0600);
     ASSERT_GE(fd, 0);
     ASSERT_EQ(::ftruncate(fd, std::int64_t(4) << 30), 0);
     ::close(fd);
-    workspace::DataFile* file = tree.root()->getOrCreateDataFile("huge.unknownext").get();
+    workspace::DataFile* file = tree.root()->getOrCreateDataFile("huge.src").get();
     const long before = maxResidentKb();
     EXPECT_EQ(run("parse", file)->toString(), "next");
     EXPECT_LT(maxResidentKb() - before, 64 * 1024) << "kilobytes grown";

@@ -30,8 +30,10 @@ const char* tokenizerFor(const codemodel::Formater& formatter)
 
 // The printed text against the source the object was parsed from.
 std::optional<codemodel::FormatDifference>
-checkPrinted(const ActionContext& context, const codemodel::Formater& formatter, const ByteArrayStream& text)
+checkPrinted(const ActionContext& context, codemodel::Formater& formatter, const ByteArrayStream& text)
 {
+    if (formatter.checksOwnPrints())
+        return formatter.checkPrint(context.object, text.bytes());
     return codemodel::FormatGuard::check(context.object, text.bytes(), tokenizerFor(formatter));
 }
 

@@ -20,7 +20,7 @@ void viewFormattedCpp(ActionContext& context, codemodel::FormatStep* step = null
 void viewFormattedJava(ActionContext& context, codemodel::FormatStep* step = nullptr);
 // Formats into memory and, when that succeeds, opens the text in a viewer; answers the frame.
 // A print that would not be its source's program is shown under the notice that says where
-// (FormatGuard), which also goes to the log.
+// (FormatGuard, or the formatter's own check: Formater::checkPrint), which also goes to the log.
 Ref<Object> viewFormatted(ActionContext& context, codemodel::Formater* formatter,
                           codemodel::FormatStep* step = nullptr);
 

@@ -98,6 +98,38 @@ TEST_F(JdbDriver, ASessionOnTheHelloTranscript)
     EXPECT_FALSE(debugger->getProcess()->isAlive()) << "jdb is reaped";
 }
 
+// A step that ends on a breakpoint's line, and an uncaught exception: each one stop at its line.
+TEST_F(JdbDriver, AStepOntoABreakpointAndAnUncaughtExceptionAreStops)
+{
+    useFakeJdb(transcript("loop.jdb"));
+    workspace::DataFile* loop = add("Loop.java", "public class Loop {}\n");
+    ObjectDebugger::getGlobal()->toggleBreakpoint(loop->getPath(), loop->getPath(), 5);
+    ASSERT_TRUE(startOn(loop));
+    ASSERT_TRUE(waitSuspended(1)) << ::testing::PrintToString(lines());
+    debugger->stepOver();
+    ASSERT_TRUE(waitSuspended(2));
+    EXPECT_EQ(listener->event(), "thread=main, Loop.main(), line=4 bci=13");
+    debugger->stepOver();
+    ASSERT_TRUE(waitSuspended(3));
+    EXPECT_EQ(listener->event(), "thread=main, Loop.main(), line=5 bci=9");
+    EXPECT_TRUE(debugger->isSuspended());
+    // By its class, as it was set: jdb refuses a path.
+    debugger->clearBreakpoint(loop->getPath(), 5);
+    debugger->continueExecution();
+    ASSERT_TRUE(waitSuspended(4)) << ::testing::PrintToString(lines());
+    EXPECT_EQ(listener->event(), "thread=main, Loop.main(), line=8 bci=40");
+    EXPECT_TRUE(debugger->isSuspended());
+    debugger->stopDebugging();
+    ASSERT_TRUE(waitEnded());
+    const auto log = lines();
+    EXPECT_THAT(log, Contains("Step completed: Breakpoint hit:"));
+    EXPECT_THAT(log, Contains("Exception occurred: java.lang.IllegalStateException (uncaught)"));
+    EXPECT_THAT(log, Contains("  8            throw new IllegalStateException(\"done\");"));
+    EXPECT_THAT(log, Contains("  Removed: breakpoint Loop:5"));
+    EXPECT_THAT(log, ::testing::Not(Contains(HasSubstr("Breakpoint hit: \"thread"))))
+        << "the breakpoint's line is the stop, not text";
+}
+
 TEST_F(JdbDriver, PackagesObjectsThreadsAndRunToCursorOnTheShapesTranscript)
 {
     useFakeJdb(transcript("shapes.jdb"));
@@ -147,7 +179,7 @@ TEST_F(JdbDriver, CommandTexts)
     add("p/Hello.java", "package p;\nclass Hello {}\n");
     auto jdb = make<JavaDebugger>();
     auto output = make<testing::ScriptedOutput>();
-    for (int i = 0; i < 3; ++i) // the replies to the breakpoint commands
+    for (int i = 0; i < 4; ++i) // the replies to the breakpoint commands
         output->at(0, "main[1] ");
     output->endAt(testing::ScriptedOutput::kNever);
     auto input = newByteArrayStream();
@@ -159,11 +191,13 @@ TEST_F(JdbDriver, CommandTexts)
     jdb->moveStackFrame(3); // not suspended: nothing
     jdb->setBreakpoint(path("ws/p/Hello.java"), 4);
     jdb->setBreakpoint("Hello", 5);
+    // A breakpoint is cleared by its class, as it was set.
+    jdb->clearBreakpoint(path("ws/p/Hello.java"), 4);
     jdb->clearBreakpoint("x/Y.java", 6);
     jdb->stepOver();
     jdb->breakExecution();
     EXPECT_EQ(testing::written(*input),
-              "stop at p.Hello:4\nstop at Hello:5\nclear x/Y.java:6\nnext\nsuspend\n");
+              "stop at p.Hello:4\nstop at Hello:5\nclear p.Hello:4\nclear Y:6\nnext\nsuspend\n");
     input->reset();
     output->at(0, "main[1] main[4] main[2] "); // the stop's prompt, then the replies to up and down
     jdb->handleLine(app::LogWriter(log.get()), "Breakpoint hit: \"thread=main\", Hello.f(), line=3 bci=0");

@@ -1,7 +1,8 @@
 // Real jdb 17 on programs compiled with javac -g (the tools notes' Hello; p.Shapes with a package,
-// an object with fields, a String holding a TAB and a second thread), one session each: stops
-// at breakpoints and steps to the right class, method and line; frames, locals, dumps, threads
-// and Run to Cursor as jdb answers them; a jdb killed mid-session ends it cleanly.
+// an object with fields, a String holding a TAB and a second thread; a loop that ends in an
+// uncaught exception), one session each: stops at breakpoints and steps to the right class,
+// method and line, also a step onto a breakpoint and an uncaught exception; frames, locals,
+// dumps, threads and Run to Cursor as jdb answers them; a jdb killed mid-session ends it cleanly.
 #include "build/debugger/JdbReplies.h"
 #include "build/debugger/tests/JdbDriverSupport.h"
 
@@ -129,6 +130,45 @@ TEST_F(JdbPeer, ObjectsThreadsAndAKilledJdbInAPackage)
     EXPECT_EQ(listener->ended, 1);
     EXPECT_FALSE(JavaDebugger::getCurrent());
     EXPECT_FALSE(debugger->getLocals());
+}
+
+// A step onto a breakpoint's line ("Step completed: " alone, the breakpoint's stop on the next
+// line), a breakpoint cleared by its source's path, and an uncaught exception, where jdb waits:
+// each a stop at its line.
+TEST_F(JdbPeer, StepsOntoABreakpointAndStopsAtAnUncaughtException)
+{
+    workspace::DataFile* loop = add("Loop.java", "public class Loop {\n"
+                                                 "    public static void main(String[] args) {\n"
+                                                 "        int total = 0;\n"
+                                                 "        for (int i = 0; i < 3; i++) {\n"
+                                                 "            total += i;\n"
+                                                 "        }\n"
+                                                 "        System.out.println(\"total \" + total);\n"
+                                                 "        throw new IllegalStateException(\"done\");\n"
+                                                 "    }\n"
+                                                 "}\n");
+    ASSERT_EQ(olv::testing::runJdkTools({{"javac", "-g", path("ws/Loop.java").str()}})[0].exitCode, 0);
+    ObjectDebugger::getGlobal()->toggleBreakpoint(loop->getPath(), loop->getPath(), 5);
+    ASSERT_TRUE(startOn(loop));
+    ASSERT_TRUE(waitSuspended(1)) << ::testing::PrintToString(lines());
+    EXPECT_EQ(stop(), "Loop.main:5");
+    debugger->stepOver();
+    ASSERT_TRUE(waitSuspended(2));
+    EXPECT_EQ(stop(), "Loop.main:4");
+    debugger->stepOver();
+    ASSERT_TRUE(waitSuspended(3));
+    EXPECT_EQ(stop(), "Loop.main:5") << "the step ends on the breakpoint";
+    EXPECT_THAT(lines(), Contains("Step completed: Breakpoint hit:"));
+
+    debugger->clearBreakpoint(loop->getPath(), 5);
+    EXPECT_THAT(lines(), Contains("  Removed: breakpoint Loop:5")) << ::testing::PrintToString(lines());
+    debugger->continueExecution();
+    ASSERT_TRUE(waitSuspended(4)) << ::testing::PrintToString(lines());
+    EXPECT_EQ(stop(), "Loop.main:8") << "jdb waits at the uncaught exception";
+    EXPECT_THAT(lines(), Contains("Exception occurred: java.lang.IllegalStateException (uncaught)"));
+    EXPECT_THAT(lines(), Contains("total 3"));
+    debugger->stopDebugging();
+    ASSERT_TRUE(waitEnded());
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 #include "build/java/tests/JavaTestSupport.h"
 #include "build/java/ui/JavaRunAction.h"
 
+#include "platform/runtime/FileBytes.h"
 #include "platform/runtime/FileSystem.h"
 #include "platform/runtime/Path.h"
 #include "platform/runtime/Process.h"
@@ -131,6 +132,58 @@ TEST_F(JavacPeer, ItemsMatchJavacsOwnDiagnosticsAndTheResultItsStatus)
                 ElementsAre(Diagnostic{"Old.java", 2, "warning"}));
     EXPECT_EQ(reference[4].exitCode, 0);
     EXPECT_TRUE(globalFileSystem().exists(path("ws/Good.class")));
+}
+
+// A folder of 55 sources (one in a package's folder, one with an error) in a folder whose path is
+// long enough for an argument file: one javac run, the error on its file and line; without the
+// error, one more run that makes every class.
+TEST_F(JavacPeer, AFolderBuildsInOneJavacRun)
+{
+    const std::string folder = "ws/" + std::string(120, 'f') + "/" + std::string(120, 'g');
+    for (int i = 0; i < 53; ++i) {
+        const std::string name = "Gen" + std::to_string(i);
+        dir().write(String(folder + "/" + name + ".java"),
+                    String("public class " + name + " {\n    static int value() { return " +
+                           std::to_string(i) + " + p.Shared.base(); }\n}\n"));
+    }
+    dir().write(String(folder + "/p/Shared.java"),
+                "package p;\npublic class Shared {\n    public static int base() { return 7; }\n}\n");
+    dir().write(String(folder + "/Bad.java"),
+                "public class Bad {\n    int f() {\n        return zz;\n    }\n}\n");
+    // javac through a script that counts its runs and their arguments.
+    const String javac = Path::merge(defaultJavaToolFolder(EnvironmentBlock::current()), "javac");
+    tool("javac", "echo \"run $#\" >> \"" + path("runs").str() + "\"\nexec \"" + javac.str() + "\" \"$@\"");
+    compile->m_strRootDir = path("tools");
+    const String base = path(String(folder));
+    std::vector<String> sources = javaSourcesOf(base);
+    ASSERT_EQ(sources.size(), 55u);
+    EXPECT_EQ(sources.back(), base + "/p/Shared.java") << "a folder's files, then its folders'";
+
+    app::LogWriter writer(log.get());
+    EXPECT_EQ(compileJavaSources(base, sources, writer), 1);
+    const std::vector<std::string> errors = [&] {
+        std::vector<std::string> out;
+        for (const Ref<app::LogItem>& item : log->getItems())
+            if (auto* error = dynamic_cast<JavaErrorLogItem*>(item.get()))
+                out.push_back(error->m_fileName.str() + ":" + std::to_string(error->m_lineNumber));
+        return out;
+    }();
+    EXPECT_EQ(errors, (std::vector<std::string>{base.str() + "/Bad.java:3"}))
+        << ::testing::PrintToString(logLines(*log));
+    const auto runs = [&] {
+        const std::vector<std::uint8_t> bytes = readFileBytes(path("runs"));
+        return std::string(bytes.begin(), bytes.end());
+    };
+    // The switch and the argument file: the sources' paths are too long for one command line.
+    EXPECT_EQ(runs(), "run 2\n");
+
+    globalFileSystem().deleteFile(base + "/Bad.java");
+    log->clear();
+    EXPECT_EQ(compileJavaSources(base, javaSourcesOf(base), writer), 0)
+        << ::testing::PrintToString(logLines(*log));
+    EXPECT_EQ(runs(), "run 2\nrun 2\n");
+    EXPECT_TRUE(globalFileSystem().exists(base + "/Gen52.class"));
+    EXPECT_TRUE(globalFileSystem().exists(base + "/p/Shared.class"));
 }
 
 TEST_F(JavacPeer, RunLogsEveryLineInOrder)

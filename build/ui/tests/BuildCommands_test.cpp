@@ -1,16 +1,23 @@
 // The build commands on the offscreen platform, with stand-in tools as the current preset's:
 // the popups and command states of projects and targets, Stop Build while a build runs, Add
-// Target, Save and Save As read back, Delete, Run and Start Debug, and the log of a build.
+// Target, Save and Save As read back, Delete, Run (the program's output in the log) and Start
+// Debug, the log of a build, Build on a workspace's and a project's file, and folder builds.
 #include "build/tests/BuildTestSupport.h"
 #include "build/tests/ToolTestSupport.h"
 #include "build/ui/BuildCommands.h"
 #include "build/ui/BuildDialogs.h"
 #include "build/ui/BuildObjectUI.h"
 
+#include "build/java/JavaSettings.h"
+
+#include "app/actions/FileActions.h"
 #include "app/actions/ui/LogViewer.h"
 #include "app/actions/ui/ObjectActions.h"
 #include "app/actions/ui/ObjectTreeViewer.h"
 #include "workspace/FileSet.h"
+#include "workspace/FileSetType.h"
+#include "workspace/RootFileSets.h"
+#include "workspace/WorkspaceClasses.h"
 #include "workspace/ui/tests/FileSetTestSupport.h"
 
 #include "platform/runtime/FileBytes.h"
@@ -46,7 +53,7 @@ const char* const kProject = "CFG=App - GNU Win32 Debug\n"
                              "# Name \"App - GNU Win32 Debug\"\n"
                              "# Begin Group \"Source Files\"\n"
                              "# Begin Source File\n"
-                             "SOURCE=.\\App.c\n"
+                             "SOURCE=.\\App.cpp\n"
                              "# End Source File\n"
                              "# End Group\n"
                              "# End Target\n";
@@ -83,7 +90,7 @@ protected:
         preset->m_strRcTool = "stand-windres";
         for (const char* tool : {"stand-gcc", "stand-g++", "stand-ar", "stand-windres"})
             tools.add(tool);
-        dir.write("App/App.c", "int main(void) { return 0; }\n");
+        dir.write("App/App.cpp", "int main(void) { return 0; }\n");
         file = dir.write("App/App.dsp", testing::crlf(kProject));
         project = testing::readProject(testing::crlf(kProject), "App");
         project->setFileName(file);
@@ -170,7 +177,7 @@ TEST_F(BuildCommandsTest, StopBuildIsEnabledOnlyWhileABuildRuns)
     Action_StopBuild stop;
     EXPECT_EQ(stop.getActionState("1003"), ui::STATE_DISABLED);
     EXPECT_FALSE(stop.stop());
-    dir.write("App/App.c", "int main(void) { return 0; }\n");
+    dir.write("App/App.cpp", "int main(void) { return 0; }\n");
     tools.dir().write("stand-gcc.sleep", "20000");
     run(target(), kCmdBuild);
     EXPECT_EQ(stop.getActionState("1003"), ui::STATE_ENABLED);
@@ -194,7 +201,7 @@ TEST_F(BuildCommandsTest, StopBuildIsEnabledOnlyWhileABuildRuns)
 
 TEST_F(BuildCommandsTest, AFinishedBuildInTheLog)
 {
-    tools.add("stand-gcc", "App.c:3:5: warning: unused variable 'x' [-Wunused-variable]\n");
+    tools.add("stand-gcc", "App.cpp:3:5: warning: unused variable 'x' [-Wunused-variable]\n");
     run(target(), kCmdBuild);
     waitForBuild();
     const Lines lines = logLines();
@@ -297,14 +304,25 @@ TEST_F(BuildCommandsTest, SaveAndSaveAsReadBackAndDeleteAsksFirst)
     EXPECT_EQ(reread->getTargetAt(0)->getConfigName(), "GNU Win32 Debug");
     EXPECT_EQ(testing::dump(reread), testing::dump(project.get()));
 
-    // Save writes over its own file and clears the marks; a failed save says why and keeps them.
+    // Save writes a project read from a project file back as project-file text, which reads back
+    // as the same tree, and clears the marks; a failed save says why and keeps them.
     EXPECT_EQ(state(project.get(), kCmdSave), 1);
     run(project.get(), kCmdSave);
     EXPECT_FALSE(project->isModified());
     EXPECT_EQ(state(project.get(), kCmdSave), 0);
-    const Ref<DataObject> own = DataObject::loadObject(file, "BuildProject");
-    ASSERT_NE(asKindOf<BuildProject>(own.get()), nullptr);
+    const std::vector<std::uint8_t> bytes = readFileBytes(file);
+    const std::string text(bytes.begin(), bytes.end());
+    EXPECT_THAT(text, ::testing::StartsWith("CFG=App - GNU Win32 Debug\r\n"));
+    const Ref<BuildProject> own = testing::readProject(text, "App");
+    own->setFileName(file);
     EXPECT_EQ(testing::dump(own.get()), testing::dump(project.get()));
+    // An Olvani project is saved as one.
+    const String olvproj = dir.path("App/Own.olvproj");
+    project->setFileName(olvproj);
+    project->setModified();
+    run(project.get(), kCmdSave);
+    ASSERT_NE(asKindOf<BuildProject>(DataObject::loadObject(olvproj, "BuildProject").get()), nullptr);
+    project->setFileName(file);
     project->setModified();
     project->setFileName(dir.path("no such folder/App.olvproj"));
     boxes.clear();
@@ -325,13 +343,116 @@ TEST_F(BuildCommandsTest, RunAndStartDebugSayWhatTheyCannotDo)
     EXPECT_THAT(lines, Contains("No native debugger: debugging C and C++ programs is not available"))
         << testing::joined(lines);
 
-    // A native program the build made runs as it is.
-    dir.write("App/Debug/App.exe", "#!/bin/sh\necho ran > \"$(dirname \"$0\")/ran.txt\"\n");
+    // A native program the build made runs as it is, in its folder, with an empty input; what it
+    // writes on both streams comes into the log in order, then its exit status.
+    dir.write("App/Debug/App.exe", "#!/bin/sh\necho ran > ran.txt\necho out one\necho err two >&2\n"
+                                   "read line || echo no input\necho out three\nexit 3\n");
     std::filesystem::permissions(dir.path("App/Debug/App.exe").str(), std::filesystem::perms::owner_all);
+    actions->getLog()->clear();
     run(target(), kCmdRun);
-    for (int i = 0; i < 400 && !std::filesystem::exists(dir.path("App/Debug/ran.txt").str()); ++i)
+    const Lines expected = {"out one", "err two", "no input", "out three",
+                            "App.exe ended with exit status 3"};
+    for (int i = 0; i < 2000 && logLines().size() < expected.size(); ++i)
         std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    EXPECT_EQ(logLines(), expected);
     EXPECT_TRUE(std::filesystem::exists(dir.path("App/Debug/ran.txt").str()));
+}
+
+// Build on the file of a workspace of Visual C++ 6 projects, whose configurations the settings do
+// not have: each project's default one, the library before the program that depends on it, each
+// with its summary.
+TEST_F(BuildCommandsTest, BuildOnAWorkspaceFileBuildsEveryProject)
+{
+    const auto projectText = [](const std::string& name, const std::string& tool, const std::string& line) {
+        return testing::crlf(
+            "CFG=" + name + " - Win32 Debug\n!IF  \"$(CFG)\" == \"" + name +
+            " - Win32 Release\"\n# PROP Intermediate_Dir \"Release\"\n" + tool + "\n" + line +
+            "\n!ELSEIF  \"$(CFG)\" == \"" + name +
+            " - Win32 Debug\"\n# PROP Intermediate_Dir \"Debug\"\n# ADD CPP /nologo /D NAME= "
+            "/GX- /c\n" +
+            tool + "\n" + line + "\n!ENDIF\n# Begin Target\n# Begin Group \"Source Files\"\n" +
+            "# Begin Source File\nSOURCE=.\\" + name + ".c\n# End Source File\n# End Group\n" +
+            "# End Target\n");
+    };
+    dir.write("W/Calc/Calc.c", "int main(void) { return 0; }\n");
+    dir.write("W/Calc/Calc.dsp",
+              projectText("Calc", "LINK32=link.exe", "# ADD LINK32 kernel32.lib /nologo /machine:I386"));
+    dir.write("W/Num/Num.c", "int num(void) { return 1; }\n");
+    dir.write("W/Num/Num.dsp", projectText("Num", "LIB32=link.exe -lib", "# ADD LIB32 /nologo"));
+    dir.write("W/Calc.dsw", testing::crlf("Microsoft Developer Studio Workspace File, Format Version 6.00\n"
+                                          "Project: \"Calc\"=.\\Calc\\Calc.dsp - Package Owner=<4>\n"
+                                          "Package=<4>\n{{{\n    Begin Project Dependency\n"
+                                          "    Project_Dep_Name Num\n    End Project Dependency\n}}}\n"
+                                          "#####\n"
+                                          "Project: \"Num\"=.\\Num\\Num.dsp - Package Owner=<4>\n"
+                                          "Package=<4>\n{{{\n}}}\n#####\n"));
+    app::IActionRegistry* registry = actions->getRegistry();
+    registry->registerAction(make<app::TokenizeAction>(registry).get());
+    registry->registerAction(make<app::TextParseAction>(registry).get());
+    workspace::registerWorkspaceClasses();
+    auto root = make<workspace::RootFileSet>(dir.path("W"), make<workspace::DirFileSetType>());
+    const Ref<workspace::DataFile> dsw = root->getOrCreateDataFileByPath("Calc.dsw");
+    ActionContext onFile = context(dsw.get());
+    EXPECT_EQ(actions->getActionState(onFile, "build"), 1);
+
+    actions->performAction("build", dsw.get(), false, nullptr);
+    waitForBuild();
+    const Lines lines = logLines();
+    const auto at = [&](const std::string& line) {
+        return std::find(lines.begin(), lines.end(), line) - lines.begin();
+    };
+    const auto numHeader = at("  --------------------Configuration: Num - Win32 Debug--------------------");
+    const auto calcHeader = at("  --------------------Configuration: Calc - Win32 Debug--------------------");
+    ASSERT_LT(calcHeader, static_cast<long>(lines.size())) << testing::joined(lines);
+    EXPECT_LT(numHeader, calcHeader) << "the library first" << testing::joined(lines);
+    EXPECT_THAT(lines, Contains("  Num.lib - 0 error(s), 0 warning(s)")) << testing::joined(lines);
+    EXPECT_THAT(lines, Contains(::testing::StartsWith("  Calc.exe - 0 error(s), ")))
+        << testing::joined(lines);
+    // Two compiles, then the program of C linked through the C driver, with the library.
+    const std::vector<testing::StandInCall> gcc = tools.calls("stand-gcc");
+    ASSERT_EQ(gcc.size(), 3u) << testing::joined(lines);
+    EXPECT_THAT(gcc[0].args, Contains("NAME="));
+    EXPECT_THAT(gcc[0].args, ::testing::Not(Contains("-fexceptions")));
+    EXPECT_THAT(gcc[2].args, Contains(dir.path("W/Num/Debug/Num.lib").str()));
+    EXPECT_THAT(gcc[2].args, Contains("-static-libgcc"));
+    EXPECT_TRUE(tools.calls("stand-g++").empty());
+
+    // Build on the project's own file: its default configuration, not the folder that holds it.
+    actions->getLog()->clear();
+    const Ref<workspace::DataFile> dsp = root->getOrCreateDataFileByPath("Num/Num.dsp");
+    actions->performAction("build", dsp.get(), false, nullptr);
+    waitForBuild();
+    EXPECT_THAT(logLines(), Contains("  Num.lib - 0 error(s), 0 warning(s)")) << testing::joined(logLines());
+}
+
+// A folder of Java sources builds in one javac run of them all, its packages' folders included.
+TEST_F(BuildCommandsTest, AFolderOfJavaSourcesBuildsInOneJavacRun)
+{
+    dir.write("java/A.java", "class A {}\n");
+    dir.write("java/p/B.java", "package p;\nclass B {}\n");
+    dir.write("java/notes.txt", "not a source\n");
+    tools.add("javac");
+    const Ref<SettingsJavaCompile> settings = getJavaCompileSettings();
+    const String savedRoot = settings->m_strRootDir, savedCompiler = settings->m_strCompiler,
+                 savedClassPath = settings->m_strClassPath;
+    settings->m_strRootDir = tools.dir().path();
+    settings->m_strCompiler = "javac";
+    settings->m_strClassPath = String();
+    auto folder = make<workspace::FileSet>(dir.path("java"));
+    ActionContext onFolder = context(folder.get());
+    EXPECT_EQ(actions->getActionState(onFolder, "build"), 1);
+    EXPECT_EQ(actions->getActionState(onFolder, "run"), 0);
+
+    actions->performAction("build", folder.get(), false, nullptr);
+    waitForBuild();
+    settings->m_strRootDir = savedRoot;
+    settings->m_strCompiler = savedCompiler;
+    settings->m_strClassPath = savedClassPath;
+    ASSERT_EQ(tools.calls("javac").size(), 1u) << testing::joined(logLines());
+    const std::vector<std::string> args = tools.calls("javac")[0].args;
+    EXPECT_EQ(std::vector<std::string>(args.end() - 2, args.end()),
+              (std::vector<std::string>{dir.path("java/A.java").str(), dir.path("java/p/B.java").str()}));
+    EXPECT_THAT(logLines(), Contains("  javac: 2 source(s)")) << testing::joined(logLines());
 }
 
 TEST_F(BuildCommandsTest, AFolderOfCFilesBuildsWithTheCurrentTemplate)
@@ -354,11 +475,12 @@ TEST_F(BuildCommandsTest, AFolderOfCFilesBuildsWithTheCurrentTemplate)
     const Lines lines = logLines();
     EXPECT_EQ(lines[0].rfind("build " + dir.path("src").str(), 0), 0u) << testing::joined(lines);
     EXPECT_EQ(lines.back(), "  src.exe - 0 error(s), 0 warning(s)") << testing::joined(lines);
-    // One compile of every file of the folder, then the link.
-    ASSERT_EQ(tools.calls("stand-gcc").size(), 1u);
+    // One compile of every file of the folder, then the link, through the C driver for C.
+    ASSERT_EQ(tools.calls("stand-gcc").size(), 2u);
     EXPECT_THAT(tools.calls("stand-gcc")[0].args, Contains(dir.path("src/one.c").str()));
     EXPECT_THAT(tools.calls("stand-gcc")[0].args, Contains(dir.path("src/main.c").str()));
-    EXPECT_EQ(tools.calls("stand-g++").size(), 1u) << testing::joined(lines);
+    EXPECT_THAT(tools.calls("stand-gcc")[1].args, Contains("-o")) << testing::joined(lines);
+    EXPECT_TRUE(tools.calls("stand-g++").empty()) << testing::joined(lines);
 }
 
 } // namespace

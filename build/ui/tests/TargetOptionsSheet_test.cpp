@@ -34,6 +34,9 @@ TEST_F(TargetOptionsSheet, PageSetsOfBothKinds)
         EXPECT_EQ(sheet.getTitle(), "C++ Target Compiler Options");
         EXPECT_THAT(testing::pageTitles(sheet), ElementsAreArray(kMicrosoftPages));
         EXPECT_EQ(sheet.getTabSheet()->getStyleOption(), 1);
+        // Its thirteen tabs do not make it wider than a screen of 1,024 pixels.
+        EXPECT_LE(sheet.dialog()->frameGeometry().width(), 1024);
+        EXPECT_LE(sheet.dialog()->minimumSizeHint().width(), 1024);
         return false;
     });
     const Ref<BuildProject> unknown = testing::optionsProject("Other Build", "/W3");

@@ -10,6 +10,7 @@
 
 #include "workspace/ui/CppJavaTreeViewer.h"
 
+#include "app/actions/ui/DataObjectUI.h"
 #include "app/actions/ui/DocViewerRegistry.h"
 #include "app/actions/ui/ObjectActions.h"
 #include "app/actions/ui/ObjectTreeViewer.h"
@@ -70,6 +71,24 @@ TEST_F(CodeBrowser, ParsedObjectsListTheirChildren)
 
     app::ActionContext leaf(file->getChild(0), actions.get());
     EXPECT_FALSE(actions->hasChildren(leaf));
+}
+
+// In a table a parsed node is its text, also under a handler of data objects up the chain that
+// would list its fields (the dictionary, the parent, token numbers).
+TEST_F(CodeBrowser, AParsedNodeInATableIsItsText)
+{
+    app::registerDataObjectUI(actions.get());
+    auto line = make<ObjectTokenArray>();
+    line->setTokens(file->getDictionary(), file->getDictionary()->getStringToken("\"a line\""));
+    for (Object* node : {static_cast<Object*>(line.get()), file->getChild(0)}) {
+        app::ActionContext context(node, actions.get());
+        const Ref<VectorString> titles = actions->getColumnNames(context);
+        const Ref<VectorObject> values = actions->getColumnValues(context);
+        ASSERT_TRUE(titles && values);
+        EXPECT_EQ(std::vector<String>(titles->begin(), titles->end()), std::vector<String>{"Text"});
+        ASSERT_EQ(values->size(), 1);
+        EXPECT_EQ(values->get(0)->toString(), actions->getCaption(context));
+    }
 }
 
 TEST_F(CodeBrowser, SelectingAParsedObjectOpensTheCodeTree)

@@ -1,11 +1,17 @@
+#include "languages/FormaterXml.h"
 #include "languages/tests/XmlDocuments.h"
 #include "languages/ui/XmlObjectUI.h"
 
 #include "app/actions/ui/ObjectActions.h"
+#include "app/actions/ui/ObjectMenus.h"
 #include "app/actions/ui/ObjectTreeViewer.h"
 #include "codemodel/CodeModelClasses.h"
 #include "codemodel/ui/CodeBrowserUI.h"
+#include "platform/runtime/Streams.h"
+#include "platform/ui/FileDialog.h"
+#include "platform/ui/MessageBox.h"
 #include "platform/ui/tests/UiTestSupport.h"
+#include "testing/TempDir.h"
 
 #include <gtest/gtest.h>
 
@@ -81,17 +87,60 @@ TEST_F(XmlObjectUI, PopupAndCommandStates)
                                         "1102 View Detached (disabled)"}));
     languages::XmlObjectUI handler;
     for (const auto& [command, state] :
-         std::vector<std::pair<int, int>>{{1110, 1}, {1113, 1}, {1115, 0}, {1111, 0}})
+         std::vector<std::pair<int, int>>{{1110, 1}, {1113, 1}, {1115, 1}, {1111, 0}})
         EXPECT_EQ(handler.getCommandState(context, String::valueOf(command)), state) << command;
-    // Save Formatted is enabled by the parsed-document handler further up the class chain.
     EXPECT_EQ(actions->getObjectCommandState(context, "1115"), 1);
-    // "View As Class" of a document without declarations opens nothing, but is handled.
+    // "View As Class" of an element without declarations shows the element's own record.
     app::ActionContext asClass(document->getChild(0), actions.get());
     handler.doCommand(asClass, 1113);
     EXPECT_TRUE(asClass.isHandled());
     app::ActionContext other(document->getChild(0), actions.get());
     handler.doCommand(other, 1111);
     EXPECT_FALSE(other.isHandled());
+}
+
+// "Save Formatted..." of a document's node writes the document as "View Formatted" prints it,
+// not the tree's captions as the code printers up the class chain would; a print that would
+// change the document is not written, and the message box says where.
+TEST_F(XmlObjectUI, SaveFormattedWritesTheDocument)
+{
+    ::olv::testing::TempDir dir;
+    const std::string text =
+        "<?xml version=\"1.0\"?>\n<!DOCTYPE r>\n<r>\n  <!-- a comment -->\n"
+        "  <e a=\"1\">text &amp; more</e>\n  <pre xml:space=\"preserve\"> x  y </pre>\n</r>\n";
+    const Ref<HtmlDocument> document = parseMarkup(text, 20, "r.xml");
+    const String target = dir.path("saved.xml");
+    ui::ScopedModalHooks hooks;
+    hooks->fileDialog = [&](ui::FileDialog&) {
+        return target;
+    };
+    std::vector<std::string> boxes;
+    hooks->messageBox = [&](const String& message, const String&, int) {
+        boxes.push_back(message.str());
+        return ui::IDOK;
+    };
+    for (Object* node : {static_cast<Object*>(document.get()), document->getChild(2)}) {
+        app::ActionContext context(node, actions.get());
+        actions->doCommand(context, app::kCmdSaveFormatted);
+        EXPECT_TRUE(context.isHandled());
+        auto viewed = newByteArrayStream();
+        FormaterXml().format(node, viewed.get());
+        EXPECT_EQ(dir.read("saved.xml").str(), std::string(viewed->bytes().begin(), viewed->bytes().end()));
+    }
+    EXPECT_EQ(dir.read("saved.xml").str(),
+              text.substr(text.find("<r>"), text.rfind('>') - text.find("<r>") + 1));
+    app::ActionContext whole(document.get(), actions.get());
+    actions->doCommand(whole, app::kCmdSaveFormatted);
+    EXPECT_EQ(dir.read("saved.xml").str(), text);
+    EXPECT_TRUE(boxes.empty());
+
+    // An HTML start tag with a stray "/" that the tree leaves out: the file is kept.
+    const Ref<HtmlDocument> page = parseMarkup("<p>\n<a / href=x>x</a>\n</p>", 19, "page.html");
+    app::ActionContext context(page.get(), actions.get());
+    actions->doCommand(context, app::kCmdSaveFormatted);
+    EXPECT_EQ(dir.read("saved.xml").str(), text);
+    ASSERT_EQ(boxes.size(), 1u);
+    EXPECT_EQ(boxes[0].rfind("Formatting would change the document at line 2: ", 0), 0u) << boxes[0];
 }
 
 } // namespace

@@ -43,6 +43,7 @@ public:
     enum {
         TypeInfo = 0,
         ImpInfo = 1,
+        ImpFiles = 2,
         RefTab = 3,
         Guids = 5,
         Names = 7,
@@ -128,14 +129,32 @@ public:
         put32(r, static_cast<std::uint32_t>(next));
         return at;
     }
-    std::uint32_t import()
+    // A type of another library: by a GUID offset (flag 0x10000) or a type index, in the
+    // import file at `file` (an offset of importFile's).
+    std::uint32_t import(std::uint32_t flags = 0x00010000, std::int32_t file = 0,
+                         std::int32_t guidOrIndex = 0)
     {
         auto& i = m_seg[ImpInfo];
         const auto at = static_cast<std::uint32_t>(i.size());
-        put32(i, 0x00010000);
-        put32(i, 0);
-        put32(i, 0);
+        put32(i, flags);
+        put32(i, static_cast<std::uint32_t>(file));
+        put32(i, static_cast<std::uint32_t>(guidOrIndex));
         return at | 1;
+    }
+    // An import file: the library's GUID offset, locale, version, then the name's length (in
+    // bits 2-15 of a word) and the name.
+    std::int32_t importFile(const std::string& s)
+    {
+        auto& f = m_seg[ImpFiles];
+        const auto at = static_cast<std::int32_t>(f.size());
+        put32(f, 0);
+        put32(f, 0);
+        put32(f, 2);
+        put16(f, static_cast<std::uint16_t>(s.size() << 2 | 1));
+        f.insert(f.end(), s.begin(), s.end());
+        while (f.size() % 4)
+            f.push_back(0x57);
+        return at;
     }
     // A name of the name table that belongs to a type of another library.
     void importedName(std::uint32_t href, const std::string& s)

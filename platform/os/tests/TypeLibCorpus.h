@@ -1,6 +1,7 @@
 // The IDL corpus that type-library tests compile with widl (package mingw-w64-tools): every
 // kind of type, the automation types as parameters, defaults, a dual interface, a coclass and
-// a module; and the IDL genidl writes back from a DLL that wraps the compiled library.
+// a module; a library importing its bases from two others; and the IDL genidl writes back
+// from a DLL that wraps a compiled library.
 #pragma once
 
 #include "platform/runtime/FileBytes.h"
@@ -70,10 +71,81 @@ inline const Built& corpus()
     return *built;
 }
 
+// A library that imports its bases: stdole2.tlb (written here with the public identity and
+// type GUIDs of the automation library, "stdole" 2.0, holding IUnknown and IDispatch), a second
+// library of its own, and properties whose get and put come in both orders.
+inline const char* const kBaseTypes = R"(
+typedef long HRESULT;
+[uuid(00000000-0000-0000-C000-000000000046), object]
+interface IUnknown { HRESULT QueryInterface([in] long riid, [out] long *ppv); unsigned long AddRef(); unsigned long Release(); }
+[uuid(00020400-0000-0000-C000-000000000046), object]
+interface IDispatch : IUnknown { HRESULT GetTypeInfoCount([out] unsigned int *n); }
+[uuid(bbbbbbbb-2222-3333-4444-555555555556), object]
+interface IOther : IUnknown { HRESULT Ping(); }
+)";
+
+inline const char* const kStdole = R"(
+[uuid(00020430-0000-0000-C000-000000000046), version(2.0)]
+library stdole {
+  interface IUnknown;
+  interface IDispatch;
+}
+)";
+
+inline const char* const kOther = R"(
+[uuid(bbbbbbbb-1111-3333-4444-555555555556), version(1.2)]
+library Other {
+  importlib("stdole2.tlb");
+  interface IOther;
+}
+)";
+
+inline const char* const kImporting = R"(
+[uuid(aaaaaaaa-2222-3333-4444-555555555556), version(1.0)]
+library Props {
+  importlib("stdole2.tlb");
+  importlib("other.tlb");
+  [uuid(cccccccc-2222-3333-4444-555555555556), dual, oleautomation, object]
+  interface IShape : IDispatch {
+    [propput, id(1)] HRESULT Width([in] long newWidth);
+    [propget, id(1)] HRESULT Width([out, retval] long *width);
+    [propget, id(2)] HRESULT Height([out, retval] long *height);
+    [propput, id(2)] HRESULT Height([in] long newHeight);
+  }
+  [uuid(cccccccc-2222-3333-4444-555555555557), object]
+  interface IPlain : IUnknown { HRESULT Go([in] long how); }
+  [uuid(cccccccc-2222-3333-4444-555555555558), object]
+  interface IDerived : IOther { HRESULT More([in] long much, [in] IOther *with); }
+  [uuid(cccccccc-2222-3333-4444-555555555559)]
+  coclass Shape { [default] interface IShape; interface IDerived; }
+}
+)";
+
+// The importing library, compiled once per test program after the two it imports.
+inline const Built& importing()
+{
+    static Built* built = [] {
+        auto* b = new Built;
+        const std::string dir = b->dir.path().str();
+        for (const auto& [name, idl] :
+             {std::pair{"stdole2", kStdole}, std::pair{"other", kOther}, std::pair{"props", kImporting}}) {
+            b->dir.write(String(name) + ".idl", String(kBaseTypes) + idl);
+            olv::testing::runPeer({"i686-w64-mingw32-widl", "-t", "-L", dir, "-o", std::string(name) + ".tlb",
+                                   std::string(name) + ".idl"},
+                                  dir);
+        }
+        b->tlb = b->dir.path("props.tlb");
+        b->bytes = readFileBytes(b->tlb);
+        return b;
+    }();
+    return *built;
+}
+
 // genidl reads type libraries only from a DLL's resources.
 inline std::string genidl(const Built& b)
 {
-    b.dir.write("tlb.rc", "1 TYPELIB \"corpus.tlb\"\n");
+    const std::string tlb = b.tlb.str();
+    b.dir.write("tlb.rc", String("1 TYPELIB \"" + tlb.substr(tlb.rfind('/') + 1) + "\"\n"));
     b.dir.write("e.c", "void f(void) {}\n");
     const std::string cwd = b.dir.path().str();
     olv::testing::runPeer({"i686-w64-mingw32-windres", "tlb.rc", "-O", "coff", "-o", "tlb.res"}, cwd);

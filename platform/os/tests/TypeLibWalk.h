@@ -41,6 +41,7 @@ inline unsigned walkTypeLib(std::span<const std::uint8_t> bytes)
                     const auto fd = ti->getFuncDesc(f);
                     fd.toRecord32();
                     ti->getNames(fd.memid, 64);
+                    ti->getFuncNames(f, 64);
                     ti->getDocumentation(fd.memid);
                 });
             for (unsigned v = 0; v < a.cVars; ++v)
@@ -56,6 +57,8 @@ inline unsigned walkTypeLib(std::span<const std::uint8_t> bytes)
                     auto ref = ti->getRefTypeInfo(ti->getRefTypeOfImplType(k));
                     if (!ref->isExternal())
                         ref->getTypeAttr();
+                    else
+                        ref->getImportedType().displayName();
                 });
             if (a.typekind == TKIND_ALIAS && a.tdescAlias.vt == VT_USERDEFINED)
                 attempt([&] { ti->getRefTypeInfo(a.tdescAlias.hreftype); });

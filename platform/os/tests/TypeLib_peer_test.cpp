@@ -1,6 +1,8 @@
 // Type libraries that widl writes from an IDL corpus, read back: names, GUIDs, versions,
 // kinds, counts, VARTYPEs, constants and flags agree with the IDL, and every type, member and
 // GUID also appears in the IDL that genidl writes back from the same library wrapped in a DLL.
+// A library importing its bases: each property function's own parameter names, as genidl
+// prints them, and the imported types named.
 // Every truncation and 2,000 random byte changes of the same file load to an error at worst.
 #include "platform/os/TypeLib.h"
 #include "platform/os/tests/TypeLibCorpus.h"
@@ -11,6 +13,7 @@
 
 #include <map>
 #include <random>
+#include <sstream>
 
 namespace olv::os {
 namespace {
@@ -196,6 +199,98 @@ TEST(TypeLibPeer, DualDispatchCoclassAndDefaults)
     EXPECT_EQ(get.toRecord32().size(), 52u);
     EXPECT_EQ(get.toRecord32()[16], 2);
     EXPECT_EQ(events->getVarDesc(0).toRecord32()[32], VAR_DISPATCH);
+}
+
+// Each function's name and parameter names as genidl prints them in the type's block:
+// "HRESULT __stdcall Width (" then "[out retval] long *Width" ("argNoK" for a parameter the
+// library keeps no name for, which ends the names).
+std::vector<std::vector<std::string>> genidlFunctionNames(const std::string& idl, const std::string& type)
+{
+    std::vector<std::vector<std::string>> functions;
+    const std::size_t start = idl.find(" " + type + " :");
+    if (start == std::string::npos)
+        return functions;
+    std::istringstream in(idl.substr(start, idl.find("};", start) - start));
+    bool inParameters = false, named = true;
+    for (std::string line; std::getline(in, line);) {
+        const std::string text = line.substr(std::min(line.find_first_not_of(' '), line.size()));
+        if (text.starts_with("HRESULT __stdcall ")) {
+            functions.push_back({text.substr(18, text.find(' ', 18) - 18)});
+            inParameters = named = true;
+        } else if (text.starts_with(");")) {
+            inParameters = false;
+        } else if (inParameters && text.starts_with("[")) {
+            const std::string name = text.substr(text.find_last_of(" *") + 1);
+            named = named && !name.starts_with("argNo");
+            if (named)
+                functions.back().push_back(name);
+        }
+    }
+    return functions;
+}
+
+// A property's get after its put (and the other way round) has its own parameters' names, as
+// genidl prints them: widl names a get's value after its property and leaves a put's unnamed.
+TEST(TypeLibPeer, PropertiesInBothOrdersKeepTheirParameterNames)
+{
+    auto lib = loadTypeLib(importing().tlb);
+    auto shape = named(lib, "IShape");
+    ASSERT_TRUE(shape);
+    const auto expected = genidlFunctionNames(genidl(importing()), "IShape");
+    EXPECT_EQ(expected, (std::vector<std::vector<std::string>>{
+                            {"Width"}, {"Width", "Width"}, {"Height", "Height"}, {"Height"}}));
+    ASSERT_EQ(shape->getTypeAttr().cFuncs, expected.size());
+    for (unsigned i = 0; i < expected.size(); ++i) {
+        std::vector<std::string> names;
+        for (const String& n : shape->getFuncNames(i, 8))
+            names.push_back(n.str());
+        EXPECT_EQ(names, expected[i]) << i;
+        EXPECT_EQ(shape->getFuncNames(i, 1).size(), 1u);
+    }
+    EXPECT_THROW(shape->getFuncNames(4, 8), EFormat);
+}
+
+// Bases and parameter types of other libraries: the automation library's by their public
+// names, another library's by its file and the type's GUID.
+TEST(TypeLibPeer, ImportedTypesAreNamed)
+{
+    auto lib = loadTypeLib(importing().tlb);
+    auto baseOf = [&](const char* name) {
+        auto ti = named(lib, name);
+        if (ti && ti->getTypeAttr().typekind == TKIND_DISPATCH)
+            ti = ti->getRefTypeInfo(ti->getRefTypeOfImplType(-1));
+        return ti ? ti->getRefTypeInfo(ti->getRefTypeOfImplType(0)) : nullptr;
+    };
+    const struct {
+        const char* type;
+        const char* base;
+        const char* library;
+        Guid guid;
+    } cases[] = {
+        {"IShape", "IDispatch", "stdole2.tlb", Guid::parse("00020400-0000-0000-C000-000000000046")},
+        {"IPlain", "IUnknown", "stdole2.tlb", Guid::parse("00000000-0000-0000-C000-000000000046")},
+        {"IDerived", "other.tlb:{BBBBBBBB-2222-3333-4444-555555555556}", "other.tlb",
+         Guid::parse("bbbbbbbb-2222-3333-4444-555555555556")},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.type);
+        auto base = baseOf(c.type);
+        ASSERT_TRUE(base);
+        EXPECT_TRUE(base->isExternal());
+        EXPECT_EQ(base->getDocumentation(MEMBERID_NIL).name.str(), c.base);
+        EXPECT_EQ(base->getImportedType().library.str(), c.library);
+        EXPECT_EQ(base->getImportedType().guid, c.guid);
+        EXPECT_THROW(base->getTypeAttr(), EFormat) << "nothing more is known of it";
+    }
+    auto derived = named(lib, "IDerived");
+    const auto more = derived->getFuncDesc(0);
+    ASSERT_EQ(more.lprgelemdescParam.size(), 2u);
+    const auto& with = more.lprgelemdescParam[1].tdesc;
+    ASSERT_EQ(with.vt, VT_PTR);
+    ASSERT_EQ(with.lptdesc->vt, VT_USERDEFINED);
+    EXPECT_EQ(derived->getRefTypeInfo(with.lptdesc->hreftype)->getDocumentation(MEMBERID_NIL).name.str(),
+              "other.tlb:{BBBBBBBB-2222-3333-4444-555555555556}");
+    EXPECT_EQ(walkTypeLib(importing().bytes), lib->getTypeInfoCount());
 }
 
 TEST(TypeLibPeer, EveryTypeMemberAndGuidIsInGenidlsIdl)

@@ -198,22 +198,50 @@ TEST(TypeLib, DualInterfaceAndCoclass)
     EXPECT_TRUE(thing->getTypeComp());
 }
 
+// A type of another library is named by the name table, else by the automation library's
+// public GUIDs, else by its library's file and its GUID (or index); an entry that leads
+// outside its tables is an error.
 TEST(TypeLib, TypesOfAnotherLibrary)
 {
     TlbWriter w;
-    const auto named = w.import();
-    const auto unnamed = w.import();
-    w.importedName(named, "IDispatch");
-    w.add({TKIND_INTERFACE, w.name("IFoo"), -1, static_cast<std::int32_t>(named)});
-    w.add({TKIND_INTERFACE, w.name("IBar"), -1, static_cast<std::int32_t>(unnamed)});
+    const std::int32_t file = w.importFile("stdole2.tlb");
+    const std::int32_t other = w.importFile("other.tlb");
+    const std::uint32_t imports[] = {
+        w.import(0x10000, file, w.guid("12345678-0000-0000-0000-000000000000")),
+        w.import(0x10000, file, w.guid("00020400-0000-0000-C000-000000000046")),
+        w.import(0x10000, other, w.guid("bbbbbbbb-2222-3333-4444-555555555556")),
+        w.import(0, other, 3),
+        w.import(0x10000, file, 0x7000),
+        w.import(0x10000, 0x7000, w.guid("bbbbbbbb-2222-3333-4444-555555555556")),
+    };
+    w.importedName(imports[0], "INamed");
+    for (const std::uint32_t href : imports)
+        w.add({TKIND_INTERFACE, w.name("I" + std::to_string(href)), -1, static_cast<std::int32_t>(href)});
     auto lib = load(w.bytes());
-    auto foo = lib->getTypeInfo(0);
-    auto placeholder = foo->getRefTypeInfo(foo->getRefTypeOfImplType(0));
-    EXPECT_TRUE(placeholder->isExternal());
-    EXPECT_EQ(placeholder->getDocumentation(MEMBERID_NIL).name.str(), "IDispatch");
-    EXPECT_THROW(placeholder->getTypeAttr(), EFormat);
-    auto bar = lib->getTypeInfo(1);
-    EXPECT_THROW(bar->getRefTypeInfo(bar->getRefTypeOfImplType(0)), EFormat);
+    const struct {
+        const char* name; // empty: an error
+        const char* library;
+    } cases[] = {
+        {"INamed", "stdole2.tlb"},
+        {"IDispatch", "stdole2.tlb"},
+        {"other.tlb:{BBBBBBBB-2222-3333-4444-555555555556}", "other.tlb"},
+        {"other.tlb:#3", "other.tlb"},
+        {"", ""},
+        {"", ""},
+    };
+    for (unsigned i = 0; i < std::size(cases); ++i) {
+        SCOPED_TRACE(i);
+        auto info = lib->getTypeInfo(i);
+        if (!*cases[i].name) {
+            EXPECT_THROW(info->getRefTypeInfo(info->getRefTypeOfImplType(0)), EFormat);
+            continue;
+        }
+        auto base = info->getRefTypeInfo(info->getRefTypeOfImplType(0));
+        EXPECT_TRUE(base->isExternal());
+        EXPECT_EQ(base->getDocumentation(MEMBERID_NIL).name.str(), cases[i].name);
+        EXPECT_EQ(base->getImportedType().library.str(), cases[i].library);
+        EXPECT_THROW(base->getTypeAttr(), EFormat);
+    }
 }
 
 std::string errorOf(const std::function<void()>& f)

@@ -1,0 +1,45 @@
+       IDENTIFICATION DIVISION.
+       PROGRAM-ID. CUSTSCRN.
+      * Customer maintenance screen.
+       ENVIRONMENT DIVISION.
+       CONFIGURATION SECTION.
+       SPECIAL-NAMES.
+           CRT STATUS IS WS-KEY.
+       DATA DIVISION.
+       WORKING-STORAGE SECTION.
+       01  WS-KEY                      PIC 9(4).
+       01  WS-CUSTOMER.
+           05  WS-CUST-NO              PIC 9(6)  VALUE ZERO.
+           05  WS-CUST-NAME            PIC X(30) VALUE SPACES.
+           05  WS-CUST-CITY            PIC X(20) VALUE SPACES.
+           05  WS-CUST-LIMIT           PIC 9(7)V99 VALUE ZERO.
+       01  WS-MESSAGE                  PIC X(60) VALUE SPACES.
+       SCREEN SECTION.
+       01  CUSTOMER-SCREEN.
+           05  BLANK SCREEN.
+           05  LINE 1 COLUMN 25 VALUE "CUSTOMER MAINTENANCE"
+               HIGHLIGHT.
+           05  LINE 3 COLUMN 5  VALUE "CUSTOMER NO:".
+           05  SC-CUST-NO LINE 3 COLUMN 20 PIC 9(6)
+               USING WS-CUST-NO.
+           05  LINE 5 COLUMN 5  VALUE "NAME:".
+           05  SC-NAME LINE 5 COLUMN 20 PIC X(30)
+               USING WS-CUST-NAME UNDERLINE.
+           05  LINE 7 COLUMN 5  VALUE "CITY:".
+           05  SC-CITY LINE 7 COLUMN 20 PIC X(20)
+               USING WS-CUST-CITY.
+           05  LINE 9 COLUMN 5  VALUE "CREDIT LIMIT:".
+           05  SC-LIMIT LINE 9 COLUMN 20 PIC Z,ZZZ,ZZ9.99
+               USING WS-CUST-LIMIT.
+           05  LINE 22 COLUMN 5 PIC X(60) FROM WS-MESSAGE
+               FOREGROUND-COLOR 4.
+       PROCEDURE DIVISION.
+       MAIN-PARA.
+           MOVE "ENTER DETAILS, PRESS ENTER TO SAVE" TO WS-MESSAGE
+           DISPLAY CUSTOMER-SCREEN
+           ACCEPT CUSTOMER-SCREEN
+           IF WS-CUST-NO = ZERO
+               MOVE "CUSTOMER NUMBER IS REQUIRED" TO WS-MESSAGE
+               DISPLAY CUSTOMER-SCREEN
+           END-IF
+           STOP RUN.

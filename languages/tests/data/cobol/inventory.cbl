@@ -1,0 +1,72 @@
+000100 IDENTIFICATION DIVISION.                                         INVENTRY
+000200 PROGRAM-ID. INVENTRY.
+000300 INSTALLATION. WAREHOUSE SYSTEMS.
+000400*================================================================ INVENTRY
+000500* STOCK REORDER REPORT FROM THE INDEXED PARTS MASTER
+000600*================================================================
+000700 ENVIRONMENT DIVISION.                                            INVENTRY
+000800 CONFIGURATION SECTION.
+000900 SOURCE-COMPUTER. X86-64.
+001000 OBJECT-COMPUTER. X86-64.                                         INVENTRY
+001100 INPUT-OUTPUT SECTION.
+001200 FILE-CONTROL.
+001300     SELECT PARTS-MASTER ASSIGN TO "PARTS.IDX"                    INVENTRY
+001400         ORGANIZATION IS INDEXED
+001500         ACCESS MODE IS DYNAMIC
+001600         RECORD KEY IS PM-PART-NO                                 INVENTRY
+001700         ALTERNATE RECORD KEY IS PM-SUPPLIER WITH DUPLICATES
+001800         FILE STATUS IS WS-PM-STATUS.
+001900 DATA DIVISION.                                                   INVENTRY
+002000 FILE SECTION.
+002100 FD  PARTS-MASTER.
+002200 01  PM-RECORD.                                                   INVENTRY
+002300     05  PM-PART-NO              PIC X(8).
+002400     05  PM-DESCRIPTION          PIC X(30).
+002500     05  PM-SUPPLIER             PIC X(6).                        INVENTRY
+002600     05  PM-ON-HAND              PIC S9(7) COMP-3.
+002700     05  PM-REORDER-LEVEL        PIC S9(7) COMP-3.
+002800     05  PM-REORDER-QTY          PIC S9(7) COMP-3.                INVENTRY
+002900     05  PM-UNIT-COST            PIC S9(5)V99 COMP-3.
+003000 WORKING-STORAGE SECTION.
+003100 01  WS-PM-STATUS                PIC XX.                          INVENTRY
+003200     88  PM-OK                   VALUE "00".
+003300     88  PM-NOT-FOUND            VALUE "23".
+003400     88  PM-END                  VALUE "10".                      INVENTRY
+003500 01  WS-REORDER-COST             PIC S9(9)V99 VALUE ZERO.
+003600 01  WS-LINES                    PIC 9(5) VALUE ZERO.
+003700 PROCEDURE DIVISION.                                              INVENTRY
+003800 A000-MAIN SECTION.
+003900 A010-START.
+004000     OPEN INPUT PARTS-MASTER                                      INVENTRY
+004100     IF NOT PM-OK
+004200         DISPLAY "CANNOT OPEN PARTS MASTER: " WS-PM-STATUS
+004300         GO TO A090-END                                           INVENTRY
+004400     END-IF
+004500     MOVE LOW-VALUES TO PM-PART-NO
+004600     START PARTS-MASTER KEY IS NOT LESS THAN PM-PART-NO           INVENTRY
+004700         INVALID KEY
+004800             DISPLAY "EMPTY FILE"
+004900             GO TO A080-CLOSE                                     INVENTRY
+005000     END-START.
+005100 A020-LOOP.
+005200     READ PARTS-MASTER NEXT RECORD                                INVENTRY
+005300         AT END
+005400             GO TO A080-CLOSE
+005500     END-READ                                                     INVENTRY
+005600     IF PM-ON-HAND < PM-REORDER-LEVEL
+005700         PERFORM B000-REORDER
+005800     END-IF                                                       INVENTRY
+005900     GO TO A020-LOOP.
+006000 A080-CLOSE.
+006100     CLOSE PARTS-MASTER                                           INVENTRY
+006200     DISPLAY WS-LINES " PARTS TO REORDER, COST " WS-REORDER-COST.
+006300 A090-END.
+006400     STOP RUN.                                                    INVENTRY
+006500 B000-REORDER SECTION.
+006600 B010-LINE.
+006700     ADD 1 TO WS-LINES                                            INVENTRY
+006800     COMPUTE WS-REORDER-COST = WS-REORDER-COST
+006900         + PM-REORDER-QTY * PM-UNIT-COST
+007000     DISPLAY PM-PART-NO " " PM-DESCRIPTION " " PM-REORDER-QTY.    INVENTRY
+007100 B090-EXIT.
+007200     EXIT.

@@ -1,0 +1,95 @@
+000100 IDENTIFICATION DIVISION.                                         PAYROLL
+000200 PROGRAM-ID. PAYROLL.
+000300 AUTHOR. PAYROLL DEPARTMENT.
+000400 DATE-WRITTEN. 03/12/1991.                                        PAYROLL
+000500*----------------------------------------------------------------
+000600* WEEKLY PAYROLL: GROSS PAY, OVERTIME AND WITHHOLDING PER EMPLOYEE
+000700*---------------------------------------------------------------- PAYROLL
+000800 ENVIRONMENT DIVISION.
+000900 INPUT-OUTPUT SECTION.
+001000 FILE-CONTROL.                                                    PAYROLL
+001100     SELECT EMP-FILE ASSIGN TO "EMPLOYEE.DAT"
+001200         ORGANIZATION IS LINE SEQUENTIAL.
+001300     SELECT PAY-FILE ASSIGN TO "PAYROLL.RPT"                      PAYROLL
+001400         ORGANIZATION IS LINE SEQUENTIAL.
+001500 DATA DIVISION.
+001600 FILE SECTION.                                                    PAYROLL
+001700 FD  EMP-FILE.
+001800 01  EMP-RECORD.
+001900     05  EMP-ID                  PIC 9(6).                        PAYROLL
+002000     05  EMP-NAME                PIC X(25).
+002100     05  EMP-HOURS               PIC 9(3)V9.
+002200     05  EMP-RATE                PIC 9(3)V99.                     PAYROLL
+002300     05  EMP-DEPT                PIC X(4).
+002400 FD  PAY-FILE.
+002500 01  PAY-LINE                    PIC X(80).                       PAYROLL
+002600 WORKING-STORAGE SECTION.
+002700 01  WS-FLAGS.
+002800     05  WS-EOF                  PIC X     VALUE "N".             PAYROLL
+002900         88  END-OF-EMPLOYEES              VALUE "Y".
+003000 01  WS-CALC.
+003100     05  WS-REGULAR              PIC 9(5)V99 COMP-3.              PAYROLL
+003200     05  WS-OVERTIME             PIC 9(5)V99 COMP-3.
+003300     05  WS-GROSS                PIC 9(6)V99 COMP-3.
+003400     05  WS-TAX                  PIC 9(5)V99 COMP-3.              PAYROLL
+003500     05  WS-NET                  PIC 9(6)V99 COMP-3.
+003600 01  WS-TOTALS.
+003700     05  WS-EMP-COUNT            PIC 9(5)  COMP VALUE ZERO.       PAYROLL
+003800     05  WS-TOTAL-GROSS          PIC 9(8)V99 VALUE ZERO.
+003900 01  WS-DETAIL.
+004000     05  DT-ID                   PIC 9(6).                        PAYROLL
+004100     05  FILLER                  PIC X(2)  VALUE SPACES.
+004200     05  DT-NAME                 PIC X(25).
+004300     05  FILLER                  PIC X(2)  VALUE SPACES.          PAYROLL
+004400     05  DT-GROSS                PIC ZZZ,ZZ9.99.
+004500     05  FILLER                  PIC X(2)  VALUE SPACES.
+004600     05  DT-NET                  PIC ZZZ,ZZ9.99.                  PAYROLL
+004700 PROCEDURE DIVISION.
+004800 0000-MAIN.
+004900     PERFORM 1000-INITIALIZE THRU 1000-EXIT                       PAYROLL
+005000     PERFORM 2000-PROCESS THRU 2000-EXIT
+005100         UNTIL END-OF-EMPLOYEES
+005200     PERFORM 3000-FINISH THRU 3000-EXIT                           PAYROLL
+005300     STOP RUN.
+005400 1000-INITIALIZE.
+005500     OPEN INPUT EMP-FILE                                          PAYROLL
+005600          OUTPUT PAY-FILE
+005700     READ EMP-FILE
+005800         AT END SET END-OF-EMPLOYEES TO TRUE                      PAYROLL
+005900     END-READ.
+006000 1000-EXIT.
+006100     EXIT.                                                        PAYROLL
+006200 2000-PROCESS.
+006300     IF EMP-HOURS > 40
+006400         COMPUTE WS-REGULAR = 40 * EMP-RATE                       PAYROLL
+006500         COMPUTE WS-OVERTIME ROUNDED =
+006600             (EMP-HOURS - 40) * EMP-RATE * 1.5
+006700     ELSE                                                         PAYROLL
+006800         COMPUTE WS-REGULAR = EMP-HOURS * EMP-RATE
+006900         MOVE ZERO TO WS-OVERTIME
+007000     END-IF                                                       PAYROLL
+007100     ADD WS-REGULAR WS-OVERTIME GIVING WS-GROSS
+007200     COMPUTE WS-TAX ROUNDED = WS-GROSS * .18
+007300     SUBTRACT WS-TAX FROM WS-GROSS GIVING WS-NET                  PAYROLL
+007400     ADD 1 TO WS-EMP-COUNT
+007500     ADD WS-GROSS TO WS-TOTAL-GROSS
+007600     PERFORM 2100-WRITE-DETAIL THRU 2100-EXIT                     PAYROLL
+007700     READ EMP-FILE
+007800         AT END SET END-OF-EMPLOYEES TO TRUE
+007900     END-READ.                                                    PAYROLL
+008000 2000-EXIT.
+008100     EXIT.
+008200 2100-WRITE-DETAIL.                                               PAYROLL
+008300     MOVE EMP-ID   TO DT-ID
+008400     MOVE EMP-NAME TO DT-NAME
+008500     MOVE WS-GROSS TO DT-GROSS                                    PAYROLL
+008600     MOVE WS-NET   TO DT-NET
+008700     WRITE PAY-LINE FROM WS-DETAIL.
+008800 2100-EXIT.                                                       PAYROLL
+008900     EXIT.
+009000 3000-FINISH.
+009100     DISPLAY "EMPLOYEES PAID: " WS-EMP-COUNT                      PAYROLL
+009200     DISPLAY "TOTAL GROSS:    " WS-TOTAL-GROSS
+009300     CLOSE EMP-FILE PAY-FILE.
+009400 3000-EXIT.                                                       PAYROLL
+009500     EXIT.
