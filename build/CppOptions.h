@@ -53,7 +53,6 @@ void addCustomSwitches(const String& text, BuildParams& out);
 class UnknownSwitches {
 public:
     UnknownSwitches();
-    ObjectGroup* getSwitches() const { return m_unknownSwitches.get(); }
     void add(BuildParam* param);
     // The text of the switches, which the page shows and may change.
     void makeText();

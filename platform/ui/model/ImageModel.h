@@ -99,7 +99,6 @@ public:
     void setBGRFormat() { m_bytes = 3, m_alphaAt = -1; }
     void setBGRAFormat() { m_bytes = 4, m_alphaAt = 3; }
     int getPixelSize() const override { return 8 * m_bytes; }
-    int getBytesPerPixel() const { return m_bytes; }
     // A pixel read little-endian from its bytes: B, G, R(, A).
     std::uint32_t getArgb(std::uint32_t pixel) const override;
 
