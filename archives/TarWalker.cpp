@@ -29,11 +29,6 @@ constexpr std::size_t kTypeField = 156;
 constexpr std::size_t kMagicField = 257;
 constexpr std::size_t kPrefixField = 345;
 
-bool allZero(std::span<const std::uint8_t> bytes)
-{
-    return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
-}
-
 // The text of a field up to its first NUL (all of it without one).
 std::string fieldText(std::span<const std::uint8_t> field)
 {
@@ -165,13 +160,13 @@ std::optional<TarHeaderInfo> TarWalker::next()
     const std::size_t left = archive.size() - m_pos;
     if (left < kTarBlock) {
         // Zero bytes short of a block are the end of a cut end block; anything else is a header.
-        if (allZero(archive.bytesAt(m_pos, left)))
+        if (isAllZero(archive.bytesAt(m_pos, left)))
             return std::nullopt;
         fail(m_pos, String::format("cut off by the end of the archive (%zu of 512 bytes)", left).str());
     }
     const std::span<const std::uint8_t, kTarBlock> header(
         archive.bytesAt(m_pos, kTarBlock, "tar header").data(), kTarBlock);
-    if (allZero(header))
+    if (isAllZero(header))
         return std::nullopt;
     if (!tarChecksumMatches(header))
         fail(m_pos, "its checksum does not match its bytes");
@@ -341,7 +336,7 @@ void TarWalker::readGnuSparse(std::span<const std::uint8_t, kTarBlock> header, T
                     info.sparseError = "its GNU sparse map holds a piece that is not a number";
                 return;
             }
-            if (allZero(entry)) // an unused entry
+            if (isAllZero(entry)) // an unused entry
                 return;
             map.pieces.push_back({*offset, *length});
         }

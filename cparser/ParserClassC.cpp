@@ -1,4 +1,5 @@
 #include "cparser/ParserHelperC.h"
+#include "cparser/TokenCategories.h"
 
 #include "codemodel/Classes.h"
 #include "codemodel/PreprocessorStatements.h"
@@ -8,15 +9,6 @@ namespace olv::cparser {
 
 using namespace codemodel;
 using namespace parsing;
-
-namespace {
-
-bool isWord(Token token, const TokenDictionary& d, std::string_view text)
-{
-    return token.isIdentifier() && d.getText(token) == text;
-}
-
-} // namespace
 
 Token ParserClassC::nextHeadToken(ClassC& c)
 {
@@ -222,8 +214,9 @@ void ParserClassC::applyModifiers(ClassC& c, Token prefix)
             continue;
         // Java's sealed and non-sealed (the modifier group keeps its "non" alone) stand among
         // the modifiers, before the class keyword.
-        if (getLanguage() == SourceLanguage::Java && (isWord(word, d, "sealed") || isWord(word, d, "non")))
-            sealing.push_back(isWord(word, d, "non") ? d.getNameToken("non-sealed") : word);
+        if (getLanguage() == SourceLanguage::Java &&
+            (isWordToken(word, d, "sealed") || isWordToken(word, d, "non")))
+            sealing.push_back(isWordToken(word, d, "non") ? d.getNameToken("non-sealed") : word);
         else
             other.push_back(word);
     }
@@ -260,13 +253,13 @@ bool ParserClassC::parseClassHead(ClassC& c)
         Token candidate = token;
         std::vector<Token> qualifiers;
         for (token = nextHeadToken(c); !token.isEmpty(); token = nextHeadToken(c)) {
-            if (isCLike() && isWord(token, d, "final")) {
+            if (isCLike() && isWordToken(token, d, "final")) {
                 c.setClassFlag(ClassC::kFinal, true); // class A final : B
                 continue;
             }
             if (isBracketsToken(token, d) && !isCSharp())
                 continue;
-            if (isWord(token, d, "permits") || isWord(token, d, "where"))
+            if (isWordToken(token, d, "permits") || isWordToken(token, d, "where"))
                 break;
             if (isNameToken(token, d) || groupKindOf(token, d) == kGroupDottedName) {
                 qualifiers.push_back(candidate);
@@ -323,7 +316,8 @@ bool ParserClassC::parseClassHead(ClassC& c)
         parseBaseList(c);
         return true;
     }
-    if (token.isKeyword(kKwImplements) || isWord(token, d, "permits") || isWord(token, d, "where")) {
+    if (token.isKeyword(kKwImplements) || isWordToken(token, d, "permits") ||
+        isWordToken(token, d, "where")) {
         ungetTokens(1);
         parseBaseList(c);
         return true;
@@ -369,9 +363,9 @@ void ParserClassC::parseBaseList(ClassC& c)
                 dropNames = permits = false;
             continue;
         }
-        if (isWord(token, d, "permits") || isWord(token, d, "where")) {
+        if (isWordToken(token, d, "permits") || isWordToken(token, d, "where")) {
             dropNames = true;
-            permits = getLanguage() == SourceLanguage::Java && isWord(token, d, "permits");
+            permits = getLanguage() == SourceLanguage::Java && isWordToken(token, d, "permits");
             continue;
         }
         if (token.isKeyword(kKwExtends) ||

@@ -1,6 +1,7 @@
 // Declarations of the main parser: what a statement that no keyword claims begins, told by a
 // few tokens, and the bodies and tails of the classes, structs and enums it defines.
 #include "cparser/ParserMainC.h"
+#include "cparser/TokenCategories.h"
 
 #include "codemodel/Calls.h"
 #include "codemodel/Classes.h"
@@ -21,11 +22,6 @@ using namespace codemodel;
 using namespace parsing;
 
 namespace {
-
-bool isWord(Token token, const TokenDictionary& d, std::string_view text)
-{
-    return token.isIdentifier() && d.getText(token) == text;
-}
 
 // A directive's body or an "#if" branch.
 bool isDirectiveBody(const ObjectBlock* block)
@@ -228,7 +224,7 @@ Token ParserMainC::readTypeParameters(Token open)
 bool ParserMainC::isRecordStart(Token word)
 {
     const TokenDictionary& d = *getDictionary();
-    if (getLanguage() != SourceLanguage::Java || !isWord(word, d, "record"))
+    if (getLanguage() != SourceLanguage::Java || !isWordToken(word, d, "record"))
         return false;
     const Token name = nextToken();
     if (name.isEmpty())
@@ -278,10 +274,10 @@ Token ParserMainC::readDeclarationPrefix(Token first)
             group.push_back(readTypeParameters(token));
             continue;
         }
-        if (java && token.isOperator(kOpMinus) && isWord(group.back(), d, "non")) {
+        if (java && token.isOperator(kOpMinus) && isWordToken(group.back(), d, "non")) {
             // non-sealed: one modifier.
             const Token sealed = nextToken();
-            if (isWord(sealed, d, "sealed"))
+            if (isWordToken(sealed, d, "sealed"))
                 continue;
             ungetTokens(sealed.isEmpty() ? 1 : 2);
             break;
@@ -389,17 +385,18 @@ bool ParserMainC::isElaboratedTypeUse()
     Token v = next();
     Token looked = v;
     if (isNameToken(v, d)) {
-        if (isWord(v, d, "permits") || isWord(v, d, "final"))
+        if (isWordToken(v, d, "permits") || isWordToken(v, d, "final"))
             return answer(false);
         Token w = next();
         // class LLVM_GSL_POINTER LLVM_NODISCARD ArrayRef {: macros before the name.
         constexpr int kMaxWords = 8;
-        for (int words = 0; isCLike() && words < kMaxWords && w.isIdentifier() && !isWord(w, d, "final") &&
-                            (peekToken().isOperator(kOpOpenBrace) || peekToken().isOperator(kOpColon) ||
-                             isWord(peekToken(), d, "final") || peekToken().isIdentifier());
+        for (int words = 0;
+             isCLike() && words < kMaxWords && w.isIdentifier() && !isWordToken(w, d, "final") &&
+             (peekToken().isOperator(kOpOpenBrace) || peekToken().isOperator(kOpColon) ||
+              isWordToken(peekToken(), d, "final") || peekToken().isIdentifier());
              ++words)
             w = next();
-        if (isWord(w, d, "final")) // class EXPORT Name final : Base
+        if (isWordToken(w, d, "final")) // class EXPORT Name final : Base
             return answer(false);
         if (isParenthesesToken(w, d) || w.isOperator(kOpAssign) || w.isOperator(kOpComma))
             return answer(true);
@@ -793,7 +790,8 @@ Ref<Object> ParserMainC::parseNameAndToken(Token name, Token next)
         return newNamedBlock(name);
     }
     if (next.isOperator(kOpColon) && isCLike() && asKindOf<ClassC>(getCurrentContainer()) &&
-        (isWord(name, *getDictionary(), "Q_SIGNALS") || isWord(name, *getDictionary(), "signals"))) {
+        (isWordToken(name, *getDictionary(), "Q_SIGNALS") ||
+         isWordToken(name, *getDictionary(), "signals"))) {
         // Qt's signal section: the macro stands for "public".
         auto scope = make<ScopeStatementC>();
         scope->setDictionary(getDictionary());

@@ -1,4 +1,5 @@
 #include "cparser/ParserHelperC.h"
+#include "cparser/TokenCategories.h"
 
 #include "parsing/CodeKeywordTables.h"
 
@@ -105,7 +106,7 @@ void ParserVariableC::setTypeAndModifiers(VariableC& variable, Token prefix)
         (isPrimitiveTypeKeyword(typeWords[qualified]) || isTypeDeclarationKeyword(typeWords[qualified]));
     Token macro;
     if (cLike && typeWords.size() >= 2 &&
-        (isMacroLikeWord(typeWords[0], *d) || isWord(typeWords[0], *d, "__extension__")) &&
+        (isMacroLikeWord(typeWords[0], *d) || isWordToken(typeWords[0], *d, "__extension__")) &&
         (keywordAfterQualifiers || (typeWords[1].isIdentifier() && !isMacroLikeWord(typeWords[1], *d)))) {
         macro = typeWords.front();
         typeWords.erase(typeWords.begin());

@@ -123,6 +123,16 @@ bool isEmptyParentheses(Token token)
     return token.isOperator(kOpCall);
 }
 
+bool isBraceToken(Token token)
+{
+    return token.isOperator(kOpOpenBrace) || token.isOperator(kOpCloseBrace);
+}
+
+bool isWordToken(Token token, const TokenDictionary& dictionary, std::string_view text)
+{
+    return token.isIdentifier() && dictionary.getText(token) == text;
+}
+
 bool isBinaryOperatorToken(Token token)
 {
     return operatorHas(token, kOperatorBinary);

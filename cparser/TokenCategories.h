@@ -10,6 +10,8 @@
 
 #include "platform/runtime/TokenDictionary.h"
 
+#include <string_view>
+
 namespace olv::cparser {
 
 // Group kinds, stored with each group in its dictionary. The numbers are shared with the
@@ -51,6 +53,9 @@ bool isBracketsToken(Token token, const TokenDictionary& dictionary);     // "[]
 bool isNumberToken(Token token, const TokenDictionary& dictionary);       // a number, kind 29
 bool isTemplateHeadGroup(Token token, const TokenDictionary& dictionary); // "template <class T>"
 bool isEmptyParentheses(Token token);
+bool isBraceToken(Token token); // "{" or "}"
+// An identifier written as `text` ("final", "permits": words of the language that are no keywords).
+bool isWordToken(Token token, const TokenDictionary& dictionary, std::string_view text);
 // A preprocessor word ("#if", a "#" standing apart); whether it begins a line is the caller's.
 bool isDirectiveWord(Token token, const TokenDictionary& dictionary);
 

@@ -52,11 +52,6 @@ constexpr std::size_t kMaxBackReferences = 10;
 // Parameters, template arguments and array dimensions a name may have.
 constexpr std::size_t kMaxItems = 256;
 
-Token op(int id)
-{
-    return Token(id, Token::kOperator);
-}
-
 Token keyword(int id)
 {
     return Token(id, Token::kKeyword);
@@ -166,7 +161,7 @@ Token getOperatorToken(int code)
     };
     for (const auto& entry : kOperators)
         if (entry.code == code)
-            return op(entry.id);
+            return Token::operatorToken(entry.id);
     return Token();
 }
 
@@ -179,7 +174,7 @@ Token getAssignOperatorToken(int code)
                                            kOpXorAssign};
     if (code < '0' || code > '6')
         return Token();
-    return op(kAssignments[code - '0']);
+    return Token::operatorToken(kAssignments[code - '0']);
 }
 
 // The special functions and tables "??_" names, as C++ compilers print them.
@@ -527,7 +522,7 @@ bool NameUndecorator::parseSpecialName()
     }
     if (c == 'B') {
         m_special = Special::Conversion;
-        m_operator = op(parsing::kOpCall);
+        m_operator = Token::operatorToken(parsing::kOpCall);
         return true;
     }
     if (c == 'R') {
@@ -559,7 +554,7 @@ bool NameUndecorator::parseUnderscoreName(int c)
     }
     if (c == 'U' || c == 'V') {
         const Token tokens[] = {keyword(c == 'U' ? parsing::kKwNew : parsing::kKwDelete),
-                                op(parsing::kOpBrackets)};
+                                Token::operatorToken(parsing::kOpBrackets)};
         m_special = Special::Operator;
         m_operator = m_dictionary->addTokenGroup(tokens, 0);
         m_name = c == 'U' ? "operator new[]" : "operator delete[]";
@@ -1317,7 +1312,7 @@ void NameUndecorator::fillMethod()
     if (m_variadic) {
         auto ellipsis = make<DataTypeC>();
         ellipsis->setType(m_dictionary);
-        ellipsis->setTypeToken(op(parsing::kOpEllipsis));
+        ellipsis->setTypeToken(Token::operatorToken(parsing::kOpEllipsis));
         auto variable = make<VariableC>();
         variable->setType(ellipsis);
         variable->setName("param_" + String::valueOf(method.getParamCount() + 1));

@@ -35,19 +35,14 @@ std::string firstBytes(workspace::DataFile* file, std::size_t n)
     return bytes;
 }
 
-String folderOf(const String& path)
-{
-    const String folder = Path::getPath(path);
-    return folder.isEmpty() ? String(".") : folder;
-}
-
 // A disk file at a path, in a folder of its own, for the storages that write one.
 struct DiskFile {
     Ref<workspace::RootFileSet> folder;
     Ref<workspace::DataFile> file;
 
     explicit DiskFile(const String& path)
-        : folder(make<workspace::RootFileSet>(folderOf(path), make<workspace::DirFileSetType>())),
+        : folder(make<workspace::RootFileSet>(Path::getFolderOrCurrent(path),
+                                              make<workspace::DirFileSetType>())),
           file(make<workspace::DataFile>(Path::getFileName(path)))
     {
         folder->addDataFile(file);

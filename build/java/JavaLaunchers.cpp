@@ -8,9 +8,6 @@
 #include <mutex>
 #include <set>
 
-#include <sys/stat.h>
-#include <unistd.h>
-
 namespace olv::build {
 
 namespace {
@@ -18,18 +15,6 @@ namespace {
 // A package declaration stands before any type, after comments at most; a licence header
 // longer than this is not looked past.
 constexpr std::size_t kPackageSearchBytes = 1 << 20;
-
-bool isDirectory(const String& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool isExecutableFile(const String& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
 
 bool onPath(const String& name)
 {
@@ -39,12 +24,6 @@ bool onPath(const String& name)
     } catch (const Throwable&) {
         return false;
     }
-}
-
-String folderOf(const String& path)
-{
-    const String folder = Path::getPath(path);
-    return folder.isEmpty() ? String(".") : folder;
 }
 
 String joinEntries(const std::vector<String>& entries)
@@ -111,7 +90,7 @@ String readJavaPackage(const String& sourcePath)
 
 JavaClassLocation locateJavaClass(const String& path)
 {
-    JavaClassLocation out{Path::getName(path), folderOf(path)};
+    JavaClassLocation out{Path::getName(path), Path::getFolderOrCurrent(path)};
     if (Path::getExtension(path).toLowerCase() != "java")
         return out;
     const String package = readJavaPackage(path);
@@ -147,7 +126,7 @@ String javaToolProgram(const String& rootDir, const String& tool, String* notice
 {
     if (rootDir.isEmpty())
         return tool;
-    if (!isDirectory(rootDir)) {
+    if (!globalFileSystem().isDirectory(rootDir)) {
         if (notice)
             *notice = "Java tools folder " + rootDir + " not found; using " + tool + " from PATH";
         return tool;
@@ -157,7 +136,7 @@ String javaToolProgram(const String& rootDir, const String& tool, String* notice
 
 JavaLaunch javacLaunch(const SettingsJavaCompile& settings, const String& sourcePath)
 {
-    return javacLaunch(settings, folderOf(sourcePath), {sourcePath});
+    return javacLaunch(settings, Path::getFolderOrCurrent(sourcePath), {sourcePath});
 }
 
 JavaLaunch javacLaunch(const SettingsJavaCompile& settings, const String& folder,
@@ -205,7 +184,7 @@ bool usesAppletHost(const SettingsJavaRun& settings)
     if (settings.m_strAppletViewer != SettingsJavaRun::kDefaultAppletViewer)
         return false;
     const String program = javaToolProgram(settings.m_strRootDir, settings.m_strAppletViewer);
-    return program.indexOf('/') >= 0 ? !isExecutableFile(program) : !onPath(program);
+    return program.indexOf('/') >= 0 ? !globalFileSystem().isExecutableFile(program) : !onPath(program);
 }
 
 JavaLaunch appletViewerLaunch(const SettingsJavaRun& settings, const String& fileName, const String& folder,

@@ -36,6 +36,23 @@ constexpr bool isSpaceOrTab(char c)
     return c == ' ' || c == '\t';
 }
 
+// The text without the spaces and tabs it starts with.
+constexpr std::string_view trimLeadingSpacesAndTabs(std::string_view text)
+{
+    while (!text.empty() && isSpaceOrTab(text.front()))
+        text.remove_prefix(1);
+    return text;
+}
+
+// The text without the spaces and tabs it starts and ends with.
+constexpr std::string_view trimSpacesAndTabs(std::string_view text)
+{
+    text = trimLeadingSpacesAndTabs(text);
+    while (!text.empty() && isSpaceOrTab(text.back()))
+        text.remove_suffix(1);
+    return text;
+}
+
 // The blanks inside a line: space, tab, form feed and vertical tab.
 constexpr bool isLineBlank(char c)
 {

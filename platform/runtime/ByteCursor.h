@@ -7,6 +7,7 @@
 
 #include "ByteOrder.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -164,5 +165,11 @@ private:
     std::size_t m_base = 0;
     ByteOrder m_order = ByteOrder::Little;
 };
+
+// Whether every byte is zero, as in the padding and end blocks of archives.
+inline bool isAllZero(std::span<const std::uint8_t> bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
+}
 
 } // namespace olv

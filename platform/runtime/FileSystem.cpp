@@ -192,6 +192,19 @@ bool FileSystem::exists(const String& path) const
     return !path.isEmpty() && ::stat(path.c_str(), &st) == 0;
 }
 
+bool FileSystem::isDirectory(const String& path) const
+{
+    struct stat st {};
+    return !path.isEmpty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool FileSystem::isExecutableFile(const String& path) const
+{
+    struct stat st {};
+    return !path.isEmpty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+}
+
 std::vector<FileEntry> FileSystem::list(const String& pattern) const
 {
     const int sep = Path::getLastSeparatorIndex(pattern);

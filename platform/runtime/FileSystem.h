@@ -100,6 +100,10 @@ public:
     // may write again. The other bits cannot be changed here and are ignored. Throws ESystem.
     void setAttributes(const String& path, int attributes) const;
     bool exists(const String& path) const;
+    // Whether the path names a folder; a link counts as what it points at.
+    bool isDirectory(const String& path) const;
+    // Whether the path names a regular file this process may run.
+    bool isExecutableFile(const String& path) const;
     // The permission bits (07777) of the path, or -1 when it does not exist. Archive writers
     // keep them, as the system's own archivers do.
     int getPermissions(const String& path) const;

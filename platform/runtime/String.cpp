@@ -1,6 +1,7 @@
 #include "String.h"
 
 #include "Throwable.h"
+#include "Utf8.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -272,21 +273,7 @@ StringBuffer& StringBuffer::appendCodePoint(char32_t c)
 {
     if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
         c = 0xFFFD;
-    if (c < 0x80) {
-        m_s += static_cast<char>(c);
-    } else if (c < 0x800) {
-        m_s += static_cast<char>(0xC0 | (c >> 6));
-        m_s += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        m_s += static_cast<char>(0xE0 | (c >> 12));
-        m_s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        m_s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        m_s += static_cast<char>(0xF0 | (c >> 18));
-        m_s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        m_s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        m_s += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    appendUtf8(m_s, c);
     return *this;
 }
 
