@@ -129,8 +129,6 @@ public:
     void applyProperties(const ObjectGroup* properties, const String& toolName);
     // Takes out the first switch of that name (any value); false when there is none.
     bool removeParam(const String& name);
-    // Replaces the switch at the index by the shared instance of another.
-    void setParamAt(int index, BuildParam* param);
 
     bool hasProperties() override { return getParamCount() > 0; }
     Ref<VectorObject> getProperties() override;
