@@ -766,8 +766,10 @@ Ref<StgStream> ObjectStg::makeStream(int entry, StgChainCheck* sectors, StgChain
     Ref<StgFat> table = mini && m_miniFat ? Ref<StgFat>(m_miniFat) : m_fat;
     auto stream = make<StgStream>(this, table, entry, name);
     // An empty stream has no units, whatever its sector_start says.
+    // The units its bytes take are the stream's; past them a chain may run on into another's.
     if (root || size > 0)
-        table->buildChain(start, stream->units(), table == m_fat ? sectors : miniSectors, "stream " + name);
+        table->buildChain(start, stream->units(), table == m_fat ? sectors : miniSectors, "stream " + name,
+                          (std::int64_t(size) + table->getUnitSize() - 1) / table->getUnitSize());
     if (root && m_miniFat)
         m_miniFat->setMiniStream(stream);
     return stream;

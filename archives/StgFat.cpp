@@ -31,7 +31,7 @@ String describeValue(std::int32_t v)
 
 StgChainCheck::StgChainCheck(std::int64_t limit, const char* unitWord, const char* areaText)
     : m_limit(std::max<std::int64_t>(limit, 0)), m_unitWord(unitWord), m_areaText(areaText),
-      m_owners(static_cast<std::size_t>(m_limit), -1)
+      m_owners(static_cast<std::size_t>(m_limit), -1), m_runOnOwners(static_cast<std::size_t>(m_limit), -1)
 {}
 
 int StgChainCheck::addOwner(String name, bool table)
@@ -50,12 +50,47 @@ void StgChainCheck::claim(std::int32_t unit, int owner)
                                      m_unitWord, unit, m_areaText, static_cast<long long>(m_limit),
                                      m_unitWord));
     std::int32_t& slot = m_owners[static_cast<std::size_t>(unit)];
-    if (slot == owner)
+    const std::int32_t runOn = m_runOnOwners[static_cast<std::size_t>(unit)];
+    if (slot == owner || runOn == owner)
         throw EFormat(String::format("%s: its chain loops at %s %d", name.c_str(), m_unitWord, unit));
     if (slot < 0) {
         slot = owner;
+        // An earlier chain ran on through this stream's unit: both read it.
+        if (runOn >= 0)
+            addShared(runOn, owner, unit);
         return;
     }
+    addShared(slot, owner, unit);
+}
+
+bool StgChainCheck::follow(std::int32_t unit, int owner)
+{
+    const String& name = m_names[static_cast<std::size_t>(owner)];
+    if (unit < 0 || unit >= m_limit)
+        throw EFormat(String::format("%s: %s %d lies past the end of the %s (%lld %ss)", name.c_str(),
+                                     m_unitWord, unit, m_areaText, static_cast<long long>(m_limit),
+                                     m_unitWord));
+    const std::int32_t slot = m_owners[static_cast<std::size_t>(unit)];
+    std::int32_t& runOn = m_runOnOwners[static_cast<std::size_t>(unit)];
+    if (slot == owner || runOn == owner)
+        throw EFormat(String::format("%s: its chain loops at %s %d", name.c_str(), m_unitWord, unit));
+    if (slot >= 0 && m_tables[static_cast<std::size_t>(slot)])
+        throw EFormat(String::format("%s %d is used twice: by %s and by %s", m_unitWord, unit,
+                                     m_names[static_cast<std::size_t>(slot)].c_str(), name.c_str()));
+    if (slot >= 0) {
+        addShared(slot, owner, unit);
+        return false;
+    }
+    if (runOn >= 0)
+        return false;
+    runOn = owner;
+    return true;
+}
+
+void StgChainCheck::addShared(int slot, int owner, std::int32_t unit)
+{
+    const auto index = static_cast<std::size_t>(owner);
+    const String& name = m_names[index];
     const auto first = static_cast<std::size_t>(slot);
     if (m_tables[first] || m_tables[index])
         throw EFormat(String::format("%s %d is used twice: by %s and by %s", m_unitWord, unit,
@@ -319,16 +354,18 @@ void StgFat::freeUnits(const std::vector<std::int32_t>& chain, std::size_t from)
 }
 
 void StgFat::buildChain(std::int32_t start, std::vector<std::int32_t>& chain, StgChainCheck* check,
-                        const String& what) const
+                        const String& what, std::int64_t claimed) const
 {
     const int owner = check ? check->addOwner(what) : -1;
     const std::int64_t limit = check ? check->getLimit() : getUnitLimit();
     std::int32_t value = start;
     std::int64_t steps = 0;
     while (value >= 0) {
-        if (check)
+        if (check && (claimed < 0 || std::int64_t(chain.size()) < claimed))
             check->claim(value, owner);
-        else if (value >= limit || ++steps > limit)
+        else if (check && !check->follow(value, owner))
+            return;
+        else if (!check && (value >= limit || ++steps > limit))
             throw EFormat(
                 String::format("%s: chain leaves the table or loops at unit %d", what.c_str(), value));
         chain.push_back(value);

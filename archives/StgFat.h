@@ -36,6 +36,12 @@ public:
     // it already has an owner and either of them is a table, or when more units are shared
     // than there are.
     void claim(std::int32_t unit, int owner);
+    // A unit of the owner's chain past the bytes its stream holds, where some writers' chains
+    // run on into the next stream's. Marks the unit and answers true while the chain is the
+    // owner's alone; answers false where it reaches a unit another chain holds (its rest is
+    // that chain's, walked by it). Each unit is followed so at most once, whatever the share.
+    // Throws EFormat as claim() does for a unit past the limit, a loop or a table's unit.
+    bool follow(std::int32_t unit, int owner);
     bool hasShared() const { return !m_shared.empty(); }
     // "sectors 2-3 and 7 are shared by stream Root Entry and stream Big", one clause per pair
     // of owners, joined with "; "; empty when nothing is shared.
@@ -47,10 +53,14 @@ private:
         int second;
         std::int32_t unit;
     };
+    // Keeps a unit two chains read; throws as claim() says.
+    void addShared(int slot, int owner, std::int32_t unit);
     std::int64_t m_limit;
     const char* m_unitWord;
     const char* m_areaText;
     std::vector<std::int32_t> m_owners;
+    // The owner whose chain ran on through a unit past its stream's bytes.
+    std::vector<std::int32_t> m_runOnOwners;
     std::vector<String> m_names;
     std::vector<bool> m_tables;
     std::vector<Shared> m_shared;
@@ -101,11 +111,12 @@ public:
     std::int32_t extendChain(std::int32_t last);
     // Frees the units of the chain from position `from` on; the unit before them ends it.
     void freeUnits(const std::vector<std::int32_t>& chain, std::size_t from);
-    // Appends to `chain` the units reached from `start`. With a check (while opening) every
-    // unit is claimed; without one the chain is bounded by the table's units. A chain that
-    // loops, leaves the table or ends other than at end of chain throws EFormat.
+    // Appends to `chain` the units reached from `start`. With a check (while opening) the
+    // first `claimed` units (all when negative) are claimed and the rest followed, ending
+    // where they reach another chain; without one the chain is bounded by the table's units.
+    // A chain that loops, leaves the table or ends other than at end of chain throws EFormat.
     void buildChain(std::int32_t start, std::vector<std::int32_t>& chain, StgChainCheck* check,
-                    const String& what) const;
+                    const String& what, std::int64_t claimed = -1) const;
 
 protected:
     // Units the table describes: the bound of chains built without a check.

@@ -3,13 +3,9 @@
 // `cobc -fsyntax-only` on the same file in the same run. Needs Debian's gnucobol3.
 #include "bench/BenchRatios.h"
 
-#include "languages/cobol/CobolClasses.h"
-#include "languages/cobol/ParserCobol.h"
-#include "parsing/TokenizerCobol.h"
+#include "languages/tests/LanguageParse.h"
 
 #include "platform/runtime/FileBytes.h"
-#include "platform/runtime/RuntimeClasses.h"
-#include "platform/runtime/Streams.h"
 #include "platform/runtime/TokenizeObject.h"
 
 #include <benchmark/benchmark.h>
@@ -30,16 +26,6 @@ struct Corpus {
     std::filesystem::path file;
 };
 
-void registerOnce()
-{
-    static const bool done = [] {
-        registerRuntimeClasses();
-        languages::registerCobolClasses();
-        return true;
-    }();
-    (void)done;
-}
-
 const Corpus& repeatedCorpus()
 {
     static const Corpus* built = [] {
@@ -53,7 +39,7 @@ const Corpus& repeatedCorpus()
                 const std::vector<std::uint8_t> bytes = readFileBytes(String(path.string()));
                 c->text.append(bytes.begin(), bytes.end());
             }
-        registerOnce();
+        languages::testing::registerLanguages();
         return c;
     }();
     return *built;
@@ -84,7 +70,7 @@ const Corpus& program()
         c->text = data + code;
         c->file = c->dir.path() / "bench.cbl";
         std::ofstream(c->file, std::ios::binary) << c->text;
-        registerOnce();
+        languages::testing::registerLanguages();
         return c;
     }();
     return *built;
@@ -92,20 +78,14 @@ const Corpus& program()
 
 Ref<TokenizeObject> tokenize(const std::string& text)
 {
-    auto doc = make<TokenizeObject>();
-    auto in = make<MemoryInputStream>(std::vector<std::uint8_t>(text.begin(), text.end()));
-    doc->tokenizeFile(in.get(), make<parsing::TokenizerCobol>().get());
-    return doc;
+    return languages::testing::tokenize<parsing::TokenizerCobol>(text);
 }
 
 void tokenizeAndParse(benchmark::State& state, const Corpus& c)
 {
     for (auto _ : state) {
-        const Ref<TokenizeObject> doc = tokenize(c.text);
-        auto parser = make<languages::ParserCobol>();
-        parser->setTokenInput(doc.get());
-        parser->setName("bench.cbl");
-        benchmark::DoNotOptimize(parser->parse().get());
+        benchmark::DoNotOptimize(
+            languages::testing::parse<Object, languages::ParserCobol>(tokenize(c.text), "bench.cbl").get());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.text.size()));
 }

@@ -9,8 +9,8 @@
 #include "bench/BenchTool.h"
 #include "bench/XmlCorpus.h"
 
-#include "languages/FormaterXml.h"
-#include "languages/tests/XmlDocuments.h"
+#include "languages/tests/LanguageParse.h"
+#include "languages/xml/FormaterXml.h"
 
 #include "platform/runtime/FileBytes.h"
 #include "platform/runtime/Streams.h"
@@ -76,7 +76,7 @@ std::size_t parseAndFormat(const std::string& text, int kind)
 
 void DocBookParseAndFormat(benchmark::State& state)
 {
-    testing::registerXmlTestClasses();
+    testing::registerLanguages();
     const DtdCorpus& corpus = docBook();
     for (auto _ : state)
         for (const std::string& text : corpus.texts)
@@ -98,7 +98,7 @@ void DocBookXmllintValid(benchmark::State& state)
 
 void XmlParseAndFormat(benchmark::State& state)
 {
-    testing::registerXmlTestClasses();
+    testing::registerLanguages();
     const bench::XmlFile& file = xmlFile();
     for (auto _ : state)
         benchmark::DoNotOptimize(parseAndFormat(file.text, 20));

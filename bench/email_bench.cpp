@@ -7,7 +7,7 @@
 #include "bench/BenchRatios.h"
 #include "bench/BenchTool.h"
 
-#include "languages/tests/MailLogDocuments.h"
+#include "languages/tests/LanguageParse.h"
 
 #include "platform/runtime/FileBytes.h"
 
@@ -79,7 +79,7 @@ const Mbox& mbox()
 
 void EmailParseHeaders(benchmark::State& state)
 {
-    testing::registerMailLogTestClasses();
+    testing::registerLanguages();
     const Mbox& box = mbox();
     std::int64_t headers = 0;
     for (auto _ : state) {

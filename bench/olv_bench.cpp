@@ -7,7 +7,7 @@
 // CPU time is compared (gcc's as a process). Needs gcc (package build-essential).
 #include "bench/BenchRatios.h"
 #include "bench/BenchTool.h"
-#include "languages/tests/OlvModel.h"
+#include "languages/tests/LanguageParse.h"
 
 #include "platform/runtime/FileBytes.h"
 

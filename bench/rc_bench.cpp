@@ -4,7 +4,7 @@
 #include "BenchRatios.h"
 #include "BenchTool.h"
 
-#include "languages/tests/TextParse.h"
+#include "languages/tests/LanguageParse.h"
 
 #include <benchmark/benchmark.h>
 

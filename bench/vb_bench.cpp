@@ -4,13 +4,9 @@
 // (scripts/setup installs python3-pygments).
 #include "bench/BenchRatios.h"
 
-#include "languages/vb/ParserVB.h"
-#include "languages/vb/VBClasses.h"
-#include "parsing/TokenizerVB.h"
+#include "languages/tests/LanguageParse.h"
 
 #include "platform/runtime/FileBytes.h"
-#include "platform/runtime/RuntimeClasses.h"
-#include "platform/runtime/Streams.h"
 #include "platform/runtime/TokenizeObject.h"
 
 #include <benchmark/benchmark.h>
@@ -41,8 +37,7 @@ const Corpus& declarations()
             c->text.append(bytes.begin(), bytes.end());
         c->file = c->dir.path() / "declarations.cls";
         std::ofstream(c->file, std::ios::binary) << c->text;
-        registerRuntimeClasses();
-        languages::registerVBClasses();
+        languages::testing::registerLanguages();
         return c;
     }();
     return *built;
@@ -63,8 +58,7 @@ const Corpus& corpus()
             }
         c->file = c->dir.path() / "corpus.bas";
         std::ofstream(c->file, std::ios::binary) << c->text;
-        registerRuntimeClasses();
-        languages::registerVBClasses();
+        languages::testing::registerLanguages();
         return c;
     }();
     return *built;
@@ -72,10 +66,7 @@ const Corpus& corpus()
 
 Ref<TokenizeObject> tokenize(const std::string& text)
 {
-    auto doc = make<TokenizeObject>();
-    auto in = make<MemoryInputStream>(std::vector<std::uint8_t>(text.begin(), text.end()));
-    doc->tokenizeFile(in.get(), make<parsing::TokenizerVB>().get());
-    return doc;
+    return languages::testing::tokenize<parsing::TokenizerVB>(text);
 }
 
 void VbTokenize(benchmark::State& state)
@@ -89,11 +80,8 @@ void VbTokenize(benchmark::State& state)
 void tokenizeAndParse(benchmark::State& state, const Corpus& c)
 {
     for (auto _ : state) {
-        const Ref<TokenizeObject> doc = tokenize(c.text);
-        auto parser = make<languages::ParserVB>();
-        parser->setTokenInput(doc.get());
-        parser->setName("corpus.bas");
-        benchmark::DoNotOptimize(parser->parse().get());
+        benchmark::DoNotOptimize(
+            languages::testing::parse<Object, languages::ParserVB>(tokenize(c.text), "corpus.bas").get());
     }
     state.SetBytesProcessed(static_cast<std::int64_t>(state.iterations() * c.text.size()));
 }

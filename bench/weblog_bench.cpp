@@ -7,8 +7,8 @@
 #include "bench/BenchRatios.h"
 #include "bench/BenchTool.h"
 
-#include "languages/WebLogStatistics.h"
-#include "languages/tests/MailLogDocuments.h"
+#include "languages/mail/WebLogStatistics.h"
+#include "languages/tests/LanguageParse.h"
 
 #include "platform/runtime/FileBytes.h"
 
@@ -54,7 +54,7 @@ const LogFile& logFile()
 
 void WebLogParseAndStatistics(benchmark::State& state)
 {
-    testing::registerMailLogTestClasses();
+    testing::registerLanguages();
     const LogFile& file = logFile();
     std::int64_t hits = 0;
     for (auto _ : state) {

@@ -9,7 +9,7 @@
 #include "bench/BenchTool.h"
 #include "bench/XmlCorpus.h"
 
-#include "languages/tests/XmlDocuments.h"
+#include "languages/tests/LanguageParse.h"
 
 #include "platform/runtime/FileBytes.h"
 
@@ -74,7 +74,7 @@ std::int64_t elementsIn(codemodel::ObjectBlock* block)
 
 void XmlTokenizeAndBuildTree(benchmark::State& state)
 {
-    testing::registerXmlTestClasses();
+    testing::registerLanguages();
     const bench::XmlFile& file = xmlFile();
     const std::int64_t elements = elementsIn(testing::parseMarkup(file.text, 20).get());
     for (auto _ : state)
@@ -95,7 +95,7 @@ void XmlXmllint(benchmark::State& state)
 
 void HtmlTokenizeAndBuildTree(benchmark::State& state)
 {
-    testing::registerXmlTestClasses();
+    testing::registerLanguages();
     const HtmlCorpus& corpus = htmlCorpus();
     for (auto _ : state)
         for (const std::string& text : corpus.texts)

@@ -57,6 +57,7 @@ void CallExpressionC::declareFields(ObjectFields& fields)
 void MacroC::declareFields(ObjectFields& fields)
 {
     fields.addBoolean("m_endsItsLine", &MacroC::m_endsItsLine);
+    fields.addBoolean("m_wordAlone", &MacroC::m_wordAlone);
 }
 
 IndirectCallC::~IndirectCallC()

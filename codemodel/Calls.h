@@ -81,13 +81,19 @@ class MacroC : public Extends<MacroC, CallExpressionC> {
 public:
     static constexpr const char* s_className = "MacroC";
 
-    // Written at the end of its line with no ";" after it ("PROFILE(char)", "Q_DISABLE_COPY(T)").
+    // Written with no ";" after it: at the end of its line ("PROFILE(char)", "Q_DISABLE_COPY(T)")
+    // or before the block it heads ("list_for_each(p, &head) {").
     bool endsItsLine() const { return m_endsItsLine; }
     void setEndsItsLine(bool on) { m_endsItsLine = on; }
+    // A macro's word alone, without parentheses, as the last statement of a block
+    // ("BOOST_CATCH_END\n}").
+    bool isWordAlone() const { return m_wordAlone; }
+    void setWordAlone(bool on) { m_wordAlone = on; }
     static void declareFields(ObjectFields& fields);
 
 private:
     bool m_endsItsLine = false;
+    bool m_wordAlone = false;
 };
 
 // A call qualified by a namespace or class: "Util ::f(x)".

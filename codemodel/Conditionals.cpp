@@ -79,11 +79,12 @@ void ConditionalC::declareFields(ObjectFields& fields)
     fields.addObject("m_condition", "ExpressionC", &ConditionalC::m_condition);
     fields.addObject("m_code", "ObjectBlock", &ConditionalC::m_code);
     fields.addByte("m_braces", &ConditionalC::m_braces);
+    fields.addBoolean("m_constexpr", &ConditionalC::m_constexpr);
 }
 
 String IfConditionalC::getKeyword() const
 {
-    return getKeywordText(parsing::kKwIf);
+    return getKeywordText(parsing::kKwIf) + (m_constexpr ? " constexpr" : "");
 }
 
 String ElseConditionalC::getKeyword() const
@@ -93,7 +94,8 @@ String ElseConditionalC::getKeyword() const
 
 String ElseIfConditionalC::getKeyword() const
 {
-    return getKeywordText(parsing::kKwElse) + " " + getKeywordText(parsing::kKwIf);
+    return getKeywordText(parsing::kKwElse) + " " + getKeywordText(parsing::kKwIf) +
+           (m_constexpr ? " constexpr" : "");
 }
 
 // --- Loops ------------------------------------------------------------------------------------

@@ -34,6 +34,9 @@ public:
     static constexpr std::uint8_t kBracesLeftOut = 2;
     std::uint8_t getBraces() const { return m_braces; }
     void setBraces(std::uint8_t braces) { m_braces = braces; }
+    // C++'s "if constexpr (...)": the word after the keyword.
+    bool isConstexpr() const { return m_constexpr; }
+    void setConstexpr(bool on) { m_constexpr = on; }
 
     // The head's keyword: "unknown conditional" here.
     virtual String getKeyword() const;
@@ -52,6 +55,7 @@ protected:
     Ref<ExpressionC> m_condition;
     Ref<ObjectBlock> m_code;
     std::uint8_t m_braces = kBracesUnknown;
+    bool m_constexpr = false;
 };
 
 class IfConditionalC : public Extends<IfConditionalC, ConditionalC> {

@@ -178,6 +178,7 @@ void TypedefStatementC::declareFields(ObjectFields& fields)
     addTokenField(fields, "m_lengths", &TypedefStatementC::m_lengths);
     addTokenField(fields, "m_declarator", &TypedefStatementC::m_declarator);
     fields.addBoolean("m_alias", &TypedefStatementC::m_alias);
+    fields.addBoolean("m_declaredWithPrevious", &TypedefStatementC::m_declaredWithPrevious);
     addTokenField(fields, "m_template", &TypedefStatementC::m_template);
     fields.addInteger("m_lineFirst", &TypedefStatementC::m_lineFirst);
     fields.addInteger("m_lineLast", &TypedefStatementC::m_lineLast);

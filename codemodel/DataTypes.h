@@ -97,6 +97,10 @@ public:
     Token getDeclaratorToken() const { return m_declarator; }
     void setDeclaratorToken(Token declarator) { m_declarator = declarator; }
 
+    // A further declarator of the typedef before it: "*PA" of "typedef struct { } A, *PA;". Its
+    // type holds the shared words again; the declarator's stars are its own.
+    bool isDeclaredWithPrevious() const { return m_declaredWithPrevious; }
+    void setDeclaredWithPrevious(bool on) { m_declaredWithPrevious = on; }
     // Written "using Name = type;" rather than with typedef.
     bool isAlias() const { return m_alias; }
     void setAlias(bool alias) { m_alias = alias; }
@@ -119,6 +123,7 @@ public:
 
 private:
     bool m_alias = false;
+    bool m_declaredWithPrevious = false;
     Token m_template;
     int m_lineFirst = -1;
     int m_lineLast = -1;

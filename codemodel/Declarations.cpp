@@ -255,6 +255,14 @@ void InitStructC::addLine(StatementC* line)
     m_values->add(Ref<Object>(line));
 }
 
+void InitStructC::markCommaAfterLast()
+{
+    if (getCount() == 0)
+        return;
+    m_commaAfter.resize(static_cast<std::size_t>(getCount()));
+    m_commaAfter.back() = true;
+}
+
 void InitStructC::setParent(ObjectTokenized* parent, TokenDictionary* dictionary)
 {
     ExpressionC::setParent(parent, dictionary);

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace olv::codemodel {
 
@@ -244,6 +245,17 @@ public:
     // A comma written after the last value, "{1, 2, }".
     bool hasLastComma() const { return m_lastComma; }
     void setLastComma(bool on) { m_lastComma = on; }
+    // Read from C or C++ text: the commas written after each value or line, so that a value
+    // ending a conditional branch ("b\n#else\n c\n#endif") keeps having none. Not stored with
+    // the model.
+    bool knowsCommas() const { return m_commasKnown; }
+    void setCommasKnown(bool on) { m_commasKnown = on; }
+    // The value or line added last has a comma after it.
+    void markCommaAfterLast();
+    bool isCommaAfter(int index) const
+    {
+        return index >= 0 && static_cast<std::size_t>(index) < m_commaAfter.size() && m_commaAfter[index];
+    }
     // C++: a variable's list written right after its name, without "=" ("int n{0};").
     bool isDirect() const { return m_direct; }
     void setDirect(bool on) { m_direct = on; }
@@ -259,6 +271,8 @@ private:
     Ref<ObjectGroup> m_values;
     bool m_lastComma = false;
     bool m_direct = false;
+    bool m_commasKnown = false;
+    std::vector<bool> m_commaAfter;
 };
 
 // A note that an expression's target was not found when it was read. It holds none of the

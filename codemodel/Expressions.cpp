@@ -228,7 +228,16 @@ void ParenthesesExpressionC::writeParts(TextParts& parts) const
 
 void SizeofExpressionC::writeParts(TextParts& parts) const
 {
+    if (m_bare) {
+        parts.text(getKeywordText(parsing::kKwSizeof) + " ").object(m_expression.get());
+        return;
+    }
     parts.text(getKeywordText(parsing::kKwSizeof) + "(").object(m_expression.get()).text(")");
+}
+
+void SizeofExpressionC::declareFields(ObjectFields& fields)
+{
+    fields.addBoolean("m_bare", &SizeofExpressionC::m_bare);
 }
 
 // --- Binary and conditional expressions -----------------------------------------------------

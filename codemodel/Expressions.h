@@ -216,7 +216,14 @@ private:
 class SizeofExpressionC : public Extends<SizeofExpressionC, UnaryExpressionC> {
 public:
     static constexpr const char* s_className = "SizeofExpressionC";
+    // Written without parentheses around an expression: "sizeof *p".
+    bool isBare() const { return m_bare; }
+    void setBare(bool on) { m_bare = on; }
     void writeParts(TextParts& parts) const override;
+    static void declareFields(ObjectFields& fields);
+
+private:
+    bool m_bare = false;
 };
 
 // Two operands and an operator: "a + b". An assignment writes its operands bare; a member

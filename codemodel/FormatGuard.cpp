@@ -31,8 +31,43 @@ struct Word {
 // the program, so line ends there count.
 const std::string kDirectiveEnd = "<end of directive>";
 
-// The significant tokens of lines first..last (all for -1).
-std::vector<Word> wordsOf(const TokenizeObject& document, int first, int last)
+bool isDigit(char c)
+{
+    return std::isdigit(static_cast<unsigned char>(c)) != 0;
+}
+
+bool isWordStart(char c)
+{
+    return std::isalpha(static_cast<unsigned char>(c)) || c == '_';
+}
+
+// Whether a C or C++ compiler reads the word and the token written right after it as one token
+// where this tokenizer reads two: ">>>" ">" (C has no ">>>": ">>" ">>"), a number and what a
+// preprocessing number goes on with ("1.e" "-" "10", "0" "..." "3"), a literal's prefix and the
+// literal (L"x"), a literal and its suffix ("" _x).
+bool readsAsOne(const std::string& word, const std::string& next, Token token)
+{
+    if (word.empty() || next.empty())
+        return false;
+    if (word.starts_with(">>>") && token.isOperator() && next[0] == '>')
+        return true;
+    const bool number = isDigit(word[0]) || (word[0] == '.' && word.size() > 1 && isDigit(word[1]));
+    if (number) {
+        const char last = word.back();
+        if (isDigit(next[0]) || isWordStart(next[0]) || next[0] == '.')
+            return true;
+        return (next[0] == '+' || next[0] == '-') &&
+               std::string_view("eEpP").find(last) != std::string_view::npos;
+    }
+    const bool literal = next[0] == '"' || next[0] == '\'';
+    static constexpr std::string_view kPrefixes[] = {"L", "u", "U", "u8", "R", "LR", "uR", "UR", "u8R"};
+    if (literal && std::find(std::begin(kPrefixes), std::end(kPrefixes), word) != std::end(kPrefixes))
+        return true;
+    return (word.back() == '"' || word.back() == '\'') && word.size() > 1 && isWordStart(next[0]);
+}
+
+// The significant tokens of lines first..last (all for -1); `cFamily` reads them as C and C++ do.
+std::vector<Word> wordsOf(const TokenizeObject& document, int first, int last, bool cFamily)
 {
     std::vector<Word> words;
     const TokenDictionary* dictionary = document.getDictionary();
@@ -49,7 +84,10 @@ std::vector<Word> wordsOf(const TokenizeObject& document, int first, int last)
     const auto inRange = [&] {
         return (first < 0 || line >= first) && (last < 0 || line <= last);
     };
+    // The last word was pushed with nothing after it yet: the next token follows it unspaced.
+    bool glued = false;
     const auto add = [&](Token token) {
+        const bool follows = std::exchange(glued, false);
         if (token.isWhiteSpace() || token.isLineContinuation() || token.isComment())
             return;
         if (token.isGroup()) {
@@ -84,11 +122,22 @@ std::vector<Word> wordsOf(const TokenizeObject& document, int first, int last)
             words.back().text = "()";
             return;
         }
+        // Tokens written together that a C or C++ compiler reads as one, which the same tokens
+        // spaced apart are not: the print must keep them together or apart as the source did.
+        if (cFamily && follows && !words.empty() && readsAsOne(words.back().text, text, token)) {
+            words.back().text += text;
+            words.back().name = false;
+            glued = true;
+            return;
+        }
         words.push_back({std::move(text), line, token.isIdentifier(), directive});
+        glued = true;
     };
     // A line end joined by a line continuation goes on with the directive.
     bool continued = false;
     for (const Token token : tokens->tokens()) {
+        if (token.isNewline())
+            glued = false;
         if (token.isNewline() && std::exchange(continued, false)) {
             ++line;
             continue;
@@ -382,7 +431,9 @@ FormatGuard::compare(const TokenizeObject& source, const TokenizeObject& printed
     // C and C++: the print's tokens are the source's one for one. Java's printer may qualify a
     // name, order modifiers, and leave out empty statements and a last comma.
     const bool exact = !FormaterCpp::isJavaDictionary(source.getDictionary());
-    return Comparison(wordsOf(source, firstLine, lastLine), wordsOf(printed, -1, -1), range, exact).run();
+    return Comparison(wordsOf(source, firstLine, lastLine, exact), wordsOf(printed, -1, -1, exact), range,
+                      exact)
+        .run();
 }
 
 Ref<TokenizeObject> FormatGuard::tokenize(std::span<const std::uint8_t> text, const TokenizeObject* source,
@@ -403,16 +454,38 @@ Ref<TokenizeObject> FormatGuard::tokenize(std::span<const std::uint8_t> text, co
     return tokens;
 }
 
+namespace {
+
+// The file block the object belongs to; null when it is in none.
+const ObjectFileBlock* fileOf(Object* object)
+{
+    auto* root = asKindOf<ObjectTokenized>(object);
+    if (!root)
+        return nullptr;
+    for (int steps = 0; root->getParent() && steps < 100000; ++steps)
+        root = root->getParent();
+    return asKindOf<ObjectFileBlock>(root);
+}
+
+} // namespace
+
+bool FormatGuard::sourceHasByteOrderMark(Object* object)
+{
+    const ObjectFileBlock* file = fileOf(object);
+    const TokenizeObject* source = file ? file->getSource() : nullptr;
+    const TokenArray* tokens = source ? source->getTokens() : nullptr;
+    const TokenDictionary* dictionary = source ? source->getDictionary() : nullptr;
+    if (!tokens || !dictionary || tokens->size() == 0)
+        return false;
+    // The code tokenizers read the mark as the white space that opens the document.
+    const Token first = tokens->get(0);
+    return first.isWhiteSpace() && dictionary->getText(first) == kByteOrderMark;
+}
+
 std::optional<FormatDifference> FormatGuard::check(Object* object, std::span<const std::uint8_t> printed,
                                                    const char* fallbackTokenizer)
 {
-    auto* tokenized = asKindOf<ObjectTokenized>(object);
-    if (!tokenized)
-        return std::nullopt;
-    ObjectTokenized* root = tokenized;
-    for (int steps = 0; root->getParent() && steps < 100000; ++steps)
-        root = root->getParent();
-    const auto* file = asKindOf<ObjectFileBlock>(root);
+    const ObjectFileBlock* file = fileOf(object);
     const TokenizeObject* source = file ? file->getSource() : nullptr;
     if (!source)
         return std::nullopt;

@@ -53,6 +53,11 @@ public:
     // lines are not known.
     static std::optional<FormatDifference> check(Object* object, std::span<const std::uint8_t> printed,
                                                  const char* fallbackTokenizer);
+
+    // The UTF-8 byte-order mark, which a saved print keeps where its source's file began with one.
+    static constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+    // Whether the file the object was parsed from begins with the mark.
+    static bool sourceHasByteOrderMark(Object* object);
 };
 
 } // namespace olv::codemodel

@@ -1,9 +1,12 @@
 #include "codemodel/FormaterCode.h"
 
 #include "codemodel/Conditionals.h"
+#include "codemodel/ParsedDocumentTree.h"
 #include "codemodel/SimpleStatements.h"
 
 #include "parsing/CodeKeywordTables.h"
+
+#include <vector>
 
 namespace olv::codemodel {
 
@@ -67,8 +70,17 @@ void FormaterCode::thenObject(Object* object, Object* next)
 
 void FormaterCode::thenObjects(const std::vector<Ref<Object>>& objects)
 {
+    // Each object's next is the next one not a comment: "int a, /* left */ b;" is one
+    // declaration, and the comment between its declarators prints where it stood.
+    Object* next = nullptr;
+    std::vector<Object*> nexts(objects.size(), nullptr);
+    for (std::size_t i = objects.size(); i-- > 0;) {
+        nexts[i] = next;
+        if (!asKindOf<ObjectComment>(objects[i].get()))
+            next = objects[i].get();
+    }
     for (std::size_t i = 0; i < objects.size(); ++i)
-        thenObject(objects[i].get(), i + 1 < objects.size() ? objects[i + 1].get() : nullptr);
+        thenObject(objects[i].get(), nexts[i]);
 }
 
 String FormaterCode::scopeKeyword(int scope)

@@ -162,6 +162,7 @@ bool FormaterCpp::format(Object* object, OutputStream* out)
     m_readFromText =
         m_sourceTypeNames && ((file && file->getSource()) || (block && block->getLineFirst() >= 0));
     m_holdsLines.clear();
+    m_linesAmongValues = 0;
     const bool done = FormaterJava::format(object, out);
     m_holdsLines.clear();
     return done;
@@ -246,7 +247,7 @@ void FormaterCpp::formatObject(Object* object)
         include && m_readFromText && include->isMacroName()) {
         // "#include BOOST_ABI_PREFIX": a macro names the file, no quotes around it.
         return writeDirectiveLine(writtenText(include->getDictionary(), include->getPreKeyword()),
-                                  include->getFileName());
+                                  writtenText(include->getDictionary(), include->getFileNameToken()));
     }
     if (const auto* directive = asKindOf<PreprocessorC>(object);
         directive && m_readFromText && !asKindOf<BlockPre>(directive) && !asKindOf<IncludePre>(directive))
@@ -264,6 +265,8 @@ void FormaterCpp::formatObject(Object* object)
         m_writer.writeLine("{");
         return thenObjects(objectsOf(linkage));
     }
+    if (asKindOf<ScopeStatementC>(object) && m_readFromText)
+        return formatWrittenMember(object, nullptr); // "public:" inside a conditional branch
     if (asKindOf<BlockEndC>(object) && m_readFromText)
         return m_writer.writeLine("}"); // a "}" that closes a block opened in another branch
     if (const auto* aggregate = asKindOf<ObjectAggregate>(object))
@@ -287,9 +290,10 @@ void FormaterCpp::formatTypedef(const TypedefStatementC* statement)
 
 void FormaterCpp::formatCall(CallExpressionC* call)
 {
-    // "dev{}()": the object a type's brace list makes, called; its text would lose the list.
-    if (auto* indirect = asKindOf<IndirectCallC>(call);
-        indirect && m_readFromText && asKindOf<UnknownKeywordExpressionC>(indirect->getCallee())) {
+    // "(*f) (a, (T *) &b)", "dev{}()": what is called, then the arguments, each as written; the
+    // call's own text would put its parentheses around them by the printer's rules, and lose
+    // a type's brace list.
+    if (auto* indirect = asKindOf<IndirectCallC>(call); indirect && m_readFromText && indirect->getCallee()) {
         thenExpression(indirect->getCallee(), false);
         then([this] { m_writer.append("("); });
         return thenArguments(call->getParams());
@@ -319,6 +323,10 @@ void FormaterCpp::formatCall(CallExpressionC* call)
     const ObjectGroup* arguments = call->getParams();
     const bool plain =
         call->getClass() == &classOf<CallExpressionC>() || call->getClass() == &classOf<MacroC>();
+    if (auto* macro = asKindOf<MacroC>(call); macro && macro->isWordAlone()) {
+        m_writer.write(call->tokenToString(call->getNameToken())); // no parentheses were written
+        return;
+    }
     if (!m_readFromText || (!plain && !member) ||
         (arguments && std::any_of(arguments->items().begin(), arguments->items().end(), incomplete))) {
         m_writer.write(call->toString());
@@ -452,15 +460,18 @@ void FormaterCpp::formatField(const VariableC* field)
 
 void FormaterCpp::writeStorageWords(const VariableC* field)
 {
-    if (m_readFromText)
-        m_writer.writeSpaced(writtenText(m_dictionary.get(), field->getOther())); // extern "C"
-    if (field->isExtern())
+    // extern "C", and storage words written before others ("const static"): a word written
+    // there is not written again from its flag.
+    const Token other = m_readFromText ? field->getOther() : Token();
+    const TokenDictionary* d = m_dictionary.get();
+    m_writer.writeSpaced(writtenText(d, other));
+    if (field->isExtern() && !holdsWord(d, other, "extern"))
         m_writer.writeSpaced(getKeywordText(kKwExtern));
-    if (field->hasStaticFlag())
+    if (field->hasStaticFlag() && !holdsWord(d, other, "static"))
         m_writer.writeSpaced(getKeywordText(kKwStatic));
-    if (field->isConst() || field->isFinal())
+    if ((field->isConst() || field->isFinal()) && !holdsWord(d, other, "const"))
         m_writer.writeSpaced(getKeywordText(kKwConst));
-    if (field->isVolatile())
+    if (field->isVolatile() && !holdsWord(d, other, "volatile"))
         m_writer.writeSpaced(getKeywordText(kKwVolatile));
 }
 

@@ -101,6 +101,8 @@ private:
     // An operand with preprocessor lines before or after it, each on its own line.
     void formatExpressionLines(ExpressionLinesC* lined, bool parenthesize, bool inlineLists);
     void thenLines(const ObjectGroup* lines);
+    // A preprocessor line among an expression's or an enum's values.
+    void thenLineAmongValues(Object* line);
     // Whether an operand holds such lines somewhere inside.
     bool holdsLines(const ExpressionC* expression);
     void writeSpecifier(bool on, const char* word);
@@ -112,6 +114,12 @@ private:
     void formatWrittenDeclaration(const VariableC* variable, ExpressionC* value, Object* next);
     // After a struct's or enum's "}": when declarators follow it, a blank and true.
     bool openDeclarators(bool joined);
+    // ", " for the further declarator that follows, else ";" and the end of the line.
+    void endDeclaration(bool furtherDeclarators);
+    // Whether the object is a typedef's further name read from text ("*PA" of "typedef A, *PA;").
+    static bool furtherTypedefName(const Object* next);
+    // A declarator's own stars and reference mark ("*" of "int a, *b").
+    void writeDeclaratorStars(const TypeBase* type);
     // extern, static, const and volatile where the variable has them.
     void writeStorageWords(const VariableC* variable);
     // The name, or the parenthesised declarator it was written in ("(*cb)").
@@ -158,6 +166,8 @@ private:
     std::unordered_map<const ExpressionC*, bool> m_holdsLines;
     // How many class bodies are open: a nested class leaves its definitions to the outermost.
     int m_classDepth = 0;
+    // Set while a preprocessor line among values prints: no comment rows print after it.
+    int m_linesAmongValues = 0;
 };
 
 } // namespace olv::codemodel

@@ -73,6 +73,28 @@ bool isDirectiveLineGroup(const TokenDictionary* d, Token token)
     return d && token.isGroup() && d->getGroupType(token) == kDirectiveGroup;
 }
 
+// A directive's words as written. A block comment opened on its line and going on below keeps
+// its opening row there ("/* a") where the rows after it print as they were and need their
+// "/*": among statements and declarations, not among an expression's values, which print no
+// comments.
+String directiveWords(const TokenDictionary* d, Token tokens, bool commentRowsFollow)
+{
+    String text = writtenText(d, tokens);
+    if (!commentRowsFollow)
+        return text;
+    std::vector<Token> open{tokens};
+    while (!open.empty() && d) {
+        const Token token = open.back();
+        open.pop_back();
+        if (token.isGroup())
+            for (const Token inner : d->getGroupTokens(token))
+                open.push_back(inner);
+        else if (token.getType() == Token::kCommentFirst)
+            return text.isEmpty() ? d->toString(token) : text + " " + d->toString(token);
+    }
+    return text;
+}
+
 // "int (*f(int a))(void)": the parser holds the returned type as the words written,
 // "int ( * ) ( void )". The words before the "( * )" and those after it; false for any other.
 bool splitReturnedFunction(const TypeBase* type, std::vector<Token>& before, std::vector<Token>& after)
@@ -198,6 +220,8 @@ void FormaterCpp::formatWrittenClass(ClassC* c)
     const bool joined =
         unnamed || (!typedefs && !c->isDeclarationOnly() && declared && declared->isDeclaredWithPrevious() &&
                     baseTypeText(declared->getType()) == c->getName());
+    // "typedef struct { ... } A, *PA;": the further names follow the first.
+    const bool furtherNames = typedefs && furtherTypedefName(getNextSibling());
     if (!c->isDeclarationOnly())
         m_writer.newLine();
     if (const auto* templated = asKindOf<TemplateClassC>(c))
@@ -218,8 +242,18 @@ void FormaterCpp::formatWrittenClass(ClassC* c)
     }
     if (typedefs)
         m_writer.writeSpaced(getKeywordText(kKwTypedef));
-    if (joined)
-        writeStorageWords(declared); // "static struct { ... } s;"
+    if (joined) {
+        // "static struct { ... } s;": the declarator's storage words, read from the struct's.
+        writeStorageWords(declared);
+        other.erase(std::remove_if(other.begin(), other.end(),
+                                   [](Token t) {
+                                       const CodeKeyword* keyword =
+                                           t.isKeyword() ? getCodeKeyword(t.getId()) : nullptr;
+                                       return t.isKeyword(kKwConst) || t.isKeyword(kKwVolatile) ||
+                                              (keyword && keyword->hasFlag(kKeywordStorageModifier));
+                                   }),
+                    other.end());
+    }
     writeSpecifier(c->hasClassFlag(ClassC::kFriend), "friend");
     m_writer.writeSpaced(writtenText(d, other));
     m_writer.writeSpaced(classKeyword(c));
@@ -257,7 +291,7 @@ void FormaterCpp::formatWrittenClass(ClassC* c)
         Object* next = i + 1 < members.size() ? members[i + 1].get() : nullptr;
         then([this, member, next] { formatWrittenMember(member, next); });
     }
-    then([this, c, typedefs, joined, d] {
+    then([this, c, typedefs, joined, furtherNames, d] {
         m_scopes.pop_back();
         m_writer.outdent();
         m_writer.write("}");
@@ -265,9 +299,26 @@ void FormaterCpp::formatWrittenClass(ClassC* c)
             return;
         if (typedefs)
             m_writer.writeSpaced(writtenText(d, c->getNameToken()));
-        m_writer.append(";");
-        m_writer.newLine();
+        endDeclaration(furtherNames);
     });
+}
+
+void FormaterCpp::endDeclaration(bool furtherDeclarators)
+{
+    if (furtherDeclarators) {
+        m_writer.append(", ");
+        m_declarationOpen = true;
+        return;
+    }
+    m_writer.append(";");
+    m_writer.newLine();
+}
+
+bool FormaterCpp::furtherTypedefName(const Object* next)
+{
+    const auto* further = asKindOf<TypedefStatementC>(next);
+    return further && further->isDeclaredWithPrevious() && further->getLineFirst() >= 0 &&
+           !further->isAlias();
 }
 
 bool FormaterCpp::openDeclarators(bool joined)
@@ -311,12 +362,8 @@ void FormaterCpp::formatWrittenMember(Object* member, Object* next)
     thenObject(member, next);
 }
 
-void FormaterCpp::writeFurtherDeclarator(const VariableC* variable)
+void FormaterCpp::writeDeclaratorStars(const TypeBase* type)
 {
-    if (!m_readFromText)
-        return FormaterJava::writeFurtherDeclarator(variable);
-    // Its own stars, its name and its array lengths.
-    const TypeBase* type = variable->getType();
     if (const auto* written = asKindOf<DataTypeC>(type)) {
         if (!written->getPointerWords().isEmpty())
             m_writer.append(writtenText(written->getDictionary(), written->getPointerWords()));
@@ -326,6 +373,15 @@ void FormaterCpp::writeFurtherDeclarator(const VariableC* variable)
     } else if (const auto* pointer = asKindOf<TypePointer>(type)) {
         m_writer.append(String(std::string(static_cast<std::size_t>(std::max(pointer->getDepth(), 0)), '*')));
     }
+}
+
+void FormaterCpp::writeFurtherDeclarator(const VariableC* variable)
+{
+    if (!m_readFromText)
+        return FormaterJava::writeFurtherDeclarator(variable);
+    // Its own stars, its name and its array lengths.
+    const TypeBase* type = variable->getType();
+    writeDeclaratorStars(type);
     m_writer.append(declaratorOf(variable));
     if (const auto* array = asKindOf<TypeArray>(type))
         m_writer.append(array->getCount() > 0 ? "[" + String::valueOf(array->getCount()) + "]"
@@ -347,15 +403,7 @@ void FormaterCpp::formatWrittenDeclaration(const VariableC* variable, Expression
     }
     const bool joined = sharesDeclaration(variable, declaredVariable(next),
                                           [this](const String& name) { return runtimeTypeName(name); });
-    then([this, joined] {
-        if (joined) {
-            m_writer.append(", ");
-            m_declarationOpen = true;
-            return;
-        }
-        m_writer.append(";");
-        m_writer.newLine();
-    });
+    then([this, joined] { endDeclaration(joined); });
 }
 
 // --- Methods ------------------------------------------------------------------------------
@@ -389,14 +437,21 @@ void FormaterCpp::formatWrittenSignature(const MethodC* method)
     const TokenDictionary* d = method->getDictionary();
     if (const auto* templated = asKindOf<TemplateMethodC>(method))
         formatWrittenTemplateHead(templated->getTemplateArguments(), d);
+    // The words before the type keep their order ("static BOOST_FORCEINLINE", "inline static");
+    // a specifier among them is not written again. "friend" read before the declaration leads.
+    const auto unwritten = [&](bool on, std::string_view word) {
+        return on && !holdsWord(d, method->getOther(), word);
+    };
+    writeSpecifier(unwritten(method->hasFlag(MethodC::kFriend), "friend"), "friend");
     m_writer.writeSpaced(writtenText(d, method->getOther()));
-    writeSpecifier(method->hasFlag(MethodC::kFriend), "friend");
-    writeSpecifier(method->hasFlag(MethodC::kExtern), "extern");
-    writeSpecifier(method->hasStaticFlag(), "static");
-    writeSpecifier(method->hasFlag(MethodC::kInline), "inline");
-    writeSpecifier(method->isVirtual() || method->isAbstract(), "virtual");
-    writeSpecifier(method->hasFlag(MethodC::kExplicit), "explicit");
-    writeSpecifier(method->hasFlag(MethodC::kConstexpr), "constexpr");
+    writeSpecifier(unwritten(method->hasFlag(MethodC::kExtern), "extern"), "extern");
+    writeSpecifier(unwritten(method->hasStaticFlag(), "static"), "static");
+    writeSpecifier(unwritten(method->hasFlag(MethodC::kInline), "inline"), "inline");
+    writeSpecifier(unwritten(method->isVirtual() || method->isAbstract(), "virtual"), "virtual");
+    writeSpecifier(unwritten(method->hasFlag(MethodC::kExplicit), "explicit"), "explicit");
+    writeSpecifier(unwritten(method->hasFlag(MethodC::kConstexpr), "constexpr") &&
+                       unwritten(true, "consteval"),
+                   "constexpr");
     const bool trailing = method->hasFlag(MethodC::kTrailingReturn);
     std::vector<Token> before;
     std::vector<Token> after;
@@ -487,7 +542,8 @@ void FormaterCpp::formatWrittenMethod(MethodC* method)
         m_writer.newLine();
     formatWrittenSignature(method);
     if (!body) {
-        m_writer.append(";");
+        if (!method->headEndsBranch())
+            m_writer.append(";");
         m_writer.newLine();
         return;
     }
@@ -538,6 +594,14 @@ void FormaterCpp::formatExpressionNow(ExpressionC* expression, bool parenthesize
     }
     if (auto* lined = asKindOf<ExpressionLinesC>(expression))
         return formatExpressionLines(lined, parenthesize, inlineLists);
+    if (auto* size = asKindOf<SizeofExpressionC>(expression); size && m_readFromText) {
+        // "sizeof(**p)": the operand as written, with no parentheses of the printer's own.
+        m_writer.write(size->isBare() ? "sizeof " : "sizeof(");
+        thenExpression(size->getExpression(), false);
+        if (!size->isBare())
+            then([this] { m_writer.append(")"); });
+        return;
+    }
     // Tokens the parser kept unread print as written, parentheses and all.
     if (const auto* unknown = asKindOf<UnknownExpressionC>(expression);
         unknown && m_readFromText && unknown->getTokens().isGroup()) {
@@ -581,8 +645,15 @@ void FormaterCpp::thenLines(const ObjectGroup* lines)
             if (!m_writer.getLine().empty())
                 m_writer.newLine();
         });
-        thenObject(line.get());
+        thenLineAmongValues(line.get());
     }
+}
+
+void FormaterCpp::thenLineAmongValues(Object* line)
+{
+    then([this] { ++m_linesAmongValues; });
+    thenObject(line);
+    then([this] { --m_linesAmongValues; });
 }
 
 bool FormaterCpp::holdsLines(const ExpressionC* expression)
@@ -636,16 +707,20 @@ void FormaterCpp::formatWrittenListWithLines(InitStructC* list)
             last = i;
     m_writer.append("{");
     for (std::size_t i = 0; i < items.size(); ++i) {
+        // Read from text, each comma where it was written: a branch's last value may have none.
+        const bool written = list->knowsCommas() && list->isCommaAfter(static_cast<int>(i));
         if (auto* line = asKindOf<PreprocessorC>(items[i].get())) {
             then([this] {
                 if (!m_writer.getLine().empty())
                     m_writer.newLine();
             });
-            thenObject(line);
+            thenLineAmongValues(line);
+            if (written)
+                then([this] { m_writer.append(", "); });
             continue;
         }
         thenExpression(asKindOf<ExpressionC>(items[i].get()), false, true);
-        const bool comma = i != last || list->hasLastComma();
+        const bool comma = list->knowsCommas() ? written : i != last || list->hasLastComma();
         then([this, comma] {
             if (comma)
                 m_writer.append(", ");
@@ -706,7 +781,7 @@ void FormaterCpp::formatWrittenEnum(const EnumC* enumeration)
     for (int i = 0; i < count; ++i) {
         const Token name = enumeration->getValueName(i);
         if (enumeration->isLine(i)) {
-            thenObject(enumeration->getValue(i));
+            thenLineAmongValues(enumeration->getValue(i));
             if (enumeration->isCommaAfterLine(i))
                 then([this] { m_writer.write(","); });
             continue;
@@ -726,15 +801,15 @@ void FormaterCpp::formatWrittenEnum(const EnumC* enumeration)
             m_writer.newLine();
         });
     }
-    then([this, enumeration, d, joined] {
+    const bool furtherNames = enumeration->isTypedef() && furtherTypedefName(getNextSibling());
+    then([this, enumeration, d, joined, furtherNames] {
         m_writer.outdent();
         m_writer.write("}");
         if (openDeclarators(joined))
             return;
         if (enumeration->isTypedef())
             m_writer.writeSpaced(writtenText(d, enumeration->getNameToken()));
-        m_writer.append(";");
-        m_writer.newLine();
+        endDeclaration(furtherNames);
     });
 }
 
@@ -755,21 +830,9 @@ void FormaterCpp::writeDirectiveLine(const String& head, const String& rest)
 
 void FormaterCpp::formatWrittenDefine(const DefinePre* define)
 {
-    // A macro is one line, however long. A block comment opened on its line keeps its opening
-    // row there: the rows after it print as they were, and need their "/*".
+    // A macro is one line, however long.
     const TokenDictionary* d = define->getDictionary();
-    String rest = writtenText(d, define->getBody());
-    std::vector<Token> open{define->getBody()};
-    while (!open.empty() && d) {
-        const Token token = open.back();
-        open.pop_back();
-        if (token.isGroup())
-            for (const Token inner : d->getGroupTokens(token))
-                open.push_back(inner);
-        else if (token.getType() == Token::kCommentFirst)
-            rest += " " + d->toString(token);
-    }
-    writeDirectiveLine(define->toString(), rest);
+    writeDirectiveLine(define->toString(), directiveWords(d, define->getBody(), m_linesAmongValues == 0));
 }
 
 void FormaterCpp::formatWrittenDirective(const PreprocessorC* directive)
@@ -777,7 +840,7 @@ void FormaterCpp::formatWrittenDirective(const PreprocessorC* directive)
     const TokenDictionary* d = directive->getDictionary();
     const auto* line = asKindOf<UnknownPre>(directive);
     writeDirectiveLine(writtenText(d, directive->getPreKeyword()),
-                       line ? writtenText(d, line->getTokens()) : String());
+                       line ? directiveWords(d, line->getTokens(), m_linesAmongValues == 0) : String());
 }
 
 void FormaterCpp::formatWrittenTypedef(const TypedefStatementC* statement)
@@ -798,24 +861,30 @@ void FormaterCpp::formatWrittenTypedef(const TypedefStatementC* statement)
         m_writer.newLine();
         return;
     }
-    m_writer.writeSpaced(getKeywordText(kKwTypedef));
-    formatType(statement->getDataType());
+    const bool further = std::exchange(m_declarationOpen, false) && statement->isDeclaredWithPrevious();
+    if (further) {
+        // "*PA" after "typedef struct { ... } A, ": the words before it are the first's.
+        writeDeclaratorStars(statement->getDataType());
+    } else {
+        m_writer.writeSpaced(getKeywordText(kKwTypedef));
+        formatType(statement->getDataType());
+    }
+    // "(&name)", "(WINAPI *name)": the declarator as written; else the name alone, as in a
+    // function type's "typedef void F(int);".
+    const String declarator =
+        statement->getDeclaratorToken().isEmpty() ? name : writtenText(d, statement->getDeclaratorToken());
     if (statement->getParamsToken().isEmpty()) {
-        m_writer.writeSpaced(name);
+        m_writer.writeSpaced(declarator);
         const String after = writtenText(d, statement->getLengthsToken());
         if (after.view().starts_with('['))
             m_writer.append(after);
         else
             m_writer.writeSpaced(after); // "__attribute__ ((mode (SI)))"
     } else {
-        // A function type: "(*name)" and its parameter list.
-        m_writer.writeSpaced(statement->getDeclaratorToken().isEmpty()
-                                 ? "(*" + name + ")"
-                                 : writtenText(d, statement->getDeclaratorToken()));
+        m_writer.writeSpaced(declarator);
         m_writer.append(writtenText(d, statement->getParamsToken()));
     }
-    m_writer.append(";");
-    m_writer.newLine();
+    endDeclaration(furtherTypedefName(getNextSibling()));
 }
 
 } // namespace olv::codemodel

@@ -154,8 +154,10 @@ String writtenTokens(const TokenDictionary* d, Token token, int depth = 0)
         const bool word =
             !text.empty() && (std::isalnum(static_cast<unsigned char>(text.front())) || text.front() == '_' ||
                               text.front() == '"' || text.front() == '\'');
-        if (!out.empty() && word &&
-            (std::isalnum(static_cast<unsigned char>(out.back())) || out.back() == '_' || out.back() == '"'))
+        if (!out.empty() &&
+            ((word && (std::isalnum(static_cast<unsigned char>(out.back())) || out.back() == '_' ||
+                       out.back() == '"')) ||
+             (!text.empty() && TokenDictionary::joinsAsOneOperator(out.back(), text.front()))))
             out += ' ';
         out += text;
     }
@@ -716,7 +718,10 @@ void FormaterJava::formatNew(NewExpressionC* e, bool)
         return;
     }
     if (auto* anonymous = asKindOf<NewClassExpressionC>(e)) {
-        if (CallExpressionC* constructor = anonymous->getConstructor()) {
+        if (CallExpressionC* constructor = anonymous->getConstructor();
+            constructor && anonymous->isWithoutArguments()) {
+            m_writer.writeSpaced(constructor->tokenToString(constructor->getNameToken())); // "new T;"
+        } else if (constructor) {
             m_writer.ensureSpace();
             formatCall(constructor);
         } else {
@@ -1071,6 +1076,8 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
         const bool arrowBlock = label && label->getForm() == SwitchCaseC::kArrowBlock;
         if (body.empty() && label && !arrowBlock && label->getForm() != SwitchCaseC::kColonBlock) {
             m_writer.newLine(); // a label that the next one shares its statements with
+        } else if (body.empty() && conditional->getBraces() == ConditionalC::kBracesLeftOut) {
+            m_writer.newLine(); // its statement stands after the branch it ended in
         } else if (body.empty()) {
             m_writer.writeLine("{}");
         } else {
@@ -1107,9 +1114,12 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
             // holds the scope of its variables; an arrow label's one statement takes none.
             // A body read from source keeps the braces it was written with: a printer that adds or
             // drops them changes the code, not its layout.
+            // An "if" and its "else" branches are one statement ("for (...) if (a) x; else y;").
             const auto statementCount =
-                std::count_if(statements.begin(), statements.end(),
-                              [](const Ref<Object>& o) { return !asKindOf<ObjectComment>(o.get()); });
+                std::count_if(statements.begin(), statements.end(), [](const Ref<Object>& o) {
+                    return !asKindOf<ObjectComment>(o.get()) && !asKindOf<ElseConditionalC>(o.get()) &&
+                           !asKindOf<ElseIfConditionalC>(o.get());
+                });
             // A C or C++ case label's statements stand in braces where the source wrote them, and
             // only there; Java's labels keep their forms.
             const std::uint8_t written =

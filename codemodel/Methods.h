@@ -81,6 +81,11 @@ public:
     // one token or a group, as written.
     Token getTrailing() const { return m_trailing; }
     void addTrailing(Token word);
+    // C and C++: the head ends a conditional branch without ";" or body ("#ifdef W\n int wf(a)\n
+    // #else\n int f(a)\n#endif\n{"): the body after the branches is every head's. Not stored
+    // with the model.
+    bool headEndsBranch() const { return m_headEndsBranch; }
+    void setHeadEndsBranch(bool on) { m_headEndsBranch = on; }
 
     std::uint32_t getFlags() const { return m_flags; }
     void setFlags(std::uint32_t flags) { m_flags = flags; }
@@ -167,6 +172,7 @@ private:
     Token m_trailing;
     // A new method is only declared.
     std::uint32_t m_flags = kDeclarationOnly;
+    bool m_headEndsBranch = false;
 };
 
 // A method declared as an operator by its class name alone; it behaves as a MethodC.

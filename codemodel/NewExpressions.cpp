@@ -76,6 +76,7 @@ void NewClassExpressionC::declareFields(ObjectFields& fields)
 {
     fields.addObject("m_constructor", "CallExpressionC", &NewClassExpressionC::m_constructor);
     fields.addObject("m_body", "BlockC", &NewClassExpressionC::m_body);
+    fields.addBoolean("m_withoutArguments", &NewClassExpressionC::m_withoutArguments);
 }
 
 NewArrayExpressionC::~NewArrayExpressionC()

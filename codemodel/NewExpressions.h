@@ -49,6 +49,9 @@ public:
     BlockC* getBody() const { return m_body.get(); }
     // Holds the body without making this expression its parent.
     void setBody(BlockC* body) { m_body = body; }
+    // C++'s "new T;": the type written without an argument list, which "new T()" is not.
+    bool isWithoutArguments() const { return m_withoutArguments; }
+    void setWithoutArguments(bool on) { m_withoutArguments = on; }
 
     // "new" alone without a constructor call.
     void writeParts(TextParts& parts) const override;
@@ -62,6 +65,7 @@ public:
 private:
     Ref<CallExpressionC> m_constructor;
     Ref<BlockC> m_body;
+    bool m_withoutArguments = false;
 };
 
 // An array: its element type, then one size per dimension, or an initialiser list in their

@@ -3,6 +3,8 @@
 #include "parsing/CodeKeywordTables.h"
 #include "platform/runtime/AsciiChar.h"
 
+#include <algorithm>
+#include <cctype>
 #include <string>
 
 namespace olv::codemodel {
@@ -21,6 +23,17 @@ bool isPunctuatorChar(char c)
     return std::string_view("+-*/%<>=!&|^~?:.#").find(c) != std::string_view::npos;
 }
 
+// Whether the text ends in a string or character literal's prefix word: "L", "u8", "R" and the like.
+bool isLiteralPrefix(const std::string& text)
+{
+    std::size_t start = text.size();
+    while (start > 0 && isWordByte(text[start - 1]))
+        --start;
+    static constexpr std::string_view kPrefixes[] = {"L", "u", "U", "u8", "R", "LR", "uR", "UR", "u8R"};
+    const std::string_view word = std::string_view(text).substr(start);
+    return std::find(std::begin(kPrefixes), std::end(kPrefixes), word) != std::end(kPrefixes);
+}
+
 // Whether writing `next` right after `text` would change how either is read.
 bool needsBlank(const std::string& text, std::string_view next)
 {
@@ -28,12 +41,22 @@ bool needsBlank(const std::string& text, std::string_view next)
         return false;
     const char last = text.back();
     const char first = next.front();
+    if ((first == '"' || first == '\'') && isLiteralPrefix(text))
+        return false; // L"x", u8'c': the prefix read apart from its literal, written together
     if (isWordByte(last) && (isWordByte(first) || first == '"' || first == '\''))
-        return true; // "int x", and L"x" or u8'c' must not grow a prefix
+        return true; // "int x", and "x" or 'c' must not grow a prefix
     if ((last == '"' || last == '\'') && isWordByte(first))
         return true; // a user-defined literal's suffix would join
     if (last == '"' && first == '"')
         return true; // "a" "b": strings the compiler joins, apart as written
+    if (next.starts_with("...")) {
+        // "0 ... 3": a number would take the dots after it ("0...3" reads as one number).
+        std::size_t start = text.size();
+        while (start > 0 && isWordByte(text[start - 1]))
+            --start;
+        if (start < text.size() && std::isdigit(static_cast<unsigned char>(text[start])))
+            return true;
+    }
     return isPunctuatorChar(last) && isPunctuatorChar(first);
 }
 
@@ -119,6 +142,22 @@ bool closesInBranches(const TokenDictionary* dictionary, std::span<const Token> 
             otherOpen = 0;
     }
     return false;
+}
+
+std::vector<Token> groupWords(const TokenDictionary* dictionary, Token token)
+{
+    if (dictionary && token.isGroup() && dictionary->getGroupType(token) == 0) {
+        const std::span<const Token> words = dictionary->getGroupTokens(token);
+        return {words.begin(), words.end()};
+    }
+    return token.isEmpty() ? std::vector<Token>() : std::vector<Token>{token};
+}
+
+bool holdsWord(const TokenDictionary* dictionary, Token words, std::string_view word)
+{
+    const std::vector<Token> all = groupWords(dictionary, words);
+    return dictionary &&
+           std::any_of(all.begin(), all.end(), [&](Token t) { return dictionary->getText(t) == word; });
 }
 
 String writtenText(const TokenDictionary* dictionary, Token token)

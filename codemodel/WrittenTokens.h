@@ -6,11 +6,18 @@
 #include "platform/runtime/TokenDictionary.h"
 
 #include <span>
+#include <string_view>
+#include <vector>
 
 namespace olv::codemodel {
 
 String writtenText(const TokenDictionary* dictionary, Token token);
 String writtenText(const TokenDictionary* dictionary, std::span<const Token> tokens);
+
+// The words of a token that is one word or an untyped group of them (kind 0).
+std::vector<Token> groupWords(const TokenDictionary* dictionary, Token token);
+// Whether one of those words reads `word`.
+bool holdsWord(const TokenDictionary* dictionary, Token words, std::string_view word);
 
 // Whether the tokens of a parentheses group hold its ")": written in the branches of an "#if"
 // opened inside the group ("f(int a,\n#if X\n long b)\n#else\n int b)\n#endif"), where each

@@ -214,9 +214,8 @@ void ParserClassC::applyModifiers(ClassC& c, Token prefix)
             continue;
         // Java's sealed and non-sealed (the modifier group keeps its "non" alone) stand among
         // the modifiers, before the class keyword.
-        if (getLanguage() == SourceLanguage::Java &&
-            (isWordToken(word, d, "sealed") || isWordToken(word, d, "non")))
-            sealing.push_back(isWordToken(word, d, "non") ? d.getNameToken("non-sealed") : word);
+        if (getLanguage() == SourceLanguage::Java && (isWord(word, d, "sealed") || isWord(word, d, "non")))
+            sealing.push_back(isWord(word, d, "non") ? d.getNameToken("non-sealed") : word);
         else
             other.push_back(word);
     }
@@ -253,13 +252,13 @@ bool ParserClassC::parseClassHead(ClassC& c)
         Token candidate = token;
         std::vector<Token> qualifiers;
         for (token = nextHeadToken(c); !token.isEmpty(); token = nextHeadToken(c)) {
-            if (isCLike() && isWordToken(token, d, "final")) {
+            if (isCLike() && isWord(token, d, "final")) {
                 c.setClassFlag(ClassC::kFinal, true); // class A final : B
                 continue;
             }
             if (isBracketsToken(token, d) && !isCSharp())
                 continue;
-            if (isWordToken(token, d, "permits") || isWordToken(token, d, "where"))
+            if (isWord(token, d, "permits") || isWord(token, d, "where"))
                 break;
             if (isNameToken(token, d) || groupKindOf(token, d) == kGroupDottedName) {
                 qualifiers.push_back(candidate);
@@ -274,9 +273,15 @@ bool ParserClassC::parseClassHead(ClassC& c)
                     candidate = after;
                     continue;
                 }
+                const Token joined[] = {candidate, token};
+                if (isCLike() && (after.isOperator(kOpOpenBrace) || after.isOperator(kOpColon))) {
+                    // "struct BOOST_PP_CAT(apply_wrap, i_) {": a macro's call names the class.
+                    candidate = d.addTokenGroup(joined, 0);
+                    token = after;
+                    break;
+                }
                 if (!after.isEmpty())
                     ungetTokens(1);
-                const Token joined[] = {candidate, token};
                 c.setNameToken(d.addTokenGroup(joined, 0));
                 if (!qualifiers.empty())
                     c.setQualifiers(qualifiers.size() == 1 ? qualifiers.front()
@@ -316,8 +321,7 @@ bool ParserClassC::parseClassHead(ClassC& c)
         parseBaseList(c);
         return true;
     }
-    if (token.isKeyword(kKwImplements) || isWordToken(token, d, "permits") ||
-        isWordToken(token, d, "where")) {
+    if (token.isKeyword(kKwImplements) || isWord(token, d, "permits") || isWord(token, d, "where")) {
         ungetTokens(1);
         parseBaseList(c);
         return true;
@@ -363,9 +367,9 @@ void ParserClassC::parseBaseList(ClassC& c)
                 dropNames = permits = false;
             continue;
         }
-        if (isWordToken(token, d, "permits") || isWordToken(token, d, "where")) {
+        if (isWord(token, d, "permits") || isWord(token, d, "where")) {
             dropNames = true;
-            permits = getLanguage() == SourceLanguage::Java && isWordToken(token, d, "permits");
+            permits = getLanguage() == SourceLanguage::Java && isWord(token, d, "permits");
             continue;
         }
         if (token.isKeyword(kKwExtends) ||

@@ -190,7 +190,12 @@ Ref<ConditionalC> ParserConditionalC::parseHead()
 void ParserConditionalC::parseCondition(ConditionalC& block)
 {
     ParserExpressionC reader(this);
-    const Token open = reader.nextToken();
+    Token open = reader.nextToken();
+    if (isCLike() && open.isIdentifier() && getDictionary()->getText(open) == "constexpr" &&
+        (asKindOf<IfConditionalC>(&block) || asKindOf<ElseIfConditionalC>(&block))) {
+        block.setConstexpr(true); // "if constexpr (...)"
+        open = reader.nextToken();
+    }
     Ref<ExpressionC> condition;
     if (open.isOperator(kOpOpenParen)) {
         if (Ref<ExpressionC> declared = parseDeclarationCondition(reader)) {

@@ -190,6 +190,8 @@ bool ParserDataTypeC::parseTypeC(bool allowArrays)
             } else if (token.isKeyword(kKwConst)) {
                 m_const = true;
                 m_leadingWords.push_back(token);
+            } else if (token.isKeyword(kKwVolatile) && m_keepLeadingWords) {
+                m_leadingWords.push_back(token); // "volatile int *p"
             } else {
                 ungetTokens(1);
                 return false;
@@ -217,6 +219,9 @@ bool ParserDataTypeC::parseTypeC(bool allowArrays)
             // "char const *p" means "const char *p" and keeps its word where it was written.
             m_const = true;
             words.push_back(token);
+        } else if (token.isKeyword(kKwVolatile) && isCLike()) {
+            words.push_back(token); // "int volatile *p" likewise
+
         } else if (isStorageWord(token, *d) && isCLike()) {
             words.push_back(token); // "auto constexpr n = 2;" likewise
         } else if (token.isOperator(kOpMultiply)) {

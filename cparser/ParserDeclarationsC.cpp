@@ -224,7 +224,7 @@ Token ParserMainC::readTypeParameters(Token open)
 bool ParserMainC::isRecordStart(Token word)
 {
     const TokenDictionary& d = *getDictionary();
-    if (getLanguage() != SourceLanguage::Java || !isWordToken(word, d, "record"))
+    if (getLanguage() != SourceLanguage::Java || !isWord(word, d, "record"))
         return false;
     const Token name = nextToken();
     if (name.isEmpty())
@@ -274,10 +274,10 @@ Token ParserMainC::readDeclarationPrefix(Token first)
             group.push_back(readTypeParameters(token));
             continue;
         }
-        if (java && token.isOperator(kOpMinus) && isWordToken(group.back(), d, "non")) {
+        if (java && token.isOperator(kOpMinus) && isWord(group.back(), d, "non")) {
             // non-sealed: one modifier.
             const Token sealed = nextToken();
-            if (isWordToken(sealed, d, "sealed"))
+            if (isWord(sealed, d, "sealed"))
                 continue;
             ungetTokens(sealed.isEmpty() ? 1 : 2);
             break;
@@ -385,18 +385,17 @@ bool ParserMainC::isElaboratedTypeUse()
     Token v = next();
     Token looked = v;
     if (isNameToken(v, d)) {
-        if (isWordToken(v, d, "permits") || isWordToken(v, d, "final"))
+        if (isWord(v, d, "permits") || isWord(v, d, "final"))
             return answer(false);
         Token w = next();
         // class LLVM_GSL_POINTER LLVM_NODISCARD ArrayRef {: macros before the name.
         constexpr int kMaxWords = 8;
-        for (int words = 0;
-             isCLike() && words < kMaxWords && w.isIdentifier() && !isWordToken(w, d, "final") &&
-             (peekToken().isOperator(kOpOpenBrace) || peekToken().isOperator(kOpColon) ||
-              isWordToken(peekToken(), d, "final") || peekToken().isIdentifier());
+        for (int words = 0; isCLike() && words < kMaxWords && w.isIdentifier() && !isWord(w, d, "final") &&
+                            (peekToken().isOperator(kOpOpenBrace) || peekToken().isOperator(kOpColon) ||
+                             isWord(peekToken(), d, "final") || peekToken().isIdentifier());
              ++words)
             w = next();
-        if (isWordToken(w, d, "final")) // class EXPORT Name final : Base
+        if (isWord(w, d, "final")) // class EXPORT Name final : Base
             return answer(false);
         if (isParenthesesToken(w, d) || w.isOperator(kOpAssign) || w.isOperator(kOpComma))
             return answer(true);
@@ -436,8 +435,24 @@ bool ParserMainC::isStandaloneMacroWord(Token word)
                !isAssignmentOperator(next);
     // "QT_BEGIN_NAMESPACE\nclass QString;": elsewhere only before a declaration's keyword. Before
     // "inline" it is an attribute of the function that follows ("LLVM_READONLY\ninline T f()").
-    return isTypeDeclarationKeyword(next) || next.isKeyword(kKwTemplate) || next.isKeyword(kKwTypedef) ||
-           next.isKeyword(kKwNamespace) || next.isKeyword(kKwExtern) || next.isKeyword(kKwStatic);
+    return isTypeDeclarationKeyword(next) || next.isKeyword(kKwTemplate) || isTemplateHeadGroup(next, d) ||
+           next.isKeyword(kKwTypedef) || next.isKeyword(kKwNamespace) || next.isKeyword(kKwExtern) ||
+           next.isKeyword(kKwStatic);
+}
+
+bool ParserMainC::isStatementMacroWord(Token word)
+{
+    // "BOOST_MATH_STD_USING // ADL\n static const char* f = ...;": in a function's body, a
+    // macro's word alone on its line before a declaration's specifier or another such word.
+    const TokenDictionary& d = *getDictionary();
+    if (!isCLike() || !isMacroLikeWord(word, d) || !isNextTokenOnNewLine())
+        return false;
+    const ObjectBlock* scope = declarationScope();
+    if (!scope || asKindOf<ClassC>(scope) || isFileLike(scope))
+        return false;
+    const Token next = peekToken();
+    return next.isKeyword(kKwStatic) || next.isKeyword(kKwConst) || next.isKeyword(kKwTypedef) ||
+           (isMacroLikeWord(next, d) && !isParenthesesToken(next, d));
 }
 
 Ref<Object> ParserMainC::declarationOrExpression(Token first)
@@ -449,6 +464,14 @@ Ref<Object> ParserMainC::declarationOrExpression(Token first)
         !d.getGroupTokens(first).empty() && d.getGroupTokens(first).back().isOperator(kOpDot)) {
         resetToMark();
         return expressionStatement();
+    }
+    if (isStatementMacroWord(first)) {
+        auto macro = make<MacroC>();
+        macro->setDictionary(&d);
+        macro->setNameToken(first);
+        macro->setWordAlone(true);
+        macro->setEndsItsLine(true);
+        return macro;
     }
     const Token t = readDeclarationPrefix(first);
     if (!hasMoreTokens()) {
@@ -696,6 +719,16 @@ Ref<Object> ParserMainC::parseNameAndParentheses(Token name, Token parentheses)
         return parseVariable(d.addTokenGroup(parts, 0), declared, after);
     };
     if (!isNameToken(name, d) || (!classBody && !fileLike)) {
+        if (isCLike() && groupKindOf(u, d) == kGroupCompoundName && !d.getGroupTokens(u).empty() &&
+            d.getGroupTokens(u).front().isOperator(kOpScope)) {
+            resetToMark(); // "TRAITS(char_type)::copy(s, n);": a member of what the call names
+            return expressionStatement();
+        }
+        if (u.isOperator(kOpCloseBrace) && plain && isCLike()) {
+            // "ENTRY(a, b)\n}": a macro's call ends the block without ";".
+            ungetTokens(1);
+            return macroCall(name, parentheses, endsLine);
+        }
         if (u.isOperator(kOpOpenBrace)) {
             if (plain) {
                 ungetTokens(1);
@@ -755,6 +788,19 @@ Ref<Object> ParserMainC::parseNameAndParentheses(Token name, Token parentheses)
             }
         } else if (isNameToken(u, d)) {
             const Token v = nextToken();
+            // "any() BOOST_NOEXCEPT : content(0) {}", "X(X &&) BOOST_NOEXCEPT_IF(c);": an attribute
+            // macro after a constructor's parameters, or before its initialisers.
+            const auto* owner = asKindOf<ClassC>(container);
+            const std::span<const Token> parts =
+                name.isGroup() ? d.getGroupTokens(name) : std::span<const Token>();
+            const Token own = parts.size() == 2 && parts[0].isOperator(kOpComplement) ? parts[1] : name;
+            const bool constructor =
+                owner && own.isIdentifier() && d.getText(own) == d.getText(owner->getNameToken());
+            if (isCLike() && u.isIdentifier() && isMacroLikeWord(u, d) &&
+                (constructor || (plain && v.isOperator(kOpColon)))) { // "~any() BOOST_NOEXCEPT {" too
+                ungetTokens(v.isEmpty() ? 1 : 2);
+                return parseMethod(Token(), name, parentheses);
+            }
             if (u.isIdentifier() && (v.isOperator(kOpSemicolon) || isAssignmentOperator(v)))
                 return typedVariable(u, v);
             // "PROFILE(char)\nPROFILE(short)\n": macro calls a line each, no prototype.
@@ -790,8 +836,7 @@ Ref<Object> ParserMainC::parseNameAndToken(Token name, Token next)
         return newNamedBlock(name);
     }
     if (next.isOperator(kOpColon) && isCLike() && asKindOf<ClassC>(getCurrentContainer()) &&
-        (isWordToken(name, *getDictionary(), "Q_SIGNALS") ||
-         isWordToken(name, *getDictionary(), "signals"))) {
+        (isWord(name, *getDictionary(), "Q_SIGNALS") || isWord(name, *getDictionary(), "signals"))) {
         // Qt's signal section: the macro stands for "public".
         auto scope = make<ScopeStatementC>();
         scope->setDictionary(getDictionary());
@@ -809,6 +854,18 @@ Ref<Object> ParserMainC::parseNameAndToken(Token name, Token next)
         }
         return label;
     }
+    if (isCLike() && name.isIdentifier() && (next.isOperator(kOpCloseBrace) || next.isEmpty()) &&
+        !isFileLike(getCurrentContainer()) && !asKindOf<ClassC>(getCurrentContainer())) {
+        // "BOOST_CATCH_END\n}": a macro's word alone ends the block, with no ";" of its own.
+        if (!next.isEmpty())
+            ungetTokens(1);
+        auto macro = make<MacroC>();
+        macro->setDictionary(getDictionary());
+        macro->setNameToken(name);
+        macro->setWordAlone(true);
+        macro->setEndsItsLine(true);
+        return macro;
+    }
     if (isCLike() && (next.isKeyword(kKwTypedef) || next.isKeyword(kKwNamespace) ||
                       next.isKeyword(kKwTemplate) || isAccessKeyword(next))) {
         // "__BEGIN_DECLS\ntypedef void *iconv_t;", "Q_OBJECT\npublic:": a macro's word alone,
@@ -825,10 +882,13 @@ Ref<Object> ParserMainC::macroCall(Token name, Token arguments, bool endsLine)
 {
     ParserExpressionC reader(this);
     Ref<StatementC> statement = reader.parseMacroCall(name, arguments);
-    // "PROFILE(char)" at the end of its line, no ";" after it: a ";" printed would be new.
-    if (auto* macro = asKindOf<MacroC>(statement.get()); macro && isCLike() && endsLine &&
-                                                         !peekToken().isOperator(kOpSemicolon) &&
-                                                         !peekToken().isOperator(kOpOpenBrace))
+    // "PROFILE(char)" at the end of its line, no ";" after it, a loop's macro before the block
+    // it heads ("list_for_each(p, &head) {") or the last statement of a block: a ";" printed
+    // would be new.
+    const Token after = peekToken();
+    if (auto* macro = asKindOf<MacroC>(statement.get());
+        macro && isCLike() && !after.isOperator(kOpSemicolon) &&
+        (endsLine || after.isOperator(kOpOpenBrace) || after.isOperator(kOpCloseBrace) || after.isEmpty()))
         macro->setEndsItsLine(true);
     takeOperator(*this, kOpSemicolon);
     return statement;
@@ -972,9 +1032,10 @@ void ParserMainC::readClassTail(ClassC& c, Token prefix)
         if (v.isOperator(kOpSemicolon))
             return;
         if (v.isOperator(kOpComma)) {
-            // typedef struct { } A, *PA;: "typedef A *PA;" is read next.
+            // typedef struct { } A, *PA;: "typedef A *PA;" is read next, as a further declarator.
             pushBackToken(u);
             pushBackToken(Token(kKwTypedef, Token::kKeyword));
+            m_declaratorFollows = true;
             return;
         }
         if (v.isIdentifier()) {
@@ -1032,8 +1093,13 @@ void ParserMainC::readPointerDeclaratorsAfterBody(ClassC& c, Token prefix)
     if (c.getNameToken().isEmpty())
         c.setNameToken(d.getToken(std::string(d.getText(word)) + "_Struct"));
     pushBackToken(c.getNameToken());
-    if (prefix.isKeyword(kKwTypedef))
+    if (prefix.isKeyword(kKwTypedef)) {
         pushBackToken(Token(kKwTypedef, Token::kKeyword)); // typedef struct { } *PX;
+        return;
+    }
+    // "static struct S { } *p;": p is declared with the struct, with its storage words.
+    pushBackStorageWords(prefix);
+    m_declaratorFollows = true;
 }
 
 Ref<Object> ParserMainC::parseEnum(bool isTypedef, Token prefix)
@@ -1148,8 +1214,14 @@ Ref<Object> ParserMainC::parseEnum(bool isTypedef, Token prefix)
     if (isTypedef) {
         values->setNameToken(u);
         const Token after = nextToken();
-        if (!after.isOperator(kOpSemicolon) && !after.isEmpty())
+        if (after.isOperator(kOpComma)) {
+            // typedef enum { } E, *PE;: "typedef E *PE;" is read next, as a further declarator.
+            pushBackToken(u);
+            pushBackToken(Token(kKwTypedef, Token::kKeyword));
+            m_declaratorFollows = true;
+        } else if (!after.isOperator(kOpSemicolon) && !after.isEmpty()) {
             ungetTokens(2);
+        }
         return values;
     }
     if (values->getNameToken().isEmpty())

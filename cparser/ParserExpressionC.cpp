@@ -13,6 +13,7 @@
 #include "platform/runtime/SourceTypes.h"
 
 #include <algorithm>
+#include <cctype>
 #include <climits>
 #include <utility>
 
@@ -384,9 +385,8 @@ Ref<ExpressionC> ParserExpressionC::parseLevel(const Object* context, int limit)
         Ref<ExpressionC> right;
         {
             const Nesting nesting(*this);
-            // C++'s "s.storage = {p, n};": a brace list assigned.
-            const Token brace =
-                token.isOperator(kOpAssign) && isCLike() && !isPlainC(getDictionary()) ? next() : Token();
+            // C++'s "s.storage = {p, n};": a brace list assigned; C's ".box = {0, 0}" in a list.
+            const Token brace = token.isOperator(kOpAssign) && isCLike() ? next() : Token();
             if (brace.isOperator(kOpOpenBrace)) {
                 right = parseInitStruct();
             } else {
@@ -476,6 +476,9 @@ Ref<ExpressionC> ParserExpressionC::parseOperand(const Object* context)
     if (token.isOperator(kOpOpenBrace) && isCLike() && !isPlainC(d) &&
         (m_terminator.isOperator(kOpComma) || m_terminator.isOperator(kOpCloseParen)))
         return parseInitStruct();
+    if (token.isOperator(kOpOpenBracket) && isCLike())
+        if (Ref<ExpressionC> designator = tryDesignator(token))
+            return designator;
     if (isStop(token) || isDirective(token)) {
         back(token);
         return nullptr;
@@ -558,6 +561,23 @@ Ref<ExpressionC> ParserExpressionC::parsePrefix(Token op)
     return pre;
 }
 
+namespace {
+
+// The parts of a name that a type's reading grouped with its indexes or dimensions ("data[i]",
+// "int[1]"); none for any other token.
+std::span<const Token> indexedNameParts(Token token, const TokenDictionary& d)
+{
+    if (groupKindOf(token, d) != kGroupCompoundName)
+        return {};
+    const std::span<const Token> inside = d.getGroupTokens(token);
+    if (inside.size() < 2 || !(inside.front().isIdentifier() || isPrimitiveTypeKeyword(inside.front())) ||
+        !std::all_of(inside.begin() + 1, inside.end(), [&d](Token t) { return isBracketsToken(t, d); }))
+        return {};
+    return inside;
+}
+
+} // namespace
+
 Ref<ExpressionC> ParserExpressionC::parsePrimary(Token token, const Object* context)
 {
     TokenDictionary* d = getDictionary();
@@ -569,6 +589,10 @@ Ref<ExpressionC> ParserExpressionC::parsePrimary(Token token, const Object* cont
         return parseSizeof(context);
     if (isNumberToken(token, *d))
         return constantOrName(readNumber(token), context);
+    // "ProcVector[op] (client)": the element of an array is called; its name and index read apart.
+    if (isCLike() && (peekToken().isOperator(kOpOpenParen) || isParenthesesToken(peekToken(), *d)) &&
+        !indexedNameParts(token, *d).empty())
+        token = splitIndexedName(token);
     const int kind = groupKindOf(token, *d);
     if (kind == kGroupParentheses)
         return parenthesized(parseGroup(token));
@@ -654,7 +678,11 @@ Ref<ExpressionC> ParserExpressionC::nameOperand(Token name, const Object* contex
         reference->setLeft(object.get());
         reference->setOperator(tokens[i]);
         resolvePendingTo(reference.get());
-        Ref<ExpressionC> member = constantOrName(tokens[i + 1], reference.get());
+        Ref<ExpressionC> member;
+        if (isCLike() && groupKindOf(tokens[i + 1], *d) == kGroupParentheses)
+            member = parenthesized(parseGroup(tokens[i + 1])); // "p->*(T::member(x))"
+        if (!member)
+            member = constantOrName(tokens[i + 1], reference.get());
         reference->setRight(member.get());
         resolvePendingTo(reference.get());
         object = reference;
@@ -662,7 +690,7 @@ Ref<ExpressionC> ParserExpressionC::nameOperand(Token name, const Object* contex
     return object;
 }
 
-bool ParserExpressionC::constructsTemplate(const ExpressionC* operand) const
+bool ParserExpressionC::makesCallable(const ExpressionC* operand) const
 {
     // "std::less<T>()" reads as "std" and the call of "less<T>".
     while (const auto* scoped = asKindOf<ReferenceExpressionC>(operand))
@@ -671,9 +699,9 @@ bool ParserExpressionC::constructsTemplate(const ExpressionC* operand) const
     if (const auto* typed = asKindOf<UnknownKeywordExpressionC>(operand);
         typed && asKindOf<InitStructC>(typed->getExpression()))
         return true;
-    const auto* call = asKindOf<CallExpressionC>(operand);
-    const TokenDictionary* d = getDictionary();
-    return call && d && d->toString(call->getNameToken()).view().ends_with('>');
+    // "get()(a, b)": any call's result may be called in turn, a function or an object; so
+    // may an element of an array of functions: "ProcVector[op](client)".
+    return asKindOf<CallExpressionC>(operand) != nullptr || asKindOf<ArrayElementC>(operand) != nullptr;
 }
 
 Ref<ExpressionC> ParserExpressionC::parsePostfix(Ref<ExpressionC> operand, const Object* context)
@@ -684,6 +712,26 @@ Ref<ExpressionC> ParserExpressionC::parsePostfix(Ref<ExpressionC> operand, const
         const Token token = peekToken();
         if (isStop(token))
             break;
+        // "TRAITS(char_type)::copy(s, n)": a macro's call names a class, a member of it follows
+        // (the grouping holds "::copy" as one name).
+        if (isCLike() && asKindOf<CallExpressionC>(operand.get()) &&
+            groupKindOf(token, *d) == kGroupCompoundName && !d->getGroupTokens(token).empty() &&
+            d->getGroupTokens(token).front().isOperator(kOpScope) && d->getGroupTokens(token).size() >= 2) {
+            Nesting::checkDepth(*this, chain);
+            next();
+            const std::span<const Token> parts = d->getGroupTokens(token);
+            const std::vector<Token> rest(parts.begin() + 1, parts.end());
+            pushBackToken(rest.size() == 1 ? rest.front() : d->addTokenGroup(rest, kGroupCompoundName));
+            auto reference = node<ReferenceExpressionC>();
+            reference->setLeft(operand.get());
+            reference->setOperator(parts.front());
+            resolvePendingTo(reference.get());
+            Ref<ExpressionC> member = parseMember(reference.get());
+            reference->setRight(member.get());
+            resolvePendingTo(reference.get());
+            operand = reference;
+            continue;
+        }
         if (isMemberAccessOperator(token)) {
             Nesting::checkDepth(*this, chain);
             next();
@@ -708,9 +756,9 @@ Ref<ExpressionC> ParserExpressionC::parsePostfix(Ref<ExpressionC> operand, const
             type->addIndex(node<ExpressionC>().get());
             resolvePendingTo(type.get());
             operand = type;
-        } else if (isCLike() && constructsTemplate(operand.get()) &&
+        } else if (isCLike() && makesCallable(operand.get()) &&
                    (token.isOperator(kOpOpenParen) || isParenthesesToken(token, *d))) {
-            // "std::less<T>()(a, b)": the object made is called in turn.
+            // "std::less<T>()(a, b)", "getCallPtr()(p)": what the call gives is called in turn.
             Nesting::checkDepth(*this, chain);
             next();
             operand = indirectCall(operand.get(), token);
@@ -744,6 +792,21 @@ Ref<ExpressionC> ParserExpressionC::parseMember(ReferenceExpressionC* reference)
         const Token parts[] = {member, next()};
         member = getDictionary()->addTokenGroup(parts, kGroupCompoundName);
     }
+    // "p->*(T::member(x))": a pointer to a member, given by an expression in parentheses.
+    const Token access = reference->getOperator();
+    if (isCLike() && member.isOperator(kOpOpenParen) &&
+        (access.isOperator(kOpArrowStar) || access.isOperator(kOpDotStar))) {
+        Ref<ExpressionC> inner;
+        {
+            const TerminatorScope scope(*this, Token::operatorToken(kOpCloseParen));
+            inner = parseCommaList();
+        }
+        if (inner)
+            return parenthesized(inner);
+    }
+    if (isCLike() && groupKindOf(member, *getDictionary()) == kGroupParentheses)
+        if (Ref<ExpressionC> inner = parseGroup(member))
+            return parenthesized(inner);
     if (isStop(member) || member.isOperator() || isPreprocessorKeyword(member)) {
         back(member);
         return nullptr;
@@ -888,10 +951,34 @@ Token ParserExpressionC::readNumber(Token first)
     std::vector<Token> parts{first};
     bool expectNumber = first.isOperator(kOpDot);
     bool dotSeen = expectNumber;
+    const bool hex =
+        first.isNumber() && (d->getText(first).starts_with("0x") || d->getText(first).starts_with("0X"));
     for (;;) {
         const Token token = next();
         // "0.f" and "1.e5": after a number's "." a suffix or an exponent may come at once.
         const bool afterPoint = expectNumber && parts.size() > 1 && parts.back().isOperator(kOpDot);
+        // "1.e-10", "0x1.8p+2": an exponent's sign after its letter, the digits after it.
+        const std::string_view lastText = d->getText(parts.back());
+        const bool exponentOpen =
+            parts.size() > 1 && !parts.back().isOperator() && !lastText.empty() &&
+            (hex ? (lastText.back() == 'p' || lastText.back() == 'P')
+                 : (lastText.back() == 'e' || lastText.back() == 'E') && !parts.back().isNumber());
+        if (exponentOpen && (token.isOperator(kOpPlus) || token.isOperator(kOpMinus)) &&
+            peekToken().isNumber()) {
+            parts.push_back(token);
+            parts.push_back(next());
+            expectNumber = false;
+            continue;
+        }
+        // "0x1.a37p+0": a hexadecimal fraction reads as a word after the point.
+        if (hex && afterPoint && token.isIdentifier() &&
+            std::all_of(d->getText(token).begin(), d->getText(token).end(), [](char c) {
+                return std::isxdigit(static_cast<unsigned char>(c)) || c == 'p' || c == 'P';
+            })) {
+            parts.push_back(token);
+            expectNumber = false;
+            continue;
+        }
         if (expectNumber && (token.isNumber() || !afterPoint)) {
             if (token.isNumber()) {
                 parts.push_back(token);
@@ -922,6 +1009,27 @@ Token ParserExpressionC::readNumber(Token first)
     return d->addTokenGroup(parts, kGroupNumber);
 }
 
+bool ParserExpressionC::lacksAnOperand(const ExpressionC* expression)
+{
+    // Operands looked at without recursion: an expression may nest deeper than any stack.
+    std::vector<const ExpressionC*> open{expression};
+    for (std::size_t seen = 0; !open.empty() && seen < 100000; ++seen) {
+        const ExpressionC* e = open.back();
+        open.pop_back();
+        if (const auto* binary = asKindOf<BinaryExpressionC>(e)) {
+            if (!binary->getLeft() || !binary->getRight())
+                return true;
+            open.push_back(binary->getLeft());
+            open.push_back(binary->getRight());
+        } else if (const auto* unary = asKindOf<OperatorExpressionC>(e)) {
+            if (!unary->getExpression())
+                return true;
+            open.push_back(unary->getExpression());
+        }
+    }
+    return false;
+}
+
 Ref<ExpressionC> ParserExpressionC::parseSizeof(const Object* context)
 {
     auto size = node<SizeofExpressionC>();
@@ -943,14 +1051,46 @@ Ref<ExpressionC> ParserExpressionC::parseSizeof(const Object* context)
         return written;
     }
     Ref<ExpressionC> operand;
+    // "sizeof(Mask **)": a type that reads as operators without their operands stays as its
+    // words.
+    const auto asWords = [this](std::vector<Token> words) {
+        auto written = node<UnknownExpressionC>();
+        TokenDictionary* d = getDictionary();
+        written->setToken(d, words.size() == 1 ? words.front() : d->addTokenGroup(words, 0));
+        return written;
+    };
     if (argument.isOperator(kOpOpenParen)) {
-        const TerminatorScope scope(*this, Token::operatorToken(kOpCloseParen));
-        operand = parseCommaList();
+        BufferedTokenParser* buffer = getTokenBuffer();
+        const int start = buffer ? buffer->getReadPosition() : 0;
+        {
+            const TerminatorScope scope(*this, Token::operatorToken(kOpCloseParen));
+            operand = parseCommaList();
+        }
+        if (isCLike() && buffer && lacksAnOperand(operand.get())) {
+            ungetTokens(buffer->getReadPosition() - start);
+            std::vector<Token> words;
+            for (int depth = 0; words.size() < 4096;) {
+                const Token token = next();
+                if (token.isEmpty() || (depth == 0 && token.isOperator(kOpCloseParen)))
+                    break;
+                depth += token.isOperator(kOpOpenParen) ? 1 : token.isOperator(kOpCloseParen) ? -1 : 0;
+                words.push_back(token);
+            }
+            if (!words.empty())
+                operand = asWords(std::move(words));
+        }
     } else if (argument.isGroup()) {
         operand = operandFromToken(argument, size.get());
+        if (isCLike() && lacksAnOperand(operand.get()) &&
+            groupKindOf(argument, *getDictionary()) == kGroupParentheses) {
+            const std::span<const Token> inner = getDictionary()->getGroupTokens(argument);
+            if (!inner.empty())
+                operand = asWords(std::vector<Token>(inner.begin(), inner.end()));
+        }
     } else {
         back(argument);
         operand = parseOperand(context);
+        size->setBare(true); // "sizeof *p"
     }
     size->setExpression(operand.get());
     resolvePendingTo(size.get());
@@ -1068,6 +1208,19 @@ Ref<ExpressionC> ParserExpressionC::parseCall(Token name, Token arguments, const
     return call;
 }
 
+bool ParserExpressionC::holdsOperandColons(std::span<const Token> tokens)
+{
+    // A ":" that no "?" before it takes, outside the groups: what no expression holds.
+    int questions = 0;
+    for (const Token t : tokens) {
+        if (t.isOperator(kOpQuestion))
+            ++questions;
+        else if (t.isOperator(kOpColon) && --questions < 0)
+            return true;
+    }
+    return false;
+}
+
 std::vector<Ref<ExpressionC>> ParserExpressionC::parseArguments(Token arguments, StatementC* holder)
 {
     std::vector<Ref<ExpressionC>> list;
@@ -1092,6 +1245,13 @@ std::vector<Ref<ExpressionC>> ParserExpressionC::parseArguments(Token arguments,
         }
     } else if (Ref<ExpressionC> statements = statementsArgument(arguments)) {
         list.push_back(statements);
+    } else if (isCLike() && groupKindOf(arguments, *d) == kGroupParentheses &&
+               holdsOperandColons(d->getGroupTokens(arguments))) {
+        // "__asm__ ("pop %%gs" : "=a" (r) : "a" (n))": the operand lists stay as written.
+        auto written = node<UnknownExpressionC>();
+        const std::span<const Token> inner = d->getGroupTokens(arguments);
+        written->setToken(d, d->addTokenGroup(std::vector<Token>(inner.begin(), inner.end()), 0));
+        list.push_back(written);
     } else if (groupKindOf(arguments, *d) == kGroupParentheses) {
         Ref<TokenArray> tokens = tokensOf(*d, arguments);
         ParserExpressionC inner(this, tokens.get());
@@ -1192,6 +1352,7 @@ Ref<InitStructC> ParserExpressionC::parseInitStruct()
 {
     const Nesting nesting(*this);
     auto init = node<InitStructC>();
+    init->setCommasKnown(isCLike());
     const TerminatorScope scope(*this, Token());
     bool afterComma = false;
     for (;;) {
@@ -1202,6 +1363,7 @@ Ref<InitStructC> ParserExpressionC::parseInitStruct()
             break;
         if (token.isOperator(kOpComma)) {
             afterComma = true;
+            init->markCommaAfterLast();
             continue;
         }
         if (token.isOperator(kOpOpenBrace)) {
@@ -1231,6 +1393,8 @@ Ref<InitStructC> ParserExpressionC::parseInitStruct()
             break;
         init->addValue(value.get());
         afterComma = getLastToken().isOperator(kOpComma); // the value's end, when it took one
+        if (afterComma)
+            init->markCommaAfterLast();
         resolvePendingTo(init.get());
     }
     return init;
@@ -1303,6 +1467,8 @@ Ref<ExpressionC> ParserExpressionC::parseNew(const Object* context)
             for (const Ref<ExpressionC>& argument : parseArguments(token, constructor.get()))
                 constructor->addParam(argument.get());
         token = next();
+    } else if (isCLike() && !token.isOperator(kOpOpenBrace)) {
+        created->setWithoutArguments(true); // "new T;"
     }
     if (!token.isOperator(kOpOpenBrace)) {
         back(token);
@@ -1327,23 +1493,6 @@ Ref<ExpressionC> ParserExpressionC::parseNew(const Object* context)
     created->setBody(body.get());
     return created;
 }
-
-namespace {
-
-// The parts of a name that a type's reading grouped with its indexes or dimensions ("data[i]",
-// "int[1]"); none for any other token.
-std::span<const Token> indexedNameParts(Token token, const TokenDictionary& d)
-{
-    if (groupKindOf(token, d) != kGroupCompoundName)
-        return {};
-    const std::span<const Token> inside = d.getGroupTokens(token);
-    if (inside.size() < 2 || !(inside.front().isIdentifier() || isPrimitiveTypeKeyword(inside.front())) ||
-        !std::all_of(inside.begin() + 1, inside.end(), [&d](Token t) { return isBracketsToken(t, d); }))
-        return {};
-    return inside;
-}
-
-} // namespace
 
 Token ParserExpressionC::splitIndexedName(Token name)
 {
@@ -1533,6 +1682,30 @@ void ParserExpressionC::addLambdaParameters(LambdaBodyC& body, const std::vector
         part.push_back(token);
     }
     parameter();
+}
+
+Ref<ExpressionC> ParserExpressionC::tryDesignator(Token open)
+{
+    // "[PRIVATE_SCREEN] = TRUE", "[1 ... 3] = 0", "[2].x = 1": an element's designator in a
+    // brace list, kept as written with its brackets.
+    TokenDictionary& d = *getDictionary();
+    std::vector<Token> words{open};
+    int depth = 1;
+    for (Token token = next(); !token.isEmpty() && words.size() < 4096; token = next()) {
+        words.push_back(token);
+        depth += token.isOperator(kOpOpenBracket) ? 1 : token.isOperator(kOpCloseBracket) ? -1 : 0;
+        if (depth == 0)
+            break;
+    }
+    const Token after = peekToken();
+    if (depth != 0 ||
+        !(after.isOperator(kOpAssign) || after.isOperator(kOpDot) || after.isOperator(kOpOpenBracket))) {
+        ungetTokens(static_cast<int>(words.size()) - 1);
+        return nullptr;
+    }
+    auto designator = node<UnknownExpressionC>();
+    designator->setToken(&d, d.addTokenGroup(words, 0));
+    return designator;
 }
 
 Ref<ExpressionC> ParserExpressionC::tryCppLambda(Token first)

@@ -299,9 +299,10 @@ public:
 
     Ref<codemodel::MethodC> parseMethodHead(Token prefix, Token name, Token parameters);
     bool applyModifier(codemodel::MethodC& method, Token token);
+    // At a macro's parentheses after a method's parameters: whether the method's head ends or
+    // goes on after them, so that the macro is an attribute of the method. Reads nothing.
+    bool attributeCallEndsHead();
     void setReturnTypeAndModifiers(codemodel::MethodC& method, Token prefix);
-    // Whether the specifier word at `at` was written before one the printer puts ahead of it.
-    bool isWrittenBeforeItsPlace(const std::vector<Token>& words, std::size_t at) const;
     // Operators, destructors and qualified names (A::B::f, whose owner becomes the namespace).
     void setName(codemodel::MethodC& method, Token name);
     void parseParameters(codemodel::MethodC& method, Token parameters);
@@ -421,6 +422,9 @@ public:
     // A C++ lambda when the token read last is its captures ("[&]", "[]") and its parameters,
     // words and "{" follow; none, with every token read put back, otherwise.
     Ref<codemodel::ExpressionC> tryCppLambda(Token first);
+    // C's "[i] = v" in a brace list from its "[": the designator as written; none, with the
+    // tokens put back, when no "=", "." or "[" follows its "]".
+    Ref<codemodel::ExpressionC> tryDesignator(Token open);
     // Whether the token after a parenthesised type makes it a cast of a lambda.
     bool castsLambda(Token after);
     // Whether a sign or "++"/"--" follows a parenthesised Java reference type, or "*" or "&"
@@ -441,8 +445,12 @@ public:
     Ref<codemodel::ExpressionC> typeWordsArgument();
     // A call of what the callee gives, with the arguments read from `arguments`.
     Ref<codemodel::ExpressionC> indirectCall(codemodel::ExpressionC* callee, Token arguments);
-    // "std::less<T>()", "dev{}": a call of a template's name or a brace list, which make objects.
-    bool constructsTemplate(const codemodel::ExpressionC* operand) const;
+    // "std::less<T>()", "get()", "dev{}": a call or a brace list, whose result may be called.
+    bool makesCallable(const codemodel::ExpressionC* operand) const;
+    // Whether an argument list holds a ":" of no "?": an assembler statement's operand lists.
+    static bool holdsOperandColons(std::span<const Token> tokens);
+    // Whether an operator in the expression has no operand: a type read as an expression.
+    static bool lacksAnOperand(const codemodel::ExpressionC* expression);
     Ref<codemodel::ExpressionC> tryCast(Token parentheses);
     // A Java creation's argument group that holds a block (a lambda's or an anonymous class's
     // body), read last, is put back as "(", its tokens and ")": the block's parser reads the

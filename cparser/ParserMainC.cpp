@@ -10,6 +10,8 @@
 #include "codemodel/SimpleStatements.h"
 #include "parsing/CodeKeywordTables.h"
 
+#include "platform/runtime/SourceTypes.h"
+
 #include <algorithm>
 #include <utility>
 
@@ -29,6 +31,23 @@ bool isDirectiveBody(const ObjectBlock* block)
 bool isBranchBody(const ObjectBlock* block)
 {
     return isDirectiveBody(block) && !asKindOf<DefineBlockPre>(block) && !asKindOf<BlockIfPre>(block);
+}
+
+// How many tokens of a declaration's type are its first declarator's own: the stars, their
+// qualifiers ("* const") and a reference's "&" or "&&".
+int declaratorStarTokens(const TypeBase* type)
+{
+    if (const auto* pointer = asKindOf<TypePointer>(type))
+        return std::max(pointer->getDepth(), 0); // "int *": a built-in type's stars
+    const auto* written = asKindOf<DataTypeC>(type);
+    const TokenDictionary* d = written ? written->getDictionary() : nullptr;
+    if (!written || !d)
+        return 0;
+    int count = written->isReference() || written->isRvalueReference() ? 1 : 0;
+    const Token words = written->getPointerWords();
+    if (words.isEmpty())
+        return count + written->getPointer();
+    return count + (words.isGroup() ? static_cast<int>(d->getGroupTokens(words).size()) : 1);
 }
 
 } // namespace
@@ -348,6 +367,10 @@ Ref<Object> ParserMainC::keywordStatement(Token keyword, bool& handled)
         const bool named = isNameToken(name, d) || groupKindOf(name, d) == kGroupDottedName;
         if (named && (after.isOperator(kOpOpenBrace) || after.isOperator(kOpSemicolon)))
             return parseNamespace(name);
+        if (isCLike() && name.isOperator(kOpOpenBrace)) {
+            ungetTokens(1); // "namespace {": an unnamed namespace
+            return parseNamespace(Token());
+        }
         if (isNameToken(name, d) && after.isIdentifier()) {
             // namespace std _GLIBCXX_VISIBILITY(default) {: an attribute macro before the body.
             nextToken();
@@ -452,6 +475,7 @@ Ref<Object> ParserMainC::returnLike(Token keyword)
     if (isCLike() && keyword.isKeyword(kKwReturn) && peekToken().isOperator(kOpOpenBrace)) {
         nextToken(); // "return {a, b};": a brace initialiser list, no block
         expression = reader.parseInitStruct();
+        takeOperator(*this, kOpSemicolon); // the statement's own, no empty one after it
     } else {
         expression = reader.parseCommaList();
     }
@@ -637,6 +661,7 @@ Ref<Object> ParserMainC::readTypedef()
     const int start = getTokenBuffer()->getReadPosition() - 1;
     auto statement = make<TypedefStatementC>();
     statement->setDictionary(getDictionary());
+    statement->setDeclaredWithPrevious(std::exchange(m_furtherDeclarator, false));
     const int line = getCurrentLine();
     statement->setLines(line, line);
     ParserDataTypeC types(this);
@@ -651,10 +676,29 @@ Ref<Object> ParserMainC::readTypedef()
     if (!types.parseType(true))
         return statement;
     statement->setDataType(types.getTypeObject().get());
-    const Token declarator = nextToken();
-    statement->setNameToken(declaratorName(declarator));
-    if (isCLike() && isParenthesesToken(declarator, *getDictionary()))
-        statement->setDeclaratorToken(declarator); // "(WINAPI *PFN)" as written
+    // Where the words every declarator shares end: before the first one's own stars.
+    const int sharedEnd =
+        getTokenBuffer()->getReadPosition() - declaratorStarTokens(statement->getDataType());
+    Token declarator = nextToken();
+    if (isCLike() && declarator.isIdentifier() && isParenthesesToken(peekToken(), *getDictionary()) &&
+        pointerDeclaratorName(peekToken(), *getDictionary()) != 0) {
+        // "typedef BOOL WINAPI (*PFN)(HWND);": the calling convention's word before the
+        // declarator stays with it, when parameters follow.
+        const Token pointer = nextToken();
+        if (isParenthesesToken(peekToken(), *getDictionary())) {
+            const Token parts[] = {declarator, pointer};
+            declarator = getDictionary()->addTokenGroup(parts, 0);
+            statement->setNameToken(declaratorName(pointer));
+            statement->setDeclaratorToken(declarator);
+        } else {
+            ungetTokens(1);
+        }
+    }
+    if (statement->getDeclaratorToken().isEmpty()) {
+        statement->setNameToken(declaratorName(declarator));
+        if (isCLike() && isParenthesesToken(declarator, *getDictionary()))
+            statement->setDeclaratorToken(declarator); // "(WINAPI *PFN)" as written
+    }
     Token next = nextToken();
     const TokenDictionary& d = *getDictionary();
     // typedef int T __attribute__((aligned(8)));: the attribute stays after the name.
@@ -693,9 +737,11 @@ Ref<Object> ParserMainC::readTypedef()
     }
     statement->setLines(line, std::max(line, readerLine()));
     if (next.isOperator(kOpComma)) {
-        // typedef int A, *B; the next object reads "typedef int" again, then "*B".
-        removeTokensBefore(2);
+        // typedef int A, *B; the next object reads "typedef int" again, then "*B": the first
+        // declarator, its stars and the comma are taken out.
+        removeTokensBefore(std::max(0, getTokenBuffer()->getReadPosition() - sharedEnd));
         ungetTokens(std::max(0, getTokenBuffer()->getReadPosition() - start));
+        m_declaratorFollows = true;
     } else if (!next.isOperator(kOpSemicolon) && !next.isEmpty()) {
         ungetTokens(1);
     }
@@ -842,6 +888,10 @@ Ref<Object> ParserMainC::parseConditionalBody(ConditionalC* conditional)
     Ref<Object> body = nextNonCommentObject();
     if (!body) {
         conditional->setState(1);
+        // "#ifdef E\n if (e)\n#endif\n {...}": the branch ends before the body, which is the
+        // statement after it, written without braces here.
+        if (isCLike())
+            conditional->setBraces(ConditionalC::kBracesLeftOut);
         return nullptr;
     }
     conditional->setBraces(body.get() == sharedBlockStart() ? ConditionalC::kBracesWritten
@@ -991,8 +1041,16 @@ bool ParserMainC::placeObject(Object* object)
         block->compact();
         return false;
     }
-    if (asKindOf<EmptyStatementC>(object))
+    if (asKindOf<EmptyStatementC>(object)) {
+        // C and C++ keep the empty statement or member they wrote ("{ ... };", "f();;"): a
+        // print without its ";" would be other tokens.
+        if (isCLike()) {
+            auto empty = make<EmptyStatementC>();
+            empty->setDictionary(getDictionary());
+            container->addChild(empty.get());
+        }
         return false;
+    }
     if (isBranchBody(container))
         applyClassAccess(object);
     container->addChild(object);

@@ -172,6 +172,8 @@ private:
     // In a C or C++ class body, a word in capitals alone on its line ("Q_OBJECT"): a macro's
     // use, read as a statement of its own.
     bool isStandaloneMacroWord(Token word);
+    // A macro's word alone on its line in a function's body, before a declaration.
+    bool isStatementMacroWord(Token word);
     // In an "#if" branch of a class body: a label sets the class's access, a member takes it.
     void applyClassAccess(Object* object);
     // The container a declaration is placed in, "#if" branches passed through.

@@ -319,50 +319,41 @@ bool ParserMethodC::applyModifier(MethodC& method, Token token)
     return true;
 }
 
-bool ParserMethodC::isWrittenBeforeItsPlace(const std::vector<Token>& words, std::size_t at) const
-{
-    // The printer writes friend, extern, static, inline, virtual, explicit, constexpr in this
-    // order; "constexpr" and "explicit", which say nothing to the model, stay as written words
-    // when one that prints before them follows.
-    const TokenDictionary& d = *getDictionary();
-    if (!isCLike() || !words[at].isIdentifier())
-        return false;
-    const std::string_view text = d.getText(words[at]);
-    const bool constexprWord = text == "constexpr" || text == "consteval" || text == "_Noreturn";
-    if (!constexprWord && text != "explicit")
-        return false;
-    for (std::size_t i = at + 1; i < words.size(); ++i) {
-        const Token later = words[i];
-        if (later.isKeyword(kKwFriend) || later.isKeyword(kKwExtern) || later.isKeyword(kKwStatic) ||
-            later.isKeyword(kKwInline) || later.isKeyword(kKwVirtual) ||
-            (constexprWord && later.isIdentifier() && d.getText(later) == "explicit"))
-            return true;
-    }
-    return false;
-}
-
 void ParserMethodC::setReturnTypeAndModifiers(MethodC& method, Token prefix)
 {
     TokenDictionary& d = *getDictionary();
+    const bool cLike = isCLike();
+    // The words that are no part of the type, each with its place among the prefix's words: C
+    // and C++ keep all of them, specifier keywords among the macros, in the order written
+    // ("static BOOST_FORCEINLINE", "inline static", "extern _X_EXPORT"); Java and C# their
+    // annotations.
+    std::vector<std::pair<std::size_t, Token>> annotations;
     std::vector<Token> typeWords;
-    std::vector<Token> annotations;
+    std::vector<std::size_t> typeAt; // each type word's place
     bool attribute = false;
     const std::vector<Token> words = prefixWords(prefix, d);
+    const auto toType = [&](std::size_t at) {
+        typeWords.push_back(words[at]);
+        typeAt.push_back(at);
+    };
+    // The type's first word is an attribute macro before it after all.
+    const auto frontToAnnotations = [&] {
+        annotations.emplace_back(typeAt.front(), typeWords.front());
+        typeWords.erase(typeWords.begin());
+        typeAt.erase(typeAt.begin());
+    };
     for (std::size_t at = 0; at < words.size(); ++at) {
         const Token word = words[at];
         // extern "C": the linkage stays where it was written, before the other words.
-        if (word.isKeyword(kKwExtern) && at + 1 < words.size() && words[at + 1].isString() && isCLike()) {
-            annotations.push_back(word);
-            annotations.push_back(words[++at]);
+        if (word.isKeyword(kKwExtern) && at + 1 < words.size() && words[at + 1].isString() && cLike) {
+            annotations.emplace_back(at, word);
+            ++at;
+            annotations.emplace_back(at, words[at]);
             continue;
         }
         // "template <class K> template <class N> bool A<K>::f()": the member's own head.
-        if (isCLike() && isTemplateHeadGroup(word, d)) {
-            annotations.push_back(word);
-            continue;
-        }
-        if (isWrittenBeforeItsPlace(words, at)) {
-            annotations.push_back(word); // "constexpr inline": kept where it was written
+        if (cLike && isTemplateHeadGroup(word, d)) {
+            annotations.emplace_back(at, word);
             continue;
         }
         // __attribute__ ((constructor)) and its arguments say nothing of the type.
@@ -370,37 +361,47 @@ void ParserMethodC::setReturnTypeAndModifiers(MethodC& method, Token prefix)
         attribute =
             word.isIdentifier() && (d.getText(word) == "__attribute__" || d.getText(word) == "__declspec");
         // After the type it stays where it was written: "void __attribute__ ((unused)) f()".
-        if ((attribute || argumentsOfAttribute) && isCLike() && !typeWords.empty()) {
-            typeWords.push_back(word);
+        if ((attribute || argumentsOfAttribute) && cLike && !typeWords.empty()) {
+            toType(at);
             continue;
         }
-        if (attribute || argumentsOfAttribute)
+        if (attribute || argumentsOfAttribute) {
+            if (cLike)
+                annotations.emplace_back(at, word);
             continue;
+        }
         if (isAnnotationGroup(word, d) || (isBracketsToken(word, d) && !isCSharp() && typeWords.empty()))
-            annotations.push_back(word);
+            annotations.emplace_back(at, word);
         else if (isBracketsToken(word, d) && isCSharp())
-            annotations.push_back(word);
-        else if (!applyModifier(method, word) && !isDroppedCppWord(word, d))
-            typeWords.push_back(word);
+            annotations.emplace_back(at, word);
+        else if (applyModifier(method, word) || isDroppedCppWord(word, d) ||
+                 (cLike && word.isIdentifier() && d.getText(word) == "_Noreturn")) {
+            if (cLike)
+                annotations.emplace_back(at, word); // a function specifier, where it was written
+        } else
+            toType(at);
     }
-    if (typeWords.empty()) {
-        if (!annotations.empty())
-            method.setOther(groupOrToken(annotations, 0, d));
-        return;
-    }
+    // "BOOST_FUSION_GPU_ENABLED explicit A(T& t)": a macro's word before a specifier is an
+    // attribute of a constructor, which has no type.
+    if (cLike && typeWords.size() == 1 && isMacroLikeWord(typeWords.front(), d) &&
+        std::any_of(annotations.begin(), annotations.end(),
+                    [&](const auto& a) { return a.first > typeAt.front(); }))
+        frontToAnnotations();
     Ref<DataTypeC> type;
-    for (;;) {
+    while (!typeWords.empty()) {
         if (typeWords.size() > 1 && isTypeOfWord(typeWords.front(), d) &&
             isParenthesesToken(typeWords[1], d)) {
             type = writtenType(typeWords, d); // decltype(x)
             break;
         }
         if (typeWords.size() == 2 && typeWords[0].isIdentifier() && isParenthesesToken(typeWords[1], d) &&
-            !isEmptyParentheses(typeWords[1]) && isCLike()) {
+            !isEmptyParentheses(typeWords[1]) && cLike) {
             // "XMLPARSEAPI(XML_Parser) f(...)": the macro's argument is the type it returns.
-            annotations.push_back(typeWords.front());
-            const std::span<const Token> inside = d.getGroupTokens(typeWords[1]);
+            frontToAnnotations();
+            const std::span<const Token> inside = d.getGroupTokens(typeWords[0]);
+            const std::size_t place = typeAt[0];
             typeWords.assign(inside.begin(), inside.end());
+            typeAt.assign(typeWords.size(), place);
             continue;
         }
         std::size_t primitive = 1;
@@ -408,11 +409,9 @@ void ParserMethodC::setReturnTypeAndModifiers(MethodC& method, Token prefix)
                (typeWords[primitive].isKeyword(kKwConst) || typeWords[primitive].isKeyword(kKwVolatile)))
             ++primitive;
         if (primitive < typeWords.size() && typeWords[0].isIdentifier() &&
-            d.getText(typeWords[0]) != "_Noreturn" && isPrimitiveTypeKeyword(typeWords[primitive]) &&
-            isCLike()) {
+            isPrimitiveTypeKeyword(typeWords[primitive]) && cLike) {
             // "SQLITE_PRIVATE void": no type has a name before a primitive word.
-            annotations.push_back(typeWords.front());
-            typeWords.erase(typeWords.begin());
+            frontToAnnotations();
             continue;
         }
         if (typeWords.size() == 1) {
@@ -421,7 +420,7 @@ void ParserMethodC::setReturnTypeAndModifiers(MethodC& method, Token prefix)
             type = reader.newDataType();
             break;
         }
-        if (isCLike() && macroWordsAfterType(typeWords, d)) {
+        if (cLike && macroWordsAfterType(typeWords, d)) {
             type = writtenType(typeWords, d); // "static int ATTRIBUTE_PRINTF_3 checkit (...)"
             break;
         }
@@ -430,17 +429,27 @@ void ParserMethodC::setReturnTypeAndModifiers(MethodC& method, Token prefix)
         reader.keepLeadingWords();
         reader.parseType(true);
         // "LLVM_NODISCARD bool": a word the type does not take is an attribute macro before it.
-        if (reader.hasMoreTokens() && isCLike() &&
+        if (reader.hasMoreTokens() && cLike &&
             (typeWords.front().isIdentifier() || isParenthesesToken(typeWords.front(), d))) {
-            annotations.push_back(typeWords.front());
-            typeWords.erase(typeWords.begin());
+            frontToAnnotations();
             continue;
         }
         type = reader.newDataType();
         break;
     }
-    if (!annotations.empty())
-        method.setOther(groupOrToken(annotations, 0, d));
+    std::stable_sort(annotations.begin(), annotations.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::vector<Token> other;
+    for (const auto& [at, word] : annotations)
+        other.push_back(word);
+    if (cLike) {
+        // The printer writes a leading "friend", these words, then the specifiers of the flags.
+        static constexpr std::string_view kFlagOrder[] = {"extern",   "static",    "inline",   "virtual",
+                                                          "explicit", "constexpr", "consteval"};
+        keepSpecifiersInPlace(other, kFlagOrder, d, true);
+    }
+    if (!other.empty())
+        method.setOther(groupOrToken(other, 0, d));
     if (type)
         method.setReturnType(type.get());
 }
@@ -700,15 +709,40 @@ Ref<VariableC> ParserMethodC::readParameter(const std::vector<Token>& tokens)
             words = std::move(grouped);
             variable->setDeclarator(declarator);
         }
+        // "u8 X86EMU_UNUSED(op1)": a macro that wraps the parameter's name is its declarator.
+        if (isCLike() && declarator.isEmpty() && trailing.empty() && words.size() >= 3 &&
+            words[words.size() - 2].isIdentifier() && isMacroLikeWord(words[words.size() - 2], d) &&
+            groupKindOf(words.back(), d) == kGroupParentheses && d.getGroupTokens(words.back()).size() == 1 &&
+            d.getGroupTokens(words.back()).front().isIdentifier()) {
+            const Token parts[] = {words[words.size() - 2], words.back()};
+            declarator = d.addTokenGroup(parts, 0);
+            variable->setDeclarator(declarator);
+            words.resize(words.size() - 2);
+        }
         // A lone word in a C or C++ parameter list names a type: "f(size_t, int)"; so do a tag
         // and its name, and words that end in a primitive type: "f(enum E, unsigned int)".
         const bool typeOnly = isCLike() && declarator.isEmpty() &&
                               (words.size() == 1 || isPrimitiveTypeKeyword(words.back()) ||
                                (words.size() == 2 && (isTypeDeclarationKeyword(words.front()) ||
                                                       words.front().isKeyword(kKwEnum))));
-        Token name = !declarator.isEmpty() ? declarator : typeOnly ? Token() : words.back();
+        // "BOOST_RV_REF(T)" alone, "BOOST_PP_ENUM_BINARY_PARAMS(N, typename T, a)": a macro's call
+        // that gives a parameter's type, or the parameters, without a name after it.
+        const bool macroCall = isCLike() && declarator.isEmpty() && words.size() == 2 &&
+                               words[0].isIdentifier() && isMacroLikeWord(words[0], d) &&
+                               isParenthesesToken(words[1], d);
+        // "Args&&...": a pack without a name ends in its type's "&&".
+        const bool unnamedPack = !pack.isEmpty() && declarator.isEmpty() && words.back().isOperator();
+        Token name = !declarator.isEmpty()                  ? declarator
+                     : typeOnly || macroCall || unnamedPack ? Token()
+                                                            : words.back();
         if (!name.isEmpty() && declarator.isEmpty())
             words.pop_back();
+        // "BOOST_RV_REF(T) other", "BOOST_ASIO_MOVE_ARG(Args)... args": a macro's call gives
+        // the type, as written.
+        for (std::size_t k = 0; isCLike() && k + 1 < words.size() && !variable->getType(); ++k)
+            if (words[k].isIdentifier() && isMacroLikeWord(words[k], d) &&
+                isParenthesesToken(words[k + 1], d))
+                variable->setType(writtenType(words, d));
         if (!trailing.empty() && !name.isEmpty()) {
             trailing.push_back(name);
             std::reverse(trailing.begin(), trailing.end());
@@ -855,6 +889,18 @@ bool ParserMethodC::readCppSpecifier(MethodC& method, Token token)
     return false;
 }
 
+bool ParserMethodC::attributeCallEndsHead()
+{
+    // After the parentheses of the macro's call: what ends a method's head or goes on with it.
+    nextToken();
+    const Token after = peekToken();
+    const TokenDictionary& d = *getDictionary();
+    ungetTokens(1);
+    return after.isOperator(kOpSemicolon) || after.isOperator(kOpOpenBrace) || after.isOperator(kOpAssign) ||
+           after.isOperator(kOpColon) || after.isKeyword(kKwConst) || after.isOperator(kOpArrow) ||
+           (after.isIdentifier() && (d.getText(after) == "noexcept" || isMacroLikeWord(after, d)));
+}
+
 bool ParserMethodC::parseTail(MethodC& method)
 {
     TokenDictionary& d = *getDictionary();
@@ -920,7 +966,12 @@ bool ParserMethodC::parseTail(MethodC& method)
             }
         } else if (token.isKeyword(kKwThrow)) {
             const Token what = nextToken();
-            if (groupKindOf(what, d) == kGroupParentheses) {
+            if (isCLike() && (groupKindOf(what, d) == kGroupParentheses || isEmptyParentheses(what))) {
+                // "throw()", "throw(A, B)": as written, in its place among the words after the
+                // parameters ("throw() BOOST_OVERRIDE").
+                method.addTrailing(token);
+                method.addTrailing(what);
+            } else if (groupKindOf(what, d) == kGroupParentheses) {
                 for (const Token type : groupTokensOf(what, d))
                     method.addException(type);
             } else if (!isEmptyParentheses(what)) {
@@ -939,6 +990,8 @@ bool ParserMethodC::parseTail(MethodC& method)
             type->addArray(arrayDimension(token, d));
         } else if (isBranchDirective(token)) {
             ungetTokens(1);
+            if (isCLike())
+                method.setHeadEndsBranch(true);
             return true;
         } else if (isDirectiveToken(token, d) && isCLike()) {
             Ref<Object> line;
@@ -963,9 +1016,14 @@ bool ParserMethodC::parseTail(MethodC& method)
             method.addTrailing(token); // "f() __attribute__((pure));"
             method.addTrailing(nextToken());
         } else if (isCLike() && token.isIdentifier() && isMacroLikeWord(token, d) &&
+                   isParenthesesToken(peekToken(), d) && attributeCallEndsHead()) {
+            // "f(...) _X_ATTRIBUTE_PRINTF(3, 4);", "g() BOOST_NOEXCEPT_IF(c) : a(1) {"
+            method.addTrailing(token);
+            method.addTrailing(nextToken());
+        } else if (isCLike() && token.isIdentifier() && isMacroLikeWord(token, d) &&
                    (peekToken().isOperator(kOpSemicolon) || peekToken().isOperator(kOpOpenBrace) ||
                     peekToken().isOperator(kOpAssign) || peekToken().isKeyword(kKwConst) ||
-                    peekToken().isOperator(kOpArrow) ||
+                    peekToken().isOperator(kOpColon) || peekToken().isOperator(kOpArrow) ||
                     (peekToken().isIdentifier() && d.getText(peekToken()) == "noexcept") ||
                     (peekToken().isIdentifier() && isMacroLikeWord(peekToken(), d)))) {
             method.addTrailing(token); // "f() LLVM_READNONE;", "g() const LLVM_LVALUE_FUNCTION {"

@@ -287,9 +287,16 @@ Ref<IncludePre> ParserPre::parseInclude()
     if (first.isEmpty())
         return include; // no file name: the line stays, and parsing goes on
     if (first.isOperator(kOpLess)) {
+        // The name ends at the first ">", also where the grouping took it into a group
+        // ("<a/operator/b.hpp>" reads "operator" as an operator's name).
         std::string name;
-        for (Token t = nextToken(); !t.isEmpty() && !t.isOperator(kOpGreater); t = nextToken())
+        for (Token t = nextToken(); !t.isEmpty() && !t.isOperator(kOpGreater); t = nextToken()) {
             name += d->toString(t).view();
+            if (const std::size_t end = name.find('>'); end != std::string::npos) {
+                name.erase(end);
+                break;
+            }
+        }
         include->setFileName(d->getIdentifierToken(name), true);
     } else if (first.isString()) {
         const std::string_view text = d->getText(first);
@@ -297,7 +304,12 @@ Ref<IncludePre> ParserPre::parseInclude()
             text.size() >= 2 ? text.substr(1, text.size() - 2) : std::string_view();
         include->setFileName(d->getIdentifierToken(inner), false);
     } else {
-        include->setFileName(first, false);
+        // "#include BOOST_PP_ITERATE()": the macro and what follows it on the line.
+        std::vector<Token> name{first};
+        for (Token t = nextToken(); !t.isEmpty() && name.size() < static_cast<std::size_t>(kMaxLineTokens);
+             t = nextToken())
+            name.push_back(t);
+        include->setFileName(name.size() == 1 ? first : d->addTokenGroup(name, 0), false);
         include->setMacroName(first.isIdentifier());
     }
     return include;

@@ -91,6 +91,13 @@ void ParserVariableC::setTypeAndModifiers(VariableC& variable, Token prefix)
             annotations.push_back(word); // "SQLITE_API extern int x;": the macro before the storage words
         else if ((cLike && !typeWords.empty()) || !applyModifier(variable, word))
             typeWords.push_back(word);
+        else if (cLike)
+            annotations.push_back(word); // a storage word, in its place among the others
+    }
+    if (cLike) {
+        // The printer writes these words, then extern, static, const and volatile from the flags.
+        static constexpr std::string_view kFlagOrder[] = {"extern", "static", "const", "volatile"};
+        keepSpecifiersInPlace(annotations, kFlagOrder, *d, false);
     }
     if (!annotations.empty())
         variable.setOther(annotations.size() == 1 ? annotations.front() : d->addTokenGroup(annotations, 0));
@@ -106,7 +113,7 @@ void ParserVariableC::setTypeAndModifiers(VariableC& variable, Token prefix)
         (isPrimitiveTypeKeyword(typeWords[qualified]) || isTypeDeclarationKeyword(typeWords[qualified]));
     Token macro;
     if (cLike && typeWords.size() >= 2 &&
-        (isMacroLikeWord(typeWords[0], *d) || isWordToken(typeWords[0], *d, "__extension__")) &&
+        (isMacroLikeWord(typeWords[0], *d) || isWord(typeWords[0], *d, "__extension__")) &&
         (keywordAfterQualifiers || (typeWords[1].isIdentifier() && !isMacroLikeWord(typeWords[1], *d)))) {
         macro = typeWords.front();
         typeWords.erase(typeWords.begin());
@@ -126,17 +133,27 @@ void ParserVariableC::setTypeAndModifiers(VariableC& variable, Token prefix)
         if (Ref<DataTypeC> made = type.newDataType())
             variable.setType(made);
     } else if (!typeWords.empty()) {
-        auto tokens = make<TokenArray>(typeWords);
-        ParserDataTypeC type(this, tokens.get());
-        if (isCLike())
-            type.keepLeadingWords();
-        if (!macro.isEmpty())
-            type.addLeadingWord(macro);
-        type.parseType(true);
-        if (Ref<DataTypeC> made = type.newDataType())
-            variable.setType(made);
-        if (!isCLike() && type.isConst())
-            variable.setConst(true);
+        for (;;) {
+            auto tokens = make<TokenArray>(typeWords);
+            ParserDataTypeC type(this, tokens.get());
+            if (isCLike())
+                type.keepLeadingWords();
+            if (!macro.isEmpty())
+                type.addLeadingWord(macro);
+            type.parseType(true);
+            // "_X_UNUSED CARD32 n": a word the type does not take is an attribute macro before it.
+            if (cLike && type.hasMoreTokens() && macro.isEmpty() && typeWords.size() >= 2 &&
+                typeWords.front().isIdentifier()) {
+                macro = typeWords.front();
+                typeWords.erase(typeWords.begin());
+                continue;
+            }
+            if (Ref<DataTypeC> made = type.newDataType())
+                variable.setType(made);
+            if (!isCLike() && type.isConst())
+                variable.setConst(true);
+            break;
+        }
     }
     for (const Token part : aside)
         typeOf(variable).addArray(part);

@@ -2,6 +2,8 @@
 
 #include "parsing/CodeKeywordTables.h"
 
+#include <algorithm>
+
 namespace olv::cparser {
 
 using namespace parsing;
@@ -128,11 +130,6 @@ bool isBraceToken(Token token)
     return token.isOperator(kOpOpenBrace) || token.isOperator(kOpCloseBrace);
 }
 
-bool isWordToken(Token token, const TokenDictionary& dictionary, std::string_view text)
-{
-    return token.isIdentifier() && dictionary.getText(token) == text;
-}
-
 bool isBinaryOperatorToken(Token token)
 {
     return operatorHas(token, kOperatorBinary);
@@ -195,6 +192,24 @@ bool endsMethodHead(Token token)
 bool isCLike(const TokenDictionary* dictionary)
 {
     return knowsKeyword(dictionary, kKwVolatile);
+}
+
+void keepSpecifiersInPlace(std::vector<Token>& words, std::span<const std::string_view> order,
+                           const TokenDictionary& dictionary, bool leadingFriend)
+{
+    const auto rank = [&](Token word) {
+        if (!word.isKeyword() && !word.isIdentifier())
+            return -1;
+        const auto at = std::find(order.begin(), order.end(), dictionary.getText(word));
+        return at == order.end() ? -1 : static_cast<int>(at - order.begin());
+    };
+    const std::size_t first = leadingFriend && !words.empty() && words.front().isKeyword(kKwFriend) ? 1 : 0;
+    std::size_t tail = words.size();
+    while (tail > first && rank(words[tail - 1]) >= 0 &&
+           (tail == words.size() || rank(words[tail - 1]) < rank(words[tail])))
+        --tail;
+    words.erase(words.begin() + static_cast<std::ptrdiff_t>(tail), words.end());
+    words.erase(words.begin(), words.begin() + static_cast<std::ptrdiff_t>(std::min(first, words.size())));
 }
 
 bool isPlainC(const TokenDictionary* dictionary)

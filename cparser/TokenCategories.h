@@ -10,7 +10,9 @@
 
 #include "platform/runtime/TokenDictionary.h"
 
+#include <span>
 #include <string_view>
+#include <vector>
 
 namespace olv::cparser {
 
@@ -54,10 +56,14 @@ bool isNumberToken(Token token, const TokenDictionary& dictionary);       // a n
 bool isTemplateHeadGroup(Token token, const TokenDictionary& dictionary); // "template <class T>"
 bool isEmptyParentheses(Token token);
 bool isBraceToken(Token token); // "{" or "}"
-// An identifier written as `text` ("final", "permits": words of the language that are no keywords).
-bool isWordToken(Token token, const TokenDictionary& dictionary, std::string_view text);
 // A preprocessor word ("#if", a "#" standing apart); whether it begins a line is the caller's.
 bool isDirectiveWord(Token token, const TokenDictionary& dictionary);
+// An identifier spelled `text`: a word that is no keyword of the dictionary ("final" in C++,
+// "permits" and "record" in Java).
+inline bool isWord(Token token, const TokenDictionary& dictionary, std::string_view text)
+{
+    return token.isIdentifier() && dictionary.getText(token) == text;
+}
 
 // Operator categories.
 bool isBinaryOperatorToken(Token token);
@@ -70,6 +76,15 @@ bool isUnaryOperator(Token token);
 int angleDepthChange(Token token);
 // What ends the head of a method: "{", "=", ":", const, throws, throw.
 bool endsMethodHead(Token token);
+
+// The words written before a C or C++ declaration's type, specifier keywords among them, less
+// those a printer writes from the declaration's flags: the specifiers that end the words in
+// `order`, the order it writes them in after the other words, print right from the flags
+// alone; every word before them stays where it was written ("static BOOST_FORCEINLINE",
+// "inline static", "const static"). With `leadingFriend`, a first "friend", which the printer
+// writes ahead of all, is taken too.
+void keepSpecifiersInPlace(std::vector<Token>& words, std::span<const std::string_view> order,
+                           const TokenDictionary& dictionary, bool leadingFriend);
 
 // The language, told from the dictionary alone: C and C++ know "volatile", C# alone knows
 // "base"; a document for which neither holds is Java.

@@ -255,6 +255,9 @@ Token TokenGrouping::readName(Token first)
 
 Token TokenGrouping::readCppName(Token first)
 {
+    // "using ::size_t;": the word begins a declaration of the name after it, no part of it.
+    if (first.isIdentifier() && m_dictionary.getText(first) == "using" && !isPlainC(&m_dictionary))
+        return first;
     std::vector<Token> tokens{first};
     bool expectName = first.isOperator(kOpScope);
     bool objectRelative = isSelfKeyword(first);

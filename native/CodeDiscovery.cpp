@@ -100,6 +100,7 @@ void ObjectFilePE::ensureAnalyzed()
         m_analysisState = 0;
         return;
     }
+    findIndexedTables();
     CodeDiscovery discovery(this);
     discovery.scanCode();
     discovery.splitDataPages();
@@ -260,6 +261,21 @@ void CodeDiscovery::extendToUnwindRange(MethodPE* method)
     method->setSize(std::min(range->size, nextObjectAfter(start) - start));
 }
 
+std::uint32_t CodeDiscovery::joinUnwindRange(std::uint32_t address, std::uint32_t next)
+{
+    const UnwindRange* range = m_file->findUnwindRangeInside(address);
+    auto* owner = range ? asKindOf<MethodPE>(m_file->getMethodAt(range->start)) : nullptr;
+    if (!owner || owner->getSize() == 0 || owner->getOffset() + owner->getSize() > address)
+        return 0;
+    // The owner's bytes up to here are its own (padding between may lie before): it reaches on.
+    const std::uint32_t end = std::min(range->start + range->size, next);
+    if (end <= address)
+        return 0;
+    if (owner->getOffset() + owner->getSize() == address)
+        owner->setSize(end - owner->getOffset());
+    return end - address;
+}
+
 void CodeDiscovery::closePadding(std::uint32_t end)
 {
     m_paddingOpen = false;
@@ -367,6 +383,8 @@ std::uint32_t CodeDiscovery::sweepCandidate(std::uint32_t address, std::uint32_t
     // Something already starts here and reached nothing: the sweep moves on a byte.
     if (!objectsAt(m_file->getPage(address, false), address).empty())
         return 1;
+    if (const std::uint32_t taken = joinUnwindRange(address, next))
+        return taken;
     Ref<MethodPE> method = m_file->newMethod(String(), address);
     const int number = m_file->getFunctionCount();
     method->setSize(next - address);

@@ -90,6 +90,9 @@ private:
     // A function the unwind section describes reaches the end of its range (landing pads after
     // its RET), as far as the next object lets it.
     void extendToUnwindRange(MethodPE* method);
+    // Code the sweep meets inside a function's unwind range, past where its scan ended, stays
+    // that function's: answers the bytes passed over (0 when the address is not such code).
+    std::uint32_t joinUnwindRange(std::uint32_t address, std::uint32_t next);
     Ref<StaticObjectPE> classifiedObject(std::uint32_t address, std::uint32_t size);
     void closePadding(std::uint32_t end);
     // Pointers to each entry's function up to the last non-zero dword: none when any is not.

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <limits>
+#include <optional>
 #include <unordered_set>
 
 namespace olv::native {
@@ -919,6 +920,9 @@ MethodPE* MethodScan::getCallTarget(std::uint32_t address)
     }
     if (auto found = m_createdAt->find(address); found != m_createdAt->end())
         return found->second;
+    // Inside another function's unwind range (its landing pads, its ".cold" part): no start.
+    if (m_file->findUnwindRangeInside(address))
+        return nullptr;
     if (address > begin) {
         // A probe only looks: what it would make is never put on a page.
         if (isProbe())
@@ -1212,6 +1216,7 @@ bool MethodScan::onSwitchTableAt(std::uint32_t absoluteTable)
         first = std::max(first, 0);
         end = static_cast<int>(std::min<std::int64_t>(end, m_caseCount));
     }
+    endAtOtherObjects(table, first, end);
     // The jump ends this path as a RET does: the cases, reached by the table, are the
     // function's own code, and the scan goes on to the last of them.
     m_ended = kEndedByFlow;
@@ -1265,6 +1270,44 @@ bool MethodScan::onSwitchTableAt(std::uint32_t absoluteTable)
     if (outside && !anomaly())
         return false;
     return false;
+}
+
+// Without a range check in front, the run of relocated dwords may go on into what follows: a
+// table ends where another table or a function starts, or at an entry that is not code.
+void MethodScan::endAtOtherObjects(std::uint32_t table, int& first, int& end) const
+{
+    const std::uint32_t base = m_file->getImageBase32();
+    auto entryAddress = [&](int i) -> std::optional<std::uint32_t> {
+        const std::int64_t address = std::int64_t(table) + 4 * std::int64_t(i);
+        if (address < 0 || address > 0xFFFFFFFBll)
+            return std::nullopt;
+        return static_cast<std::uint32_t>(address);
+    };
+    auto isCase = [&](std::uint32_t address) {
+        std::uint32_t value = 0;
+        if (asKindOf<MethodPE>(m_file->getMethodAt(address)) || !m_file->readDword(address, value))
+            return false;
+        return m_file->isCodeAddress(value - base);
+    };
+    for (int i = std::max(first, 0); i < end; ++i) {
+        const auto address = entryAddress(i);
+        if (!address || (i > 0 && m_file->isIndexedTableStart(*address)) || !isCase(*address)) {
+            end = i;
+            break;
+        }
+    }
+    for (int i = -1; i >= first; --i) {
+        const auto address = entryAddress(i);
+        if (!address || !isCase(*address)) {
+            first = i + 1;
+            break;
+        }
+        // Entries below another table's start are that table's.
+        if (m_file->isIndexedTableStart(*address)) {
+            first = 0;
+            break;
+        }
+    }
 }
 
 void MethodScan::measureTable(std::uint32_t limit, std::uint32_t tableAddress, int& first, int& end) const

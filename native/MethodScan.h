@@ -82,6 +82,7 @@ public:
     bool deduceFromCallSites();
     // The entry range [first, end) of a switch table in dwords relative to tableAddress.
     void measureTable(std::uint32_t limit, std::uint32_t tableAddress, int& first, int& end) const;
+    void endAtOtherObjects(std::uint32_t table, int& first, int& end) const;
 
     // What the scan found, for its callers and tests.
     MethodPE* getMethod() const { return m_method.get(); }

@@ -96,6 +96,18 @@ const UnwindRange* ObjectFilePE::findUnwindRange(std::uint32_t start)
     return found != ranges.end() && found->start == start ? &*found : nullptr;
 }
 
+const UnwindRange* ObjectFilePE::findUnwindRangeInside(std::uint32_t address)
+{
+    const std::vector<UnwindRange>& ranges = getUnwindRanges();
+    auto after = std::upper_bound(ranges.begin(), ranges.end(), address,
+                                  [](std::uint32_t a, const UnwindRange& r) { return a < r.start; });
+    // Ranges do not nest: the last one starting at or below the address is the only candidate.
+    if (after == ranges.begin())
+        return nullptr;
+    const UnwindRange& range = *std::prev(after);
+    return address > range.start && address - range.start < range.size ? &range : nullptr;
+}
+
 void ObjectFilePE::addCodeSection(const SectionRange& section)
 {
     addRangeOf(m_sectionRanges, section.address, section.size);
@@ -374,7 +386,7 @@ Object* ObjectFilePE::findOrSplitMethod(std::uint32_t address, bool create)
 {
     if (Object* found = getCodeObjectAt(address))
         return found;
-    if (!create)
+    if (!create || findUnwindRangeInside(address))
         return nullptr;
     Object* object = findObjectAt(address);
     auto* method = asKindOf<MethodPE>(object);
@@ -515,6 +527,32 @@ void ObjectFilePE::addAddressTable(std::uint32_t start, std::uint32_t size, bool
             break;
         m_tableTargets.addSorted(static_cast<int>(value - base));
     }
+}
+
+void ObjectFilePE::findIndexedTables()
+{
+    m_indexedTables.clear();
+    if (!m_hasCode)
+        return;
+    const std::span<const std::uint8_t> code = m_code.bytes;
+    const std::uint32_t base = getImageBase32();
+    // JMP, CALL or MOV with a ModRM of [index*4 + disp32]: the relocated displacement is the table.
+    for (std::size_t i = 0; i + 7 <= code.size(); ++i) {
+        const std::uint8_t op = code[i], modrm = code[i + 1], sib = code[i + 2];
+        const bool branch = op == 0xFF && (modrm == 0x24 || modrm == 0x14);
+        const bool load = op == 0x8B && (modrm & 0xC7) == 0x04;
+        if ((!branch && !load) || (sib & 0xC7) != 0x85 || ((sib >> 3) & 7) == 4)
+            continue;
+        const auto at = m_code.address + static_cast<std::uint32_t>(i + 3);
+        std::uint32_t value = 0;
+        if (!hasRelocationAt(at) || !readDword(at, value))
+            continue;
+        const std::uint32_t table = value - base;
+        if (table < getImageSize() && !isCodeAddress(table))
+            m_indexedTables.push_back(table);
+    }
+    std::sort(m_indexedTables.begin(), m_indexedTables.end());
+    m_indexedTables.erase(std::unique(m_indexedTables.begin(), m_indexedTables.end()), m_indexedTables.end());
 }
 
 bool ObjectFilePE::isInAddressTable(std::uint32_t address) const

@@ -18,6 +18,7 @@
 #include "platform/runtime/IntArray.h"
 #include "platform/runtime/IntegerSet.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <map>
 #include <memory>
@@ -97,6 +98,9 @@ public:
     const std::vector<UnwindRange>& getUnwindRanges();
     // The range starting at the address, or none.
     const UnwindRange* findUnwindRange(std::uint32_t start);
+    // The range the address lies in past its start (a landing pad's, a ".cold" part's), or none:
+    // no function starts there.
+    const UnwindRange* findUnwindRangeInside(std::uint32_t address);
     void addCodeSection(const SectionRange& section);
     void addSectionRange(const SectionRange& section);
     // The entries of one base-relocation block for the page at pageAddress; a type-0 entry at
@@ -232,6 +236,13 @@ public:
     {
         return m_switchTables && m_switchTables->contains(address);
     }
+    // The tables instructions of the code index by a relocated address (a switch's jump, a load
+    // from a table of pointers): where one starts, the table before it ends.
+    void findIndexedTables();
+    bool isIndexedTableStart(std::uint32_t address) const
+    {
+        return std::binary_search(m_indexedTables.begin(), m_indexedTables.end(), address);
+    }
     void clearPendingJumps();
     // Grows whenever an object is put on a page: a cursor over the pages knows when to look again.
     std::uint64_t getPageGeneration() const { return m_pageGeneration; }
@@ -291,6 +302,7 @@ private:
     std::optional<std::vector<UnwindRange>> m_unwindRanges;
     std::unique_ptr<IntegerSet> m_switchTables, m_flaggedTables;
     IntArray m_tableTargets;
+    std::vector<std::uint32_t> m_indexedTables;
     int m_autoClassCount = 0;
     int m_autoInterfaceCount = 0;
     int m_staticCount = 0;

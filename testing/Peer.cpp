@@ -1,5 +1,7 @@
 #include "testing/Peer.h"
 
+#include "testing/TextLines.h"
+
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -7,8 +9,14 @@
 #include <climits>
 #include <cstring>
 #include <fcntl.h>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
 #include <poll.h>
+#include <set>
 #include <spawn.h>
+#include <sstream>
 #include <stdexcept>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -142,6 +150,116 @@ PeerResult runPeer(const std::vector<std::string>& argv, const std::string& cwd,
         ADD_FAILURE() << command << "exited with " << r.exitCode << "\n" << r.err;
     }
     return r;
+}
+
+std::vector<std::string> packageFiles(const std::vector<std::string>& packages, const std::string& folder)
+{
+    std::vector<std::string> argv = {"dpkg", "-L"};
+    argv.insert(argv.end(), packages.begin(), packages.end());
+    std::vector<std::string> files;
+    for (const std::string& path : textLines(runPeer(argv).out)) {
+        std::error_code error;
+        if (path.starts_with(folder) && std::filesystem::is_regular_file(path, error))
+            files.push_back(path);
+    }
+    std::sort(files.begin(), files.end());
+    files.erase(std::unique(files.begin(), files.end()), files.end());
+    return files;
+}
+
+const std::vector<std::string>& setupPackages()
+{
+    static const std::vector<std::string> packages = [] {
+        // The words of the lines between "PKGS=(" and ")", without their comments.
+        std::vector<std::string> names;
+        std::ifstream in(OLV_SETUP_SCRIPT);
+        bool listing = false;
+        for (std::string line; std::getline(in, line);) {
+            if (line.starts_with("PKGS=(")) {
+                listing = true;
+                continue;
+            }
+            if (listing && line.starts_with(")"))
+                break;
+            if (listing)
+                for (const std::string& word : textWords(line.substr(0, line.find('#'))))
+                    names.push_back(word);
+        }
+        return names;
+    }();
+    return packages;
+}
+
+namespace {
+
+// The first word of a dependency ("libc6 (>= 2.34)", "python3:any"): the package's name.
+std::string dependencyName(const std::string& text)
+{
+    const auto start = text.find_first_not_of(' ');
+    if (start == std::string::npos)
+        return {};
+    return text.substr(start, text.find_first_of(" (:", start) - start);
+}
+
+std::vector<std::string> split(const std::string& text, char separator)
+{
+    std::vector<std::string> parts;
+    std::istringstream in(text);
+    for (std::string part; std::getline(in, part, separator);)
+        parts.push_back(part);
+    return parts;
+}
+
+// The installed packages that the named ones depend on, directly or through others, with the
+// named ones: what apt installed for them. Of alternatives and virtual packages, those installed.
+std::vector<std::string> withDependencies(const std::vector<std::string>& packages)
+{
+    std::map<std::string, std::vector<std::string>> depends, providers;
+    std::map<std::string, std::string> qualified; // name -> the name dpkg lists it by
+    const std::string format = "-f=${Package}\t${binary:Package}\t${db:Status-Status}\t${Pre-Depends}, "
+                               "${Depends}\t${Provides}\n";
+    for (const std::string& line : textLines(runPeer({"dpkg-query", "-W", format}).out)) {
+        std::vector<std::string> fields = split(line, '\t');
+        fields.resize(5); // the fields left empty at the end of the line
+        if (fields[2] != "installed")
+            continue;
+        qualified[fields[0]] = fields[1];
+        std::vector<std::string>& names = depends[fields[0]];
+        for (const std::string& group : split(fields[3], ','))
+            for (const std::string& alternative : split(group, '|'))
+                if (const std::string name = dependencyName(alternative); !name.empty())
+                    names.push_back(name);
+        for (const std::string& provided : split(fields[4], ','))
+            if (const std::string name = dependencyName(provided); !name.empty())
+                providers[name].push_back(fields[0]);
+    }
+    std::set<std::string> seen;
+    std::vector<std::string> todo = packages;
+    while (!todo.empty()) {
+        const std::string name = todo.back();
+        todo.pop_back();
+        if (!depends.count(name) || !seen.insert(name).second)
+            continue;
+        for (const std::string& needed : depends[name]) {
+            todo.push_back(needed);
+            todo.insert(todo.end(), providers[needed].begin(), providers[needed].end());
+        }
+    }
+    std::vector<std::string> out;
+    for (const std::string& name : seen)
+        out.push_back(qualified[name]);
+    return out;
+}
+
+} // namespace
+
+std::vector<std::string> setupPackageFiles(const std::string& folder)
+{
+    static const std::vector<std::string> all = packageFiles(withDependencies(setupPackages()));
+    std::vector<std::string> files;
+    std::copy_if(all.begin(), all.end(), std::back_inserter(files),
+                 [&](const std::string& path) { return path.starts_with(folder); });
+    return files;
 }
 
 } // namespace olv::testing

@@ -33,4 +33,19 @@ PeerResult runPeerRaw(const std::vector<std::string>& argv, const std::string& c
 PeerResult runPeer(const std::vector<std::string>& argv, const std::string& cwd = {}, const PeerEnv& env = {},
                    const std::string& input = {});
 
+// The files that the named Debian packages installed (as dpkg lists them) under `folder` (the whole
+// path when empty), sorted; links to files count as files. A peer corpus taken from packages that
+// scripts/setup installs stays the same whatever else the machine holds. A package that is not
+// installed fails the current test.
+std::vector<std::string> packageFiles(const std::vector<std::string>& packages,
+                                      const std::string& folder = {});
+
+// The packages that scripts/setup installs, as its list names them.
+const std::vector<std::string>& setupPackages();
+
+// packageFiles of every package that scripts/setup installs, and of those they depend on (listed
+// once a run), under `folder`: the corpus of a peer test that reads a whole system folder,
+// /usr/share/doc, /etc and the like.
+std::vector<std::string> setupPackageFiles(const std::string& folder);
+
 } // namespace olv::testing

@@ -5,6 +5,7 @@
 
 #include "build/debugger/DebuggerModel.h"
 
+#include "platform/runtime/FileBytes.h"
 #include "platform/runtime/ModuleRegistry.h"
 #include "platform/runtime/RuntimeClasses.h"
 

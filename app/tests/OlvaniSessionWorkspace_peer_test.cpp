@@ -7,6 +7,8 @@
 #include "codemodel/tests/SampleModel.h"
 #include "codemodel/tests/SampleObjectFile.h"
 
+#include "platform/runtime/ObjectProps.h"
+
 #include "testing/Peer.h"
 
 #include <gmock/gmock.h>

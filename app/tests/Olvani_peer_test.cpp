@@ -8,6 +8,7 @@
 
 #include "net/tests/LoopbackServer.h"
 
+#include "platform/runtime/AddressSanitizer.h"
 #include "platform/runtime/ModuleRegistry.h"
 #include "platform/runtime/Process.h"
 #include "platform/runtime/RuntimeClasses.h"
@@ -19,6 +20,7 @@
 #include <chrono>
 #include <fstream>
 #include <thread>
+#include <vector>
 
 #include <unistd.h>
 
@@ -35,12 +37,16 @@ protected:
         registerAppClasses();
     }
 
-    // Starts the program under Xvfb and quits it through "E&xit" once its window is shown.
-    olv::testing::PeerResult startAndExit()
+    // Starts the program under Xvfb and quits it through "E&xit" once its window is shown;
+    // with a limit, under that address-space limit (prlimit, package util-linux).
+    olv::testing::PeerResult startAndExit(const std::string& addressSpaceLimit = {})
     {
         // Tests run side by side: each asks for a free display from its own starting number.
         const std::string from = std::to_string(200 + getpid() % 5000);
-        return olv::testing::runPeer({"xvfb-run", "-a", "-n", from, OLV_PROGRAM}, {},
+        std::vector<std::string> argv{"xvfb-run", "-a", "-n", from, OLV_PROGRAM};
+        if (!addressSpaceLimit.empty())
+            argv.insert(argv.begin(), {"prlimit", "--as=" + addressSpaceLimit, "--"});
+        return olv::testing::runPeer(argv, {},
                                      {{"OLVANI_CONFIG_HOME", m_config.path().str()},
                                       {"OLVANI_STARTUP_COMMAND", "57665"},
                                       {"QT_QPA_PLATFORM", "xcb"}});
@@ -62,6 +68,22 @@ protected:
 
     TempDir m_config;
 };
+
+// A desktop session or container that limits address space (ulimit -v 4000000): the program
+// starts, shows its window and exits as without one.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define OLV_THREAD_SANITIZER 1
+#endif
+#endif
+
+TEST_F(Olvani, StartsUnderAnAddressSpaceLimit)
+{
+#if defined(OLV_ADDRESS_SANITIZER) || defined(OLV_THREAD_SANITIZER)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+#endif
+    EXPECT_EQ(startAndExit(std::to_string(4000000L * 1024)).out, "olvani: main window shown\n");
+}
 
 TEST_F(Olvani, ExitWritesThePlacementAndTheNextStartUsesIt)
 {

@@ -18,11 +18,9 @@
 #include "executables/ExecutableParseAction.h"
 #include "executables/ParserTlb.h"
 #include "javaclass/JavaClassClasses.h"
-#include "languages/vb/VBClasses.h"
+#include "languages/LanguagesClasses.h"
 #include "parsing/HtmlTokenizer.h"
 #include "parsing/MailLogTokenizers.h"
-#include "languages/TextLanguageClasses.h"
-#include "languages/cobol/CobolClasses.h"
 #include "parsing/ParsingClasses.h"
 #include "rcs/ui/ArchiveConversionActions.h"
 #include "resources/ParserBmp.h"
@@ -133,10 +131,7 @@ constexpr Step kSteps[] = {
         binformats::registerParserBinaryClasses();
         registerFileActionClasses();
         build::registerBuildClasses();
-        languages::registerVBClasses();
-        languages::registerResourceScriptClasses();
-        languages::registerLineParserClasses();
-        languages::registerCobolClasses();
+        languages::registerLanguagesClasses();
     },
     // 2. The object-file "parse".
     [](RecordingRegistry* r) { add<ObjectFileParseAction>(r); },

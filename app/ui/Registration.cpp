@@ -29,9 +29,9 @@
 #include "binformats/ui/PsdImageViewer.h"
 #include "binformats/ui/PsdObjectUI.h"
 #include "build/BuildClasses.h"
-#include "build/ui/BuildObjectUI.h"
 #include "build/debugger/ui/DebuggerItemUIs.h"
 #include "build/java/ui/JavaItemUIs.h"
+#include "build/ui/BuildObjectUI.h"
 #include "codemodel/CodeModelClasses.h"
 #include "codemodel/ui/CodeBrowserUI.h"
 #include "codemodel/ui/CodeModelUI.h"
@@ -43,14 +43,8 @@
 #include "inspector/ui/ProcessViewer.h"
 #include "javaclass/JavaClassClasses.h"
 #include "javaclass/ui/JavaInstructionObjectUI.h"
-#include "languages/vb/VBClasses.h"
-#include "languages/StructureLanguageClasses.h"
-#include "languages/ParserEmail.h"
-#include "languages/WebLog.h"
-#include "languages/XmlClasses.h"
-#include "languages/ui/WebLogObjectUI.h"
-#include "languages/ui/XmlObjectUI.h"
-#include "languages/cobol/CobolClasses.h"
+#include "languages/LanguagesClasses.h"
+#include "languages/ui/LanguagesObjectUI.h"
 #include "native/NativeClasses.h"
 #include "native/ui/PEModelObjectUI.h"
 #include "net/NetClasses.h"
@@ -112,13 +106,8 @@ void registerActionProviders()
     codemodel::registerCodeModel();
     cparser::registerParserClasses();
     build::registerBuildClasses();
-    languages::registerVBClasses();
-    languages::registerStructureLanguageClasses();
+    languages::registerLanguagesClasses();
     database::registerDatabaseClasses();
-    languages::registerXmlClasses();
-    languages::registerEmailClasses();
-    languages::registerWebLogClasses();
-    languages::registerCobolClasses();
     registerClass<HarboApp>();
 
     // The per-class handlers, with the process-wide ObjectActions.
@@ -142,8 +131,7 @@ void registerActionProviders()
     native::registerPEModelObjectUI(actions);
     executables::registerSymbolObjectUI(actions);
     resources::registerVbFormObjectUI(actions);
-    languages::registerXmlObjectUI(actions);
-    languages::registerWebLogObjectUI(actions);
+    languages::registerLanguagesObjectUI(actions);
     registerEditorOptionsObjectUI(actions);
     build::registerBuildItemUIs(actions);
     build::registerJavaItemUIs(actions);

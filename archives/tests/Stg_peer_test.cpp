@@ -211,5 +211,37 @@ TEST(StgPeer, ChainsThatRunIntoEachOtherReadAsOlefileAndGsfReadThem)
     EXPECT_TRUE(readFileBytes(shared) == joined.bytes);
 }
 
+// The Perl writer (package libole-storage-lite-perl) puts every large stream on one chain that
+// runs on from the mini stream to the end of the file: each stream reads along its own chain as
+// far as its bytes reach, the run-on parts are named as shared, and nothing is written.
+TEST(StgPeer, FilesThePerlWriterMakesReadAsOlefileAndGsfReadThem)
+{
+    TempDir dir;
+    dir.write("write.pl", R"(use OLE::Storage_Lite;
+my @children;
+for my $i (0 .. 42) {
+    my $size = $i % 5 == 0 ? 20000 + $i * 100 : 300 + $i * 37;
+    my $data = join("", map { chr(($i * 7 + $_) % 256) } 0 .. $size);
+    push @children, OLE::Storage_Lite::PPS::File->new(OLE::Storage_Lite::Asc2Ucs("S$i"), $data);
+}
+OLE::Storage_Lite::PPS::Root->new(undef, undef, \@children)->save($ARGV[0]);
+)");
+    runPeer({"perl", "write.pl", "perl.ole"}, dir.path().str());
+    const String path = dir.path("perl.ole");
+    const Bytes before = readFileBytes(path);
+    const Tree expected = readWithOlefile(dir, path);
+    ASSERT_EQ(expected.size(), 43u);
+    expectSameTree(readWithGsf(path), expected);
+    expectSameTree(readWithUs(path), expected);
+
+    Ref<ObjectStg> stg = testing::openStg(path, true);
+    ASSERT_TRUE(stg);
+    EXPECT_NE(stg->getSharedUnits().indexOf("shared by stream Root Entry and stream S"), -1)
+        << stg->getSharedUnits().str();
+    EXPECT_THROW(testing::writeStream(testing::rootOf(stg), "Added", testing::pattern(10)), Exception);
+    stg = nullptr;
+    EXPECT_TRUE(readFileBytes(path) == before);
+}
+
 } // namespace
 } // namespace olv::archives

@@ -5,6 +5,7 @@
 #include "testing/TempDir.h"
 
 #include "platform/runtime/Archive.h"
+#include "platform/runtime/ObjectProps.h"
 
 #include <gtest/gtest.h>
 

@@ -9,6 +9,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
 #include <filesystem>
 #include <thread>
 
@@ -292,20 +294,28 @@ TEST(CppBuilder, StopEndsTheRunningToolAndTheBuild)
     StandInBuild b(kToolchainGnu);
     b.source("a.c");
     b.source("b.c");
-    b.tools().dir().write("stand-gcc.sleep", "20000");
+    // The compile would print this only after its long sleep: a build that waited for it
+    // rather than ending it shows the line.
+    b.tools().dir().write("stand-gcc.sleep", "60000");
+    b.tools().dir().write("stand-gcc.out", "finished {last}\n");
     b.project(projectText("# ADD CPP /c\n", file("a.c") + file("b.c")));
-    std::thread stopper([] {
-        std::this_thread::sleep_for(std::chrono::milliseconds(300));
-        buildStopRequested() = true;
+    // The stop comes once the first compile has started, however long the machine takes to get
+    // there; it is not asked for when the build ended before that.
+    std::atomic<bool> built = false;
+    std::thread stopper([&b, &built] {
+        while (!built && b.tools().calls("stand-gcc").empty())
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        if (!built)
+            buildStopRequested() = true;
     });
-    const auto started = std::chrono::steady_clock::now();
     const testing::BuildRun run = b.build("Win32 Debug", false, 1);
+    built = true;
     stopper.join();
     buildStopRequested() = false;
     EXPECT_FALSE(run.ok);
     EXPECT_EQ(run.lines.back(), "Build Stopped");
     EXPECT_EQ(b.tools().calls("stand-gcc").size(), 1u); // the second file never started
-    EXPECT_LT(std::chrono::steady_clock::now() - started, std::chrono::seconds(10));
+    EXPECT_THAT(run.lines, Not(Contains(HasSubstr("finished")))) << "the running compile was not ended";
 }
 
 TEST(CppBuilder, FolderBuildOfADll)

@@ -440,6 +440,18 @@ TEST_F(FormaterCppCorpusPeer, LibibertySources)
     EXPECT_GE(tally.printsCompiling, 118);
 }
 
+// Every `every`-th of the paths, sorted; OLV_PEER_EVERY=1 takes the whole corpus.
+std::vector<std::string> sample(std::vector<std::string> all, std::size_t every)
+{
+    if (const char* wanted = std::getenv("OLV_PEER_EVERY"))
+        every = std::max(1, std::atoi(wanted));
+    std::sort(all.begin(), all.end());
+    std::vector<std::string> paths;
+    for (std::size_t i = 0; i < all.size(); i += every)
+        paths.push_back(all[i]);
+    return paths;
+}
+
 // Corpora the printer is judged on only by its tokens (no build of their own here): each
 // file's print read as the same tokens as the original, parentheses and braces included, or
 // refused by the format commands' guard. `tally` gets every file.
@@ -467,18 +479,15 @@ TEST_F(FormaterCppCorpusPeer, DisplayServerSources)
     for (const std::string& line : olv::testing::textLines(unpacked.out))
         if (line.ends_with(".c"))
             all.push_back(dir.path().str() + "/" + line);
-    std::sort(all.begin(), all.end());
-    std::vector<std::string> paths;
-    for (std::size_t i = 0; i < all.size(); i += 4)
-        paths.push_back(all[i]);
+    const std::vector<std::string> paths = sample(std::move(all), 4);
     ASSERT_GE(paths.size(), 150u);
     Tally tally;
     countTokens(paths, Lang::C, tally);
     tally.print("display server .c files");
     EXPECT_EQ(tally.noModel, 0);
-    // A floor a little under what parser and printer reach now (122 of 178); every other
+    // A floor a little under what parser and printer reach now (171 of 178); every other
     // print is refused.
-    EXPECT_GE(tally.sameTokens, 118);
+    EXPECT_GE(tally.sameTokens, 166);
     EXPECT_TRUE(tally.otherTokensLetThrough.empty());
 }
 
@@ -490,18 +499,15 @@ TEST_F(FormaterCppCorpusPeer, BoostHeaders)
          olv::testing::textLines(olv::testing::runPeer({"dpkg", "-L", "libboost1.74-dev"}).out))
         if (path.starts_with("/usr/include/boost/") && path.ends_with(".hpp") && fs::is_regular_file(path))
             all.push_back(path);
-    std::sort(all.begin(), all.end());
-    std::vector<std::string> paths;
-    for (std::size_t i = 0; i < all.size(); i += 32)
-        paths.push_back(all[i]);
+    const std::vector<std::string> paths = sample(std::move(all), 32);
     ASSERT_GE(paths.size(), 400u) << "boost's development headers are missing (scripts/setup)";
     Tally tally;
     countTokens(paths, Lang::Cpp, tally);
     tally.print("boost headers");
     EXPECT_EQ(tally.noModel, 0);
-    // A floor a little under what parser and printer reach now (278 of 436); every other
+    // A floor a little under what parser and printer reach now (384 of 436); every other
     // print is refused.
-    EXPECT_GE(tally.sameTokens, 270);
+    EXPECT_GE(tally.sameTokens, 375);
     EXPECT_TRUE(tally.otherTokensLetThrough.empty());
 }
 

@@ -432,6 +432,112 @@ const SourceCase kSourceCases[] = {
      "static _Noreturn void print_and_abort(void);\n_Noreturn static void stop(int c);\n_Noreturn void "
      "quit(void);\n",
      "static _Noreturn void"},
+    // Closers of nested template arguments written apart stay apart: joined they are a shift.
+    {"NestedTemplateClosersApart",
+     "#include <a/operator/b.hpp>\nusing V = A<B<int> >;\nbool b = is_same<U, R<D> >::value;\n"
+     "void f() { x = is_same<U, R<D> >::value; }\n",
+     "x = is_same<U,R<D> >::value;"},
+    {"NestedTemplateClosersTogether", "using T = A<B<C<D<int>>>>>;\nusing U = A<B<C<D>>>>;\n",
+     "using U = A<B<C<D>>>>;"},
+    // A class named by a macro's call, a member of a class a call names, "new T;" without an
+    // argument list, an unnamed namespace and parameters a macro's call gives.
+    {"MacroNamedClassesAndMembers",
+     "namespace {\nstruct BOOST_PP_CAT(apply_wrap, 1) : B { int x; };\n}\n"
+     "void f(char* s, int n) {\n  TRAITS(char)::copy(s, s, n);\n  T* p = new T;\n  T* q = new T();\n}\n"
+     "void g(BOOST_RV_REF(T));\nvoid h(BOOST_PP_ENUM_BINARY_PARAMS(2, typename T, a));\n",
+     "TRAITS(char)::copy(s, s, n);"},
+    {"VolatileWordsWhereWritten",
+     "void f(int volatile* p, const volatile int* q, void const volatile* r, volatile int& x);\n"
+     "void g() { int volatile* p = 0; }\n",
+     "void const volatile * r"},
+    {"UnnamedPackFunctionTypedefsAndReferencesToArrays",
+     "struct A {\n  static constexpr auto apply(Args&& ...) = delete;\n  typedef char (&no_type)[2];\n"
+     "  typedef void functor_type(int&, int&);\n};\n",
+     "typedef char (&no_type)[2];"},
+    {"CArrayDesignatorsAndCalledElements",
+     "static const int a[3] = { [1] = 2, [X & (N - 1)] = 3 };\nint c[] = { [0 ... 3] = 1 };\n"
+     "int f(int op) {\n  x = v[op](1);\n  return ProcVector[op] (2);\n}\n",
+     "return ProcVector[op](2);"},
+    {"NumbersPrefixesAndSuffixesAsOneToken",
+     "const double b = 1.e-10, h = 0x1.a37bp+0;\nconst wchar_t* s = L\"May\";\n#define W L\"x\"\n"
+     "constexpr int operator\"\" _sv(const char* s, unsigned long n);\n",
+     "const double b = 1.e-10, h = 0x1.a37bp+0;"},
+    {"ConstexprIfUsingDeclarationsThrowListsAndConstructorMacros",
+     "namespace std { using ::size_t; }\n"
+     "struct E {\n  const char* what() const throw() { return 0; }\n  void g() throw() BOOST_OVERRIDE;\n"
+     "  BOOST_GPU explicit E(int& t) : x(t) {}\n  int& x;\n};\n"
+     "template <int N> void h() {\n  if constexpr (N == 1) { f(); } else if constexpr (N == 2) g();\n}\n",
+     "BOOST_GPU explicit E("},
+    {"MacroWordsAloneBeforeDeclarations",
+     "NS_BEGIN\ntemplate <typename... Xs>\nstruct tuple;\nNS_END\n"
+     "template <class T> T pdf(const T& x) {\n  FPU_GUARD\n  STD_USING // for lookup\n\n"
+     "  static const char* function = \"pdf\";\n  return x;\n}\n",
+     "\tFPU_GUARD\r\n\tSTD_USING\r\n"},
+    {"CLoopMacroBeforeBlock", "void f(void) {\n  list_for_each(p, &head) {\n    g(p);\n  }\n}\n",
+     "list_for_each(p, &head)\r\n"},
+    {"CTypedefFurtherNames",
+     "typedef struct { int a; } A, *PA, **PPA;\ntypedef int I, *PI, AI[3], (*FI)(int);\n"
+     "typedef enum { X, Y } E, *PE;\n",
+     "} A, * PA, ** PPA;"},
+    {"CLoopOverIfWithElse", "void f(int n) {\n  for (i = 0; i < n; i++)\n    if (a) x(); else y();\n}\n",
+     "i ++)\r\n\t\tif (a)"},
+    // Specifiers and attribute macros in the order written.
+    {"SpecifiersAmongMacroWords",
+     "struct A {\n  static BOOST_FORCEINLINE int f(int v) { return v; }\n  inline static bool g() { return "
+     "true; }\n"
+     "  inline friend bool h(A) { return true; }\n  const static bool value = true;\n};\n"
+     "extern _X_EXPORT int lookup(int id);\nconst static int n = 2;\n",
+     "static BOOST_FORCEINLINE int f("},
+    {"CSpecifiersAmongMacroWords",
+     "static _X_INLINE const char *name(int v) { return 0; }\n__attribute__((constructor)) static void "
+     "init(void) {}\n",
+     "static _X_INLINE const char *"},
+    {"EmptyStatementsAsWritten",
+     "struct A {\n  void f() { g(); };\n  int x;\n};\nint h() {\n  { g(); };\n  while (x) { g(); };\n  "
+     "g();;\n"
+     "  return {1, 2};\n}\n;\n",
+     "\tg();\r\n\t;\r\n"},
+    {"CConditionHeadInBranchBodyAfterIt",
+     "void f(int e) {\n  for (;;) {\n#ifdef ERANGE\n    if (e != ERANGE)\n#endif\n      {\n        g();\n"
+     "        break;\n      }\n  }\n}\n",
+     "if (e != ERANGE)\r\n#endif"},
+    {"ResultsOfCallsCalled",
+     "struct S {\n  int operator()(int k) { return this->getCallPtr()(this->getCalleePtr(), k); }\n"
+     "  int g(int k) const { return KeyFunctorT()(k); }\n  void h() { x = a->*(P::get(b)); y = g()->*(b); "
+     "}\n};\n",
+     "this->getCallPtr()(this->getCalleePtr(), k);"},
+    {"CArgumentsOfCallThroughPointer",
+     "void f(void) { (*pGC->ops->PolyPoint) (pDraw, npoint, (xPoint *) &stuff[1]);\n"
+     "  s = (*fetch_32) (index + 16 * j);\n  r = (*drv->Probe) (drv, (detect_only) ? 1 : 2); }\n",
+     "( xPoint *)&stuff[1]);"},
+    {"CStructsWithTheirDeclarators",
+     "static struct auth {\n  struct auth *next;\n} *mit_auth;\nconst static struct {\n  unsigned short "
+     "a;\n} tbl[] = "
+     "{{1}};\nvoid f(void) {\n  struct Inst { int a; } *instances = NULL;\n  _X_UNUSED CARD32 id;\n}\n",
+     "} *mit_auth;"},
+    {"CConditionalLinesAmongListValues",
+     "struct R r = {\n  .uid = 1,\n#ifdef HAS_SHM\n  .signature = s,\n  .capabilities = c\n#else\n"
+     "  .signature = 0,\n  .capabilities = 0\n#endif\n};\n",
+     ".capabilities = c\r\n#else"},
+    {"CDeclaratorsAroundComments",
+     "void f(void) {\n  double xl = 0.0, xr = 0.0,  /* x */\n      ml = 0.0;\n"
+     "  R first = { .box = { 0, 0 }, .w = 0 };\n  u = g(i, sizeof(Mask **));\n}\n"
+     "typedef WINBOOL WINAPI (*PFN)(HWND, W *);\nstatic void\nmsg(int s, const char *f, ...)\n"
+     "    _X_ATTRIBUTE_PRINTF(3,4);\n",
+     "xr = 0.0, /* x */"},
+    {"CHeadsInBranchesAndWrittenOperands",
+     "#ifdef W\nint\nwf(int a)\n#else\nint\nf(int a)\n#endif\n{\n  n = sizeof(**capsp);\n"
+     "  __asm__ __volatile__(\"pop %%gs\":\"=a\"(r):\"a\"((int) 113));\n  return a;\n}\n"
+     "static void op(u8 X86EMU_UNUSED(op1)) {}\n",
+     "wf( int a)\r\n#else"},
+    {"MacrosEndingBlocks",
+     "namespace n {\n  INIT_BEGIN(p_init)\n  {\n    INIT_ENTRY(p, p_entry)\n    INIT_ENTRY(w, w_entry)\n  "
+     "}\n}\n"
+     "void f() {\n  BOOST_TRY {\n    g();\n  }\n  BOOST_CATCH(...)\n  {\n    h();\n  }\n  "
+     "BOOST_CATCH_END\n}\n",
+     "INIT_ENTRY(w, w_entry)\r\n"},
+    {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
+     "g(sizeof *p, sizeof p, sizeof(int));"},
 };
 
 class CppSource : public ::testing::TestWithParam<SourceCase> {

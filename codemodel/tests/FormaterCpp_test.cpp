@@ -4,6 +4,7 @@
 // classes' definitions after the outermost class, further bases, initial values).
 #include "codemodel/Classes.h"
 #include "codemodel/FormaterCpp.h"
+#include "codemodel/ObjectPool.h"
 #include "codemodel/PreprocessorStatements.h"
 #include "codemodel/tests/SampleModel.h"
 

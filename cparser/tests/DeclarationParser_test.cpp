@@ -398,7 +398,8 @@ const DeclCase kRealCode[] = {
      "Data; }\n  Q_INVOKABLE Q_REVISION(6, 4) virtual bool insertRows(int row);\n};\nstruct alignas(16) "
      "Aligned { int a; };\n",
      "class(ArrayRef q=LLVM_GSL_POINTER LLVM_NODISCARD){M(empty())/c ret=bool "
-     "other=LLVM_NODISCARD{<ReturnStatement return Length == 0>} M(data())/c ret=T*{<ReturnStatement return "
+     "other=LLVM_NODISCARD{<ReturnStatement return Length == 0>} M(data())/c ret=T* other=__attribute__ "
+     "always_inline{<ReturnStatement return "
      "Data>} M(insertRows(int row))/vp ret=bool other=Q_INVOKABLE Q_REVISION 6,4} struct(Aligned q=alignas "
      "16 fields=a){}"},
     {"ExpressionsInTemplateArguments", Lang::Cpp,

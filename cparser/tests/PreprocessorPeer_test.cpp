@@ -1,5 +1,5 @@
 // Preprocessor lines and jump labels beside universal-ctags on real sources: a sample of the C
-// library's .c files and of the headers under /usr/include. Every "#define" gives ctags's macro
+// library's .c files and of the system's C headers. Every "#define" gives ctags's macro
 // name and line, every "#include" its header name, every goto label its name, in file order;
 // every "#if" chain ends on an "#endif" line. Statements keep no line of their own in the code
 // model, so headers and labels are compared in order, macros by their body's line too.
@@ -11,12 +11,16 @@
 #include "codemodel/SimpleStatements.h"
 
 #include "platform/runtime/RuntimeClasses.h"
+#include "testing/Peer.h"
+#include "testing/TextLines.h"
 
 #include <gtest/gtest.h>
 
-#include <filesystem>
+#include <algorithm>
+#include <cstdlib>
 #include <map>
-#include <set>
+#include <string>
+#include <vector>
 
 namespace olv::cparser {
 namespace {
@@ -28,86 +32,125 @@ using olv::testing::runPeer;
 struct Found {
     std::vector<std::string> tags; // "macro NAME LINE", "header NAME", "label NAME"
     std::vector<int> chainEnds;    // 0-based last lines of the "#if" chains
-    bool inElseBranch = false;     // inside an "#elif" or "#else" branch
-    int chainDepth = 0;
+    bool inLaterBranch = false;    // inside an "#elif" or "#else" branch of some chain
 };
 
-// `redefined`: macro names an earlier branch of an enclosing "#if" chain defined. ctags tags a
-// macro that a later branch of the same chain defines again only once, at its first branch.
-void collect(const Object* object, Found& found, std::set<std::string>& redefined);
+// ctags follows only one branch of an "#if" chain when a branch leaves a statement or a brace
+// open, and skips what the branches after it hold; we read every branch. What stands in a later
+// branch ("#elif", "#else") of any chain is left out on both sides, and the first branches are
+// compared.
+void collect(const Object* object, Found& found);
 
-void collectChildren(const ObjectBlock* block, Found& found, std::set<std::string>& redefined)
+void collectChildren(const ObjectBlock* block, Found& found)
 {
     for (int i = 0; block && i < block->getChildCount(); ++i)
-        collect(block->getChild(i), found, redefined);
+        collect(block->getChild(i), found);
 }
 
-void collect(const Object* object, Found& found, std::set<std::string>& redefined)
+void collect(const Object* object, Found& found)
 {
     if (const auto* define = asKindOf<DefinePre>(object)) {
-        const std::string name = define->getName().str();
-        redefined.insert(name);
         const ObjectBlockPre* body = define->getDefBlock();
-        found.tags.push_back("macro " + name + (body ? " " + std::to_string(body->getLineFirst() + 1) : ""));
+        if (!found.inLaterBranch)
+            found.tags.push_back("macro " + define->getName().str() +
+                                 (body ? " " + std::to_string(body->getLineFirst() + 1) : ""));
         return;
     }
     if (const auto* include = asKindOf<IncludePre>(object)) {
         // A computed include (#include NAME) names no header: a quoted name has a dot or a slash.
         const std::string name = include->getFileName().str();
-        if (include->isSystem() || name.find_first_of("./") != std::string::npos)
+        if (!found.inLaterBranch && (include->isSystem() || name.find_first_of("./") != std::string::npos))
             found.tags.push_back("header " + name);
         return;
     }
     if (const auto* chain = asKindOf<BlockIfPre>(object)) {
         found.chainEnds.push_back(chain->getLineLast());
-        // Names of this chain's earlier branches, beside those of the enclosing chains.
-        std::set<std::string> names = found.chainDepth > 0 ? redefined : std::set<std::string>();
-        const bool outerElse = found.inElseBranch;
-        ++found.chainDepth;
+        const bool outer = found.inLaterBranch;
         for (int i = 0; i < chain->getChildCount(); ++i) {
             const auto* branch = asKindOf<ConditionalPre>(chain->getChild(i));
             if (!branch) {
-                collect(chain->getChild(i), found, names);
+                collect(chain->getChild(i), found);
                 continue;
             }
-            found.inElseBranch = outerElse || asKindOf<ElsePre>(branch) != nullptr;
-            collectChildren(branch->getDefBlock(), found, names);
+            found.inLaterBranch = outer || asKindOf<ElsePre>(branch) != nullptr;
+            collectChildren(branch->getDefBlock(), found);
         }
-        found.inElseBranch = outerElse;
-        --found.chainDepth;
-        if (found.chainDepth > 0)
-            redefined.insert(names.begin(), names.end());
+        found.inLaterBranch = outer;
         return;
     }
     if (const auto* label = asKindOf<LabelStatementC>(object); label && !asKindOf<GotoStatementC>(object)) {
-        found.tags.push_back("label " + label->toString().str().substr(0, label->toString().size() - 2));
+        if (!found.inLaterBranch)
+            found.tags.push_back("label " + label->toString().str().substr(0, label->toString().size() - 2));
         return;
     }
     if (const auto* block = asKindOf<ObjectBlock>(object))
-        collectChildren(block, found, redefined);
+        collectChildren(block, found);
 }
 
-// Files of the samples where we differ from ctags, and why.
-const std::pair<const char*, const char*> kKnownDifferences[] = {
-    // ctags follows one branch of a chain once a branch leaves a statement or a brace open, and
-    // skips the macros of the branches after it; we read every branch.
-    {"/usr/include/ncursesw/ncurses.h", "a branch opens extern \"C\" {: ctags skips the #else branch"},
-    {"/openssl/bio.h", "ctags skips the #else branch after an incomplete statement"},
-    {"/openssl/err.h", "ctags skips the #else branch after an incomplete statement"},
-    {"/usr/include/x86_64-linux-gnu/sys/ioctl.h", "ctags skips the #else branch of a nested chain"},
-    {"/usr/include/x86_64-linux-gnu/sys/statfs.h", "ctags skips the #else branch of a nested chain"},
-    {"/QtUiTools/qtuitoolsglobal.h", "ctags skips the #else branch of a nested chain"},
-    // An enum of more than 500 members reads as one comma expression until declarations have
-    // rules of their own, and the expression's nesting bound stops it.
-    {"/usr/include/capstone/mips.h", "an enum of over 500 members"},
-};
-
-const char* knownDifference(const std::string& path)
+// The text with its comments and literals blanked, line ends kept.
+std::string blankCommentsAndLiterals(std::string code)
 {
-    for (const auto& [name, reason] : kKnownDifferences)
-        if (path.find(name) != std::string::npos)
-            return reason;
-    return nullptr;
+    const auto blankTo = [&code](std::size_t from, std::size_t to) {
+        for (std::size_t i = from; i < std::min(to, code.size()); ++i)
+            if (code[i] != '\n')
+                code[i] = ' ';
+    };
+    for (std::size_t i = 0; i < code.size();) {
+        std::size_t end = i + 1;
+        if (code.compare(i, 2, "//") == 0) {
+            end = code.find('\n', i);
+        } else if (code.compare(i, 2, "/*") == 0) {
+            end = code.find("*/", i + 2);
+            end = end == std::string::npos ? end : end + 2;
+        } else if (code[i] == '"' || code[i] == '\'') {
+            while (end < code.size() && code[end] != code[i] && code[end] != '\n')
+                end += code[end] == '\\' ? 2 : 1;
+            ++end;
+        } else {
+            ++i;
+            continue;
+        }
+        end = std::min(end, code.size());
+        blankTo(i, end);
+        i = end;
+    }
+    return code;
+}
+
+// The directive's word ("if", "else" ...) of a line that is a directive, or an empty one.
+std::string directiveWord(const std::string& line)
+{
+    const auto hash = line.find_first_not_of(" \t");
+    if (hash == std::string::npos || line[hash] != '#')
+        return {};
+    const auto start = line.find_first_not_of(" \t", hash + 1);
+    if (start == std::string::npos)
+        return {};
+    const auto end = line.find_first_not_of("abcdefghijklmnopqrstuvwxyz", start);
+    return line.substr(start, end == std::string::npos ? std::string::npos : end - start);
+}
+
+// Which lines of the text (0-based) stand in a later branch of an "#if" chain, told from its
+// directive lines alone: ctags's tags on those lines are left out.
+std::vector<bool> laterBranchLines(const std::string& text)
+{
+    std::vector<bool> later;
+    std::vector<bool> chains; // per open chain: whether it is past its first branch
+    int laterChains = 0;
+    for (const std::string& line : olv::testing::textLines(blankCommentsAndLiterals(text))) {
+        const std::string word = directiveWord(line);
+        if (word == "if" || word == "ifdef" || word == "ifndef") {
+            chains.push_back(false);
+        } else if ((word.starts_with("elif") || word == "else") && !chains.empty() && !chains.back()) {
+            chains.back() = true;
+            ++laterChains;
+        } else if (word == "endif" && !chains.empty()) {
+            laterChains -= chains.back() ? 1 : 0;
+            chains.pop_back();
+        }
+        later.push_back(laterChains > 0);
+    }
+    return later;
 }
 
 class PreprocessorPeer : public ::testing::Test {
@@ -118,9 +161,9 @@ protected:
         registerParserClasses();
     }
 
-    // ctags's macros with their lines, headers and labels of each file, in file order: one run
-    // for all the files, each tag led by its file's path (a start of ctags costs more than most
-    // files).
+    // ctags's macros with their lines, headers and labels of each file, in file order, but those
+    // in a later branch of an "#if" chain (see laterBranchLines): one run for all the files, each
+    // tag led by its file's path (a start of ctags costs more than most files).
     static std::map<std::string, std::vector<std::string>> ctagsTags(const std::vector<std::string>& paths)
     {
         std::vector<std::string> argv = {"ctags",
@@ -135,13 +178,17 @@ protected:
                                          "-o",
                                          "-"};
         argv.insert(argv.end(), paths.begin(), paths.end());
+        std::map<std::string, std::vector<bool>> later;
+        for (const std::string& path : paths)
+            later[path] = laterBranchLines(readText(path));
         std::map<std::string, std::vector<std::string>> out;
         for (const std::string& tagged : olv::testing::textLines(runPeer(argv).out)) {
             const auto tab0 = tagged.find('\t');
             if (tab0 == std::string::npos)
                 continue;
+            const std::string path = tagged.substr(0, tab0);
             const std::string line = tagged.substr(tab0 + 1);
-            std::vector<std::string>& tags = out[tagged.substr(0, tab0)];
+            std::vector<std::string>& tags = out[path];
             const auto tab1 = line.find('\t');
             const auto tab2 = line.find('\t', tab1 + 1);
             if (tab1 == std::string::npos || tab2 == std::string::npos)
@@ -151,6 +198,10 @@ protected:
             const std::string name = line.substr(tab1 + 1, tab2 - tab1 - 1);
             const std::string number = line.substr(tab2 + 1, tab3 - tab2 - 1);
             const std::string roles = tab3 == std::string::npos ? "" : line.substr(tab3 + 1);
+            const std::vector<bool>& laterLines = later[path];
+            const std::size_t at = static_cast<std::size_t>(std::atoi(number.c_str()) - 1);
+            if (at < laterLines.size() && laterLines[at])
+                continue;
             // An "#undef" is a reference to a macro: no definition.
             if (kind == "macro" && roles == "def")
                 tags.push_back("macro " + name + " " + number);
@@ -175,8 +226,7 @@ protected:
             return "parse failed: " + e.getMessage().str();
         }
         Found ours;
-        std::set<std::string> redefined;
-        collect(file.get(), ours, redefined);
+        collect(file.get(), ours);
         const std::vector<std::string> lines = olv::testing::textLines(text);
         for (const int end : ours.chainEnds) {
             const std::string line = end >= 0 && end < static_cast<int>(lines.size()) ? lines[end] : "";
@@ -197,13 +247,9 @@ protected:
 
     static void compareAll(const std::vector<std::string>& paths)
     {
-        std::vector<std::string> compared;
-        for (const std::string& path : paths)
-            if (!knownDifference(path))
-                compared.push_back(path);
-        std::map<std::string, std::vector<std::string>> theirs = ctagsTags(compared);
+        std::map<std::string, std::vector<std::string>> theirs = ctagsTags(paths);
         int differ = 0;
-        for (const std::string& path : compared) {
+        for (const std::string& path : paths) {
             const std::string why = compare(path, theirs[path]);
             if (!why.empty() && ++differ <= 10)
                 ADD_FAILURE() << path << ": " << why;
@@ -220,21 +266,22 @@ TEST_F(PreprocessorPeer, CLibrarySourcesGiveCtagsMacrosHeadersAndLabels)
 
 TEST_F(PreprocessorPeer, SystemHeadersGiveCtagsMacrosHeadersAndLabels)
 {
-    // C headers: C++ ones (classes, namespaces, templates, access labels) wait for the
-    // declaration rules of C++ and are left out.
+    // The system's C headers, those of the packages that scripts/setup installs for them: the C
+    // library's, the kernel's, zlib's, unixODBC's and libssh's. C++ ones (classes, namespaces,
+    // templates, access labels) wait for the declaration rules of C++ and are left out.
     std::vector<std::string> headers;
-    for (const auto& entry : std::filesystem::recursive_directory_iterator("/usr/include"))
-        if (entry.is_regular_file() && entry.path().extension() == ".h") {
-            const std::string text = readText(entry.path().string());
+    for (const std::string& path : olv::testing::packageFiles(
+             {"libc6-dev", "linux-libc-dev", "zlib1g-dev", "unixodbc-dev", "libssh-dev"}, "/usr/include/"))
+        if (path.ends_with(".h")) {
+            const std::string text = readText(path);
             if (text.find("namespace") == std::string::npos && text.find("template") == std::string::npos &&
                 text.find("class ") == std::string::npos && text.find("public:") == std::string::npos)
-                headers.push_back(entry.path().string());
+                headers.push_back(path);
         }
-    std::sort(headers.begin(), headers.end());
     std::vector<std::string> sample;
-    for (std::size_t i = 0; i < headers.size() && sample.size() < 150; i += 37)
+    for (std::size_t i = 0; i < headers.size() && sample.size() < 150; i += 9)
         sample.push_back(headers[i]);
-    ASSERT_GE(sample.size(), 100u);
+    ASSERT_GE(sample.size(), 140u) << "the packages' headers are missing (scripts/setup)";
     compareAll(sample);
 }
 

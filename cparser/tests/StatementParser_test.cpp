@@ -78,7 +78,8 @@ const TreeCase kSimpleStatements[] = {
     {"Property", Lang::CSharp, "get { return x; } set { x = value; }",
      "Block(get){<ReturnStatement return x>} Block(set){<AssignmentExpression x = value>}"},
     {"Friend", Lang::Cpp, "friend f;", "<FriendStatement friend f>"},
-    {"EmptyStatementsDropped", Lang::C, ";;; x;;", "<IdentifierExpression x>"},
+    {"EmptyStatementsKept", Lang::C, ";;; x;;",
+     "<EmptyStatement> <EmptyStatement> <EmptyStatement> <IdentifierExpression x> <EmptyStatement>"},
     {"StrayCloseBrace", Lang::C, "a; } b;", "<IdentifierExpression a> <BlockEnd }> <IdentifierExpression b>"},
 };
 

@@ -27,7 +27,6 @@
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <iostream>
 #include <map>
 #include <sstream>
@@ -219,15 +218,15 @@ TEST_F(TokenGroupingPeer, JdkSourcesAgreeWithPygmentsJavaLexer)
     EXPECT_TRUE(failures.empty()) << listed(failures);
 }
 
-// The C library's headers as C; libstdc++'s and Qt 6's as C++.
+// The C library's headers as C; libstdc++'s and Qt 6's (of the Qt packages scripts/setup
+// installs) as C++.
 std::vector<HeaderSet> headerCorpus()
 {
     std::vector<HeaderSet> sets = headerSets();
     HeaderSet qt{"c++", {}};
-    for (const auto& e : std::filesystem::recursive_directory_iterator("/usr/include/x86_64-linux-gnu/qt6"))
-        if (e.is_regular_file() && e.path().extension() == ".h")
-            qt.files.push_back(e.path().string());
-    std::sort(qt.files.begin(), qt.files.end());
+    for (const std::string& path : olv::testing::setupPackageFiles("/usr/include/x86_64-linux-gnu/qt6/"))
+        if (path.ends_with(".h"))
+            qt.files.push_back(path);
     sets.push_back(qt);
     for (HeaderSet& set : sets)
         set.files = sample(set.files, kHeaderStep);

@@ -3,6 +3,7 @@
 #include "database/OdbcException.h"
 #include "database/OdbcQueryResult.h"
 #include "database/OdbcRecordset.h"
+#include "database/OdbcTypes.h"
 #include "database/tests/OdbcTestSupport.h"
 
 #include "testing/ThrownMessage.h"

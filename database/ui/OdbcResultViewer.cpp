@@ -6,6 +6,7 @@
 
 #include "app/actions/ui/ObjectActions.h"
 
+#include "platform/runtime/ObjectProps.h"
 #include "platform/ui/MessageBox.h"
 
 namespace olv::database {

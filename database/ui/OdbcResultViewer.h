@@ -5,6 +5,7 @@
 
 namespace olv::database {
 
+class OdbcDatabase;
 class OdbcQueryResult;
 class OdbcTable;
 

@@ -325,6 +325,154 @@ INSTANTIATE_TEST_SUITE_P(Corpus, PeDiscoveryPeer,
                              return std::string(info.param.cpp ? "Cpp" : "C") + (info.param.level + 1);
                          });
 
+// Two switch tables side by side in the read-only data: the first, indexed by a masked value,
+// has no range check in front of its jump and must end where the second one starts.
+constexpr const char* kAdjacentTables = R"(#include <stdio.h>
+#include <stdlib.h>
+int state_machine(unsigned x, const char* s) {
+    switch (x & 7) {
+    case 0: return puts(s);
+    case 1: return printf("%s one\n", s);
+    case 2: return atoi(s) + 2;
+    case 3: return printf("three %s\n", s);
+    case 4: return (int)(size_t)getenv(s);
+    case 5: return putchar(*s);
+    case 6: return printf("six %d\n", *s);
+    case 7: return atol(s) * 7;
+    default: __builtin_unreachable();
+    }
+}
+int evaluate(int op, int a, int b) {
+    switch (op) {
+    case 0: return a + b; case 1: return a - b; case 2: return a * b; case 3: return a ^ b;
+    case 4: return a | b; case 5: return a & b; case 6: return a << (b & 7); default: return 0;
+    }
+}
+int main(int argc, char** argv) {
+    printf("%d %d\n", state_machine(argc, argv[0]), evaluate(argc, argc, 3));
+    return 0;
+}
+)";
+
+TEST(PeDiscoveryPeer, ATableWithoutARangeCheckEndsAtTheNextTable)
+{
+    olv::testing::TempDir dir;
+    dir.write("t.c", String(kAdjacentTables));
+    runPeer({"i686-w64-mingw32-gcc", "-O2", "-Wl,--dynamicbase", "-o", "t.exe", "t.c"}, dir.path().str());
+    runPeer({"i686-w64-mingw32-strip", "-o", "t-s.exe", "t.exe"}, dir.path().str());
+    const Symbols symbols = readSymbols(dir.path("t.exe").str());
+    Ref<ObjectExe> exe = olv::testing::readPeImage(dir.path("t-s.exe").str());
+    ASSERT_TRUE(exe);
+    ObjectFilePE& image = *exe->getImage();
+    image.ensureAnalyzed();
+    const std::uint32_t base = image.getImageBase32();
+    auto rangeOf = [&](const std::string& name) {
+        for (auto it = symbols.functions.begin(); it != symbols.functions.end(); ++it)
+            if (it->second == name && std::next(it) != symbols.functions.end())
+                return std::pair<std::uint32_t, std::uint32_t>(it->first - base, std::next(it)->first - base);
+        ADD_FAILURE() << name;
+        return std::pair<std::uint32_t, std::uint32_t>(0, 0);
+    };
+    const auto [smFrom, smTo] = rangeOf("_state_machine");
+    const auto [evFrom, evTo] = rangeOf("_evaluate");
+    EXPECT_EQ(switchTablesOf(image, smFrom, smTo), std::vector<std::uint32_t>{8});
+    EXPECT_EQ(switchTablesOf(image, evFrom, evTo), std::vector<std::uint32_t>{7});
+    // The second table's cases are _evaluate's own code, not functions of their own.
+    for (const MethodPE* method : olv::testing::discoveredFunctions(image))
+        EXPECT_FALSE(method->getOffset() > evFrom && method->getOffset() < evTo)
+            << std::hex << method->getOffset();
+}
+
+// The unwind section's function ranges as objdump lists its frame description entries
+// ("... FDE cie=00000000 pc=00401010..00401114").
+std::vector<std::pair<std::uint32_t, std::uint32_t>> frameRanges(const std::string& file)
+{
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> ranges;
+    std::istringstream frames(runPeer({"i686-w64-mingw32-objdump", "--dwarf=frames", file}).out);
+    for (std::string line; std::getline(frames, line);) {
+        const auto pc = line.find(" pc=");
+        if (line.find(" FDE ") == std::string::npos || pc == std::string::npos)
+            continue;
+        ranges.emplace_back(
+            static_cast<std::uint32_t>(std::stoul(line.substr(pc + 4), nullptr, 16)),
+            static_cast<std::uint32_t>(std::stoul(line.substr(line.find("..", pc) + 2), nullptr, 16)));
+    }
+    std::sort(ranges.begin(), ranges.end());
+    return ranges;
+}
+
+// Landing pads after a function's RET and the ".cold" parts of optimised code lie inside the
+// range of their function's frame description entry: none starts a function of its own, in a
+// C++ program with exceptions in main and in the C++ runtime library.
+constexpr const char* kLandingPads = R"(#include <cstdio>
+#include <stdexcept>
+#include <string>
+#include <vector>
+struct Noisy { std::string name; ~Noisy() { std::puts(name.c_str()); } };
+int risky(int x) { if (x > 2) throw std::runtime_error("big " + std::to_string(x)); return x; }
+int main(int argc, char** argv) {
+    std::vector<std::string> words(argv, argv + argc);
+    int sum = 0;
+    for (int i = 0; i < argc + 4; ++i) {
+        Noisy a{"a" + std::to_string(i)};
+        try { Noisy b{words[0]}; sum += risky(i); }
+        catch (const std::runtime_error& e) { std::puts(e.what()); sum -= 1; }
+        catch (...) { sum -= 2; }
+    }
+    return sum;
+}
+)";
+
+TEST(PeDiscoveryPeer, NoFunctionStartsInsideAnotherOnesFrameRange)
+{
+    olv::testing::TempDir dir;
+    dir.write("pads.cpp", String(kLandingPads));
+    runPeer({"i686-w64-mingw32-g++", "-O2", "-Wl,--dynamicbase", "-o", "pads.exe", "pads.cpp"},
+            dir.path().str());
+    runPeer({"i686-w64-mingw32-strip", "-o", "pads-s.exe", "pads.exe"}, dir.path().str());
+    std::string runtime = runPeer({"i686-w64-mingw32-g++", "-print-file-name=libstdc++-6.dll"}).out;
+    runtime.erase(runtime.find_last_not_of("\n") + 1);
+    for (const std::string& file : {dir.path("pads-s.exe").str(), runtime}) {
+        SCOPED_TRACE(file);
+        const auto ranges = frameRanges(file);
+        ASSERT_GT(ranges.size(), 20u);
+        Ref<ObjectExe> exe = olv::testing::readPeImage(file);
+        ASSERT_TRUE(exe);
+        ObjectFilePE& image = *exe->getImage();
+        image.ensureAnalyzed();
+        const std::uint32_t base = image.getImageBase32();
+        int inside = 0, starts = 0;
+        std::vector<std::string> shown;
+        std::set<std::uint32_t> found;
+        for (const MethodPE* method : olv::testing::discoveredFunctions(image)) {
+            const std::uint32_t address = base + method->getOffset();
+            found.insert(address);
+            ++starts;
+            auto after = std::upper_bound(ranges.begin(), ranges.end(), std::make_pair(address, ~0u));
+            if (after == ranges.begin())
+                continue;
+            const auto& [from, to] = *std::prev(after);
+            if (address > from && address < to) {
+                ++inside;
+                if (shown.size() < 8) {
+                    std::ostringstream text;
+                    text << std::hex << address << " in " << from << ".." << to;
+                    shown.push_back(text.str());
+                }
+            }
+        }
+        // Every range's start is a function's.
+        int covered = 0;
+        for (const auto& [from, to] : ranges)
+            covered += found.count(from) ? 1 : 0;
+        const double recall = double(covered) / double(ranges.size());
+        std::cout << file << ": " << inside << " of " << starts << " starts inside a frame range; " << covered
+                  << " of " << ranges.size() << " range starts found\n";
+        EXPECT_EQ(inside, 0) << ::testing::PrintToString(shown);
+        EXPECT_GE(recall, 0.98);
+    }
+}
+
 // A library clang compiles for the MSVC target and lld links (no runtime): a switch, a table
 // of function pointers and one of strings.
 constexpr const char* kClangLibrary =

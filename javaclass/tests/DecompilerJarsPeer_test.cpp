@@ -30,14 +30,15 @@ const char* const kJars[] = {
     "commons-lang3", "commons-io", "commons-cli",        "guava",   "guice",           "jcommander",
     "jansi",         "jsr305",     "maven-artifact-3.x", "cdi-api", "maven-model-3.x", "aopalliance"};
 
-// The jars a class may name: every jar of /usr/share/java once, a versioned copy ("guava-31.1-jre")
-// left out where its unversioned name ("guava") is there too.
+// The jars a class may name: every jar that the packages of scripts/setup install in
+// /usr/share/java once, a versioned copy ("guava-31.1-jre") left out where its unversioned name
+// ("guava") is there too.
 std::string classPath()
 {
     std::set<std::string> stems;
-    for (const auto& e : fs::directory_iterator("/usr/share/java"))
-        if (e.path().extension() == ".jar")
-            stems.insert(e.path().stem().string());
+    for (const std::string& path : olv::testing::setupPackageFiles("/usr/share/java/"))
+        if (fs::path(path).extension() == ".jar" && fs::path(path).parent_path() == "/usr/share/java")
+            stems.insert(fs::path(path).stem().string());
     std::string out;
     for (const std::string& stem : stems) {
         const bool versioned = std::any_of(stems.begin(), stems.end(), [&](const std::string& other) {

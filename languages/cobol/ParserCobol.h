@@ -16,9 +16,9 @@
 //
 // Procedure division: a paragraph header, a user word standing alone as a sentence (after a "."
 // and before one, no reserved word: "EXIT." and "END-READ." are statements), becomes a MethodC at
-// file level; a section header, and END DECLARATIVES, an unknown statement at file level. IF/ELSE become IfConditionalC and a sibling
-// ElseConditionalC, closed by END-IF, by the ELSE of their IF, and, as COBOL has it, by the "."
-// that ends their sentence. PERFORM of a paragraph gives a call, or with UNTIL or WHILE a loop
+// file level; a section header, and END DECLARATIVES, an unknown statement at file level. IF/ELSE become
+// IfConditionalC and a sibling ElseConditionalC, closed by END-IF, by the ELSE of their IF, and, as COBOL has
+// it, by the "." that ends their sentence. PERFORM of a paragraph gives a call, or with UNTIL or WHILE a loop
 // holding the call (UNTIL negates the whole condition, AND and OR by De Morgan); an inline
 // PERFORM holds its statements up to END-PERFORM. MOVE, ADD, SUBTRACT, MULTIPLY, DIVIDE and
 // COMPUTE become assignments, CALL, DISPLAY and ACCEPT calls, GOBACK a return, EXEC ...

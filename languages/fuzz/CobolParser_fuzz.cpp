@@ -2,20 +2,16 @@
 // The tokens must give the input back (keywords in the table's case); a parse may end with the
 // runtime's exception (nesting or a loop bound), never with a crash, a hang or a read outside
 // the input.
-#include "languages/cobol/CobolClasses.h"
-#include "languages/cobol/ParserCobol.h"
-#include "parsing/TokenizerCobol.h"
+#include "languages/tests/LanguageParse.h"
 
-#include "platform/runtime/RuntimeClasses.h"
-#include "platform/runtime/Streams.h"
 #include "platform/runtime/Throwable.h"
-#include "platform/runtime/TokenizeObject.h"
 
 #include <cctype>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -29,48 +25,24 @@ std::string upper(std::string text)
     return text;
 }
 
-// Every object's text, depth first.
-void render(Object* root, std::string& out)
-{
-    std::vector<Object*> work{root};
-    while (!work.empty()) {
-        Object* object = work.back();
-        work.pop_back();
-        out += object->toString().str();
-        out += '\n';
-        if (auto* block = asKindOf<codemodel::ObjectBlock>(object))
-            for (int i = block->getChildCount() - 1; i >= 0; --i)
-                work.push_back(block->getChild(i));
-    }
-}
-
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool registered = [] {
-        registerRuntimeClasses();
-        languages::registerCobolClasses();
-        return true;
-    }();
-    (void)registered;
-    auto doc = make<TokenizeObject>();
-    auto in = make<MemoryInputStream>(std::vector<std::uint8_t>(data, data + size));
-    if (doc->tokenizeFile(in.get(), make<parsing::TokenizerCobol>().get()) < 0)
+    const Ref<TokenizeObject> doc = languages::testing::tokenize<parsing::TokenizerCobol>(
+        std::string_view(reinterpret_cast<const char*>(data), size));
+    if (!doc)
         return 0;
     std::string text;
     for (const Token t : *doc->getTokens())
         text.append(doc->getDictionary()->getText(t));
     if (upper(text) != upper(std::string(reinterpret_cast<const char*>(data), size)))
         std::abort();
-    auto parser = make<languages::ParserCobol>();
-    parser->setTokenInput(doc.get());
-    parser->setName("fuzz.cbl");
     try {
-        const Ref<Object> file = parser->parse();
+        const Ref<Object> file = languages::testing::parse<Object, languages::ParserCobol>(doc, "fuzz.cbl");
         std::string out;
         if (file)
-            render(file.get(), out);
+            languages::testing::renderTree(file.get(), out);
     } catch (const Exception&) {
     }
     return 0;

@@ -2,9 +2,9 @@
 // with the XML formatter and runs the schema builder over it. A parse may end with the
 // runtime's Exception (nesting past the bound), never with a crash, a hang or a read outside the
 // input.
-#include "languages/DtdSchemaBuilder.h"
-#include "languages/FormaterXml.h"
-#include "languages/tests/XmlDocuments.h"
+#include "languages/tests/LanguageParse.h"
+#include "languages/xml/DtdSchemaBuilder.h"
+#include "languages/xml/FormaterXml.h"
 
 #include "platform/runtime/Streams.h"
 
@@ -17,7 +17,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace olv;
     using namespace olv::languages;
     static const bool registered = [] {
-        testing::registerXmlTestClasses();
+        testing::registerLanguages();
         return true;
     }();
     (void)registered;

@@ -1,6 +1,6 @@
 // libFuzzer entry: tokenizes the input as a mail message, parses its header and renders every
 // header. Never a crash, a hang or a read outside the input.
-#include "languages/tests/MailLogDocuments.h"
+#include "languages/tests/LanguageParse.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -10,7 +10,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 {
     using namespace olv;
     static const bool registered = [] {
-        languages::testing::registerMailLogTestClasses();
+        languages::testing::registerLanguages();
         return true;
     }();
     (void)registered;

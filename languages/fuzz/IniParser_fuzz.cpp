@@ -1,6 +1,6 @@
 // libFuzzer entry: parses the input as an INI file, a project file and plain text and renders
 // every object of the trees; none may crash, hang or read outside the input.
-#include "languages/tests/TextParse.h"
+#include "languages/tests/LanguageParse.h"
 
 #include <cstddef>
 #include <cstdint>

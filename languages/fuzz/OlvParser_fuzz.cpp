@@ -2,7 +2,7 @@
 // the tree, every field's type, and reads every record it declares with the runtime's record
 // reader over zero bytes. A parse may end with the parser's EFormat or the runtime's exception
 // at the nesting bound, never with a crash, a hang or a read outside the input.
-#include "languages/tests/OlvModel.h"
+#include "languages/tests/LanguageParse.h"
 
 #include "codemodel/Classes.h"
 

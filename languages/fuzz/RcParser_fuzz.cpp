@@ -1,7 +1,7 @@
 // libFuzzer entry: parses the input as a resource script and renders every object of the tree.
 // A parse may end with the runtime's exception at the nesting bound, never with a crash, a
 // hang or a read outside the input.
-#include "languages/tests/TextParse.h"
+#include "languages/tests/LanguageParse.h"
 
 #include <cstddef>
 #include <cstdint>

@@ -1,17 +1,11 @@
 // The fuzz input tokenized and parsed as Visual Basic, for the VB fuzz targets.
 #pragma once
 
-#include "languages/vb/ParserVB.h"
-#include "languages/vb/VBClasses.h"
-#include "parsing/TokenizerVB.h"
-
-#include "platform/runtime/RuntimeClasses.h"
-#include "platform/runtime/Streams.h"
-#include "platform/runtime/TokenizeObject.h"
+#include "languages/tests/LanguageParse.h"
 
 #include <cstddef>
 #include <cstdint>
-#include <vector>
+#include <string_view>
 
 namespace olv::languages::fuzz {
 
@@ -24,23 +18,11 @@ struct VbFuzzInput {
 
 inline VbFuzzInput parseFuzzInput(const std::uint8_t* data, std::size_t size)
 {
-    static const bool registered = [] {
-        registerRuntimeClasses();
-        registerVBClasses();
-        return true;
-    }();
-    (void)registered;
     VbFuzzInput input;
-    auto doc = make<TokenizeObject>();
-    auto in = make<MemoryInputStream>(std::vector<std::uint8_t>(data, data + size));
-    if (doc->tokenizeFile(in.get(), make<parsing::TokenizerVB>().get()) < 0)
-        return input;
-    input.doc = doc;
-    auto parser = make<ParserVB>();
-    parser->setTokenInput(doc.get());
-    parser->setName("fuzz.frm");
+    input.doc =
+        testing::tokenize<parsing::TokenizerVB>(std::string_view(reinterpret_cast<const char*>(data), size));
     try {
-        input.file = parser->parse();
+        input.file = testing::parse<Object, ParserVB>(input.doc, "fuzz.frm");
     } catch (const Exception&) {
     }
     return input;

@@ -3,38 +3,14 @@
 // exception (nesting or a loop bound), never with a crash, a hang or a read outside the input.
 #include "languages/fuzz/VbFuzzInput.h"
 
-#include "codemodel/ParsedDocumentTree.h"
-
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
 #include <string>
-#include <vector>
-
-namespace {
-
-using namespace olv;
-
-// Every object's text, depth first; a block's children (and a class's methods listed twice)
-// are each visited once.
-void render(Object* root, std::string& out)
-{
-    std::vector<Object*> work{root};
-    while (!work.empty()) {
-        Object* object = work.back();
-        work.pop_back();
-        out += object->toString().str();
-        out += '\n';
-        if (auto* block = asKindOf<codemodel::ObjectBlock>(object))
-            for (int i = block->getChildCount() - 1; i >= 0; --i)
-                work.push_back(block->getChild(i));
-    }
-}
-
-} // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
+    using namespace olv;
     const auto input = languages::fuzz::parseFuzzInput(data, size);
     if (!input.doc)
         return 0;
@@ -46,6 +22,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     if (!input.file)
         return 0;
     std::string out;
-    render(input.file.get(), out);
+    languages::testing::renderTree(input.file.get(), out);
     return 0;
 }

@@ -1,7 +1,7 @@
 // libFuzzer entry: tokenizes the input as a web-server log, parses it, renders every record and
 // builds the log's statistics. Never a crash, a hang or a read outside the input.
-#include "languages/WebLogStatistics.h"
-#include "languages/tests/MailLogDocuments.h"
+#include "languages/mail/WebLogStatistics.h"
+#include "languages/tests/LanguageParse.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -12,7 +12,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     using namespace olv;
     using namespace olv::languages;
     static const bool registered = [] {
-        testing::registerMailLogTestClasses();
+        testing::registerLanguages();
         return true;
     }();
     (void)registered;

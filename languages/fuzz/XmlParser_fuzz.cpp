@@ -2,7 +2,7 @@
 // parses it, renders every node with its attributes, and saves and loads the tree. A parse may
 // end with the runtime's Exception (nesting past the bound), never with a crash, a hang or a
 // read outside the input; the loaded tree must render as the parsed one.
-#include "languages/tests/XmlDocuments.h"
+#include "languages/tests/LanguageParse.h"
 
 #include "platform/runtime/Archive.h"
 
@@ -33,7 +33,7 @@ void render(Object* node, std::string& out)
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
 {
     static const bool registered = [] {
-        testing::registerXmlTestClasses();
+        testing::registerLanguages();
         return true;
     }();
     (void)registered;

@@ -1,6 +1,6 @@
 // Hostile and damaged COBOL: every input gives a tree or a clear error, never a crash, a hang or
 // an allocation sized by a number in the text.
-#include "CobolParse.h"
+#include "languages/tests/LanguageParse.h"
 
 #include "platform/runtime/SourceTypes.h"
 #include "platform/runtime/Throwable.h"

@@ -12,7 +12,7 @@
 // makes up (COMP-X, COMP-5 of an alphanumeric picture and floating items, written as the digits
 // they hold; screen literals, given the picture of their value), the labels cobc adds for NEXT
 // SENTENCE, and sizes of packed and floating items.
-#include "CobolParse.h"
+#include "languages/tests/LanguageParse.h"
 
 #include "languages/cobol/CobolReservedWords.h"
 
@@ -346,7 +346,7 @@ std::string expandCopy(const Program& program)
 
 class CobolParserPeer : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { testing::registerAll(); }
+    static void SetUpTestSuite() { testing::registerLanguages(); }
 };
 
 TEST_F(CobolParserPeer, DataItemsAndParagraphsEqualCobcsListing)
@@ -524,7 +524,7 @@ TEST_F(CobolParserPeer, PygmentsAgreesOnStringsCommentsAndNumbers)
     int total = 0;
     for (const auto& [path, program] : byPath) {
         SCOPED_TRACE(program.name);
-        const Ref<TokenizeObject> doc = testing::tokenizeCobol(program.text);
+        const Ref<TokenizeObject> doc = testing::tokenize<parsing::TokenizerCobol>(program.text);
         const TokenDictionary& d = *doc->getDictionary();
         std::vector<Lexeme> ours;
         int row = 0;

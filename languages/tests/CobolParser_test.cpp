@@ -1,4 +1,4 @@
-#include "CobolParse.h"
+#include "languages/tests/LanguageParse.h"
 
 #include "codemodel/Conditionals.h"
 
@@ -345,7 +345,7 @@ TEST(CobolParser, PhrasesBecomeOneToken)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.text);
-        EXPECT_EQ(testing::foldedTokens(std::string(">>SOURCE FREE\n") + c.text), c.folded);
+        EXPECT_EQ(testing::foldedCobol(std::string(">>SOURCE FREE\n") + c.text), c.folded);
     }
 }
 

@@ -7,8 +7,10 @@
 
 #include <gtest/gtest.h>
 
-namespace olv::parsing {
+namespace olv::languages {
 namespace {
+
+using namespace parsing;
 
 using olv::testing::rebuild;
 using olv::testing::tokenize;
@@ -265,4 +267,4 @@ TEST_F(CobolTokenizer, KeywordEntrySavesItsFlags)
 }
 
 } // namespace
-} // namespace olv::parsing
+} // namespace olv::languages

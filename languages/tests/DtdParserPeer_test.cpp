@@ -13,10 +13,10 @@
 // - HTML 4.01: the element names and each element's attribute names equal the regular
 //   expressions'.
 // Differences are listed with their reason; any other fails.
-#include "XmlDocuments.h"
+#include "languages/tests/LanguageParse.h"
 
-#include "languages/DtdSchemaBuilder.h"
-#include "languages/ParserDtd.h"
+#include "languages/xml/DtdSchemaBuilder.h"
+#include "languages/xml/ParserDtd.h"
 
 #include "platform/runtime/FileBytes.h"
 #include "testing/Peer.h"
@@ -212,7 +212,7 @@ std::string report(const std::string& mode, const std::string& dir, const std::s
 
 class DtdParserPeer : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { registerXmlTestClasses(); }
+    static void SetUpTestSuite() { registerLanguages(); }
 
     static void expectAgreement(const std::string& out)
     {

@@ -1,7 +1,7 @@
-#include "XmlDocuments.h"
+#include "languages/tests/LanguageParse.h"
 
-#include "languages/DtdSchemaBuilder.h"
-#include "languages/ParserDtd.h"
+#include "languages/xml/DtdSchemaBuilder.h"
+#include "languages/xml/ParserDtd.h"
 
 #include <gtest/gtest.h>
 
@@ -14,7 +14,7 @@ constexpr int kDtd = 21;
 
 class DtdParser : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { registerXmlTestClasses(); }
+    static void SetUpTestSuite() { registerLanguages(); }
 
     // The nodes of a DTD, each as "Class: caption", children indented by two.
     static std::string declarations(const std::string& text)

@@ -1,4 +1,4 @@
-#include "MailLogDocuments.h"
+#include "languages/tests/LanguageParse.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@ using namespace olv::languages::testing;
 
 class EmailParser : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { registerMailLogTestClasses(); }
+    static void SetUpTestSuite() { registerLanguages(); }
 };
 
 struct MailCase {

@@ -1,6 +1,6 @@
 // INI files, project files and plain text into trees: sections, key = value entries, other
 // lines and comments, the project file's five groups, and plain text line by line.
-#include "languages/tests/TextParse.h"
+#include "languages/tests/LanguageParse.h"
 
 #include "codemodel/tests/SavedTree.h"
 

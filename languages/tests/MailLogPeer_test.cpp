@@ -8,9 +8,9 @@
 //   host equal both, counted from the statistics tree; "Pages", "Images" and "Other" equal
 //   awk's grouping by extension. IPv6 clients are left without address (one node named with
 //   the empty text), so only their sum is compared.
-#include "MailLogDocuments.h"
+#include "languages/tests/LanguageParse.h"
 
-#include "languages/WebLogStatistics.h"
+#include "languages/mail/WebLogStatistics.h"
 
 #include "platform/runtime/FileBytes.h"
 #include "testing/Peer.h"
@@ -39,7 +39,7 @@ std::string readText(const std::string& path)
 
 class EmailParserPeer : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { registerMailLogTestClasses(); }
+    static void SetUpTestSuite() { registerLanguages(); }
 };
 
 TEST_F(EmailParserPeer, HeadersAgreeWithPythonsEmailParser)
@@ -47,18 +47,15 @@ TEST_F(EmailParserPeer, HeadersAgreeWithPythonsEmailParser)
     const TempDir dir;
     std::vector<std::string> generate = {olv::testing::kPython, kScripts + "/mail_peer.py", "generate",
                                          dir.path("mail").str(), "132"};
-    // The mailboxes and messages Debian installs with its documentation.
+    // The mailboxes and messages that the packages of scripts/setup install with their
+    // documentation.
     std::vector<std::string> messages;
-    std::error_code error;
-    for (auto it = std::filesystem::recursive_directory_iterator("/usr/share/doc", error);
-         !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-        if (!it->is_regular_file(error))
-            continue;
-        const std::string extension = it->path().extension().string();
+    for (const std::string& path : olv::testing::setupPackageFiles("/usr/share/doc/")) {
+        const std::string extension = std::filesystem::path(path).extension().string();
         if (extension == ".mbox")
-            generate.push_back(it->path().string());
+            generate.push_back(path);
         else if (extension == ".eml")
-            messages.push_back(it->path().string());
+            messages.push_back(path);
     }
     runPeer(generate);
     for (std::size_t i = 0; i < messages.size(); ++i)

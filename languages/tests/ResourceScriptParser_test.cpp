@@ -1,7 +1,7 @@
 // Resource scripts into statement trees: headers with their attribute lines as named blocks,
 // one statement per control, menu item and string entry, nested blocks, directives, comments
 // as objects of their own, and the ends of blocks that never close.
-#include "languages/tests/TextParse.h"
+#include "languages/tests/LanguageParse.h"
 
 #include "codemodel/tests/SavedTree.h"
 
@@ -177,7 +177,7 @@ TEST(ResourceScriptParserBlocks, LinesAndStatesOfBlocks)
 // A lone BEGIN, a lone END and BEGIN with anything after it.
 TEST(ResourceScriptParserBlocks, LineObjects)
 {
-    registerResourceScriptClasses();
+    testing::registerLanguages();
     auto parser = make<ParserRC>();
     const Ref<TokenizeObject> doc =
         testing::tokenize("BEGIN END BEGIN X", make<parsing::NestedTokenizerRC>());

@@ -1,7 +1,7 @@
 // Hostile structure-definition files: deep nesting, huge lists, huge lengths, unclosed
 // brackets, random bytes and every cut of a good file. Each parses or ends with the runtime's
 // exception; none crashes, hangs or reads outside its text (run under the asan preset).
-#include "languages/tests/OlvModel.h"
+#include "languages/tests/LanguageParse.h"
 
 #include "codemodel/Classes.h"
 

@@ -3,8 +3,8 @@
 // (names, types, flags, counts, enumerations, sizes), each difference listed with its reason.
 // Second, gcc compiles the C twin of every corpus file and reports sizeof, offsetof and the
 // masks of the bit fields, which must equal the runtime's layout of the parsed records.
+#include "languages/tests/LanguageParse.h"
 #include "languages/tests/OlvCorpus.h"
-#include "languages/tests/OlvModel.h"
 
 #include "archives/CabRecords.h"
 #include "archives/DbxRecords.h"
@@ -46,7 +46,7 @@ const std::vector<const char*> kConstructFiles = {"record",  "namespace",  "enum
 void registerProgramRecords()
 {
     static const bool done = [] {
-        registerOlv();
+        registerLanguages();
         resources::registerResRecords();
         resources::registerBmpRecords();
         executables::registerExecutableRecordTypes();
@@ -386,7 +386,7 @@ LayoutCheck layoutCheck(const std::string& name, const codemodel::ObjectFileC& f
 // gcc lays out every corpus file's C twin; the runtime's layout of the parsed records is the same.
 TEST(StructureLanguagePeer, RuntimeLayoutIsGccs)
 {
-    registerOlv();
+    registerLanguages();
     olv::testing::TempDir dir;
     std::map<std::string, std::uint64_t> expected;
     std::vector<std::string> command{"gcc", "-std=gnu11", "-w", "-o", "layout"};

@@ -1,4 +1,4 @@
-#include "languages/tests/OlvModel.h"
+#include "languages/tests/LanguageParse.h"
 
 #include "codemodel/Classes.h"
 
@@ -260,7 +260,7 @@ TEST(StructureLanguage, BitfieldsTakeBitsFromTheLowest)
 
 TEST(StructureLanguage, IsCreatedByNameAsACodeParser)
 {
-    testing::registerOlv();
+    testing::registerLanguages();
     const Ref<Object> parser = globalRuntime().createObject("ParserOlvani");
     ASSERT_TRUE(asKindOf<ParserOlvani>(parser.get()));
     EXPECT_EQ(parser->getClass()->getBaseClass()->getClassName(), "ParserCode");

@@ -1,7 +1,7 @@
 // Hostile input for the resource-script, INI, project-file and plain-text parsers: nesting past
 // the container bound, comments and lines that never end, huge counts, random bytes and every
 // cut of good files. Each answers with a tree or the runtime's exception, never a crash or hang.
-#include "languages/tests/TextParse.h"
+#include "languages/tests/LanguageParse.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

@@ -5,7 +5,7 @@
 // - INI-style files of the system read by python's configparser: sections, keys and values;
 // - SQL written here lexed by pygments, and plain-text licences split into words: the same
 //   word and operator boundaries.
-#include "languages/tests/TextParse.h"
+#include "languages/tests/LanguageParse.h"
 
 #include "resources/ParseRES.h"
 #include "resources/ResourceModel.h"
@@ -638,22 +638,19 @@ TEST(IniParserPeer, FilesWrittenHere)
     EXPECT_EQ(tally.otherwise.at("no-section-header"), 1) << describe(tally);
 }
 
-// Every INI-style file of the system that configparser reads.
+// Every INI-style file that configparser reads among those the packages of scripts/setup install
+// in /etc and /usr/share.
 TEST(IniParserPeer, SystemFiles)
 {
     static const std::set<std::string> kExtensions = {".ini", ".inf", ".conf", ".cfg", ".desktop", ".theme"};
     std::vector<std::string> paths;
-    for (const char* root : {"/etc", "/usr/share"}) {
-        std::error_code ec;
-        for (auto it = std::filesystem::recursive_directory_iterator(
-                 root, std::filesystem::directory_options::skip_permission_denied, ec);
-             !ec && it != std::filesystem::recursive_directory_iterator(); it.increment(ec)) {
-            std::error_code fileError;
-            if (it->is_regular_file(fileError) && kExtensions.contains(it->path().extension().string()) &&
-                it->file_size(fileError) < (1 << 20) && access(it->path().c_str(), R_OK) == 0)
-                paths.push_back(it->path().string());
+    for (const char* root : {"/etc/", "/usr/share/"})
+        for (const std::string& path : olv::testing::setupPackageFiles(root)) {
+            std::error_code error;
+            if (kExtensions.contains(std::filesystem::path(path).extension().string()) &&
+                std::filesystem::file_size(path, error) < (1 << 20) && access(path.c_str(), R_OK) == 0)
+                paths.push_back(path);
         }
-    }
     ASSERT_GT(paths.size(), 50u);
     const IniTally tally = compareIni(paths);
     std::cout << "[ INI peer ] " << paths.size() << " files: " << describe(tally) << "\n";

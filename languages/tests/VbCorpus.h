@@ -1,21 +1,50 @@
-// The hand-written VB corpus (modules, class modules, forms, a user control) and a reading of
-// its block structure that knows nothing of the parser: statements split at ":" and joined over
+// The hand-written VB corpus (modules, class modules, forms, a user control), the tables beside
+// it, and a reading of its block structure that knows nothing of the parser: statements split at ":" and
+// joined over
 // "_", comments cut, and the opening and closing words matched on a stack. A block runs from its
 // opening line to the line of the statement that ends it (for If, ElseIf and Case parts: the
 // line of the next part).
 #pragma once
 
-#include "languages/tests/VbParse.h"
+#include "languages/tests/LanguageParse.h"
+
+#include "platform/runtime/FileBytes.h"
 
 #include <algorithm>
 #include <cctype>
 #include <filesystem>
+#include <fstream>
+#include <map>
 #include <ostream>
 #include <string>
 #include <utility>
 #include <vector>
 
 namespace olv::languages::testing {
+
+inline std::string readVBFile(const std::string& name)
+{
+    const std::vector<std::uint8_t> bytes = readFileBytes(String(std::string(OLV_VB_DATA_DIR "/") + name));
+    return std::string(bytes.begin(), bytes.end());
+}
+
+// A table beside the corpus (vb_forms.txt, vb_previews.txt): for each "= file" line the lines
+// below it, '#' comments and blank lines left out.
+inline std::map<std::string, std::vector<std::string>> readVBTable(const std::string& name)
+{
+    std::map<std::string, std::vector<std::string>> table;
+    std::ifstream in(std::string(OLV_VB_DATA_DIR "/../") + name);
+    std::vector<std::string>* current = nullptr;
+    for (std::string line; std::getline(in, line);) {
+        if (line.empty() || line[0] == '#')
+            continue;
+        if (line.rfind("= ", 0) == 0)
+            current = &table[line.substr(2)];
+        else if (current)
+            current->push_back(line);
+    }
+    return table;
+}
 
 inline std::vector<std::string> corpusFiles()
 {

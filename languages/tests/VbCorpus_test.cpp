@@ -102,7 +102,7 @@ TEST(VbParserStructure, CorpusWritesEveryKeywordAndOperatorOfTheTables)
 {
     std::set<int> keywords, operators;
     for (const std::string& file : corpusFiles()) {
-        const Ref<TokenizeObject> doc = tokenizeVB(readVBFile(file));
+        const Ref<TokenizeObject> doc = tokenize<parsing::TokenizerVB>(readVBFile(file));
         ASSERT_TRUE(doc) << file;
         for (const Token t : *doc->getTokens()) {
             if (t.isKeyword())

@@ -4,7 +4,7 @@
 // written).
 #pragma once
 
-#include "languages/tests/VbParse.h"
+#include "languages/tests/LanguageParse.h"
 
 #include "codemodel/DataTypes.h"
 #include "codemodel/ObjectPool.h"

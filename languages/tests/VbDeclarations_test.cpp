@@ -1,6 +1,7 @@
 // Declarations into the code model: each declared name of the declarations file with its scope
 // code, flags and type as the table beside the corpus lists them, and the edge cases of variables,
 // constants, arrays, procedures, records and enumerations.
+#include "languages/tests/VbCorpus.h"
 #include "languages/tests/VbDeclarations.h"
 
 #include "codemodel/NewExpressions.h"

@@ -2,7 +2,7 @@
 // generator (vb_expressions.py) are parsed as "x = <expr>" and printed by the Java printer;
 // python3 evaluates the printed text and the VB text, each under its own language's precedence
 // and both with VB's arithmetic, and every pair must agree.
-#include "languages/tests/VbParse.h"
+#include "languages/tests/LanguageParse.h"
 
 #include "codemodel/FormaterJava.h"
 

@@ -1,7 +1,7 @@
 // Expressions, calls and assignments: VB's precedence, Not, unary minus, type-suffix casts,
 // calls with and without parentheses, members, array elements and what the parser keeps as
 // unknown.
-#include "languages/tests/VbParse.h"
+#include "languages/tests/LanguageParse.h"
 
 #include "codemodel/Calls.h"
 #include "codemodel/Expressions.h"

@@ -1,6 +1,7 @@
 // Forms, user controls and class modules: every corpus file's classes, "init" properties and
 // fields against the table beside the corpus, and the edge cases of Begin blocks, control
 // arrays, class headers and the Attribute, Option and Implements lines.
+#include "languages/tests/VbCorpus.h"
 #include "languages/tests/VbForms.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 // The parser's structure: the statement each keyword starts, the modifier path, labels and
 // unknown first tokens, comments, and the token folding.
-#include "languages/tests/VbParse.h"
+#include "languages/tests/LanguageParse.h"
 
 #include "codemodel/Conditionals.h"
 #include "parsing/VBDictionaries.h"
@@ -139,7 +139,7 @@ class VbTokenFolding : public ::testing::TestWithParam<FoldCase> {};
 
 TEST_P(VbTokenFolding, FoldsAsVbReadsIt)
 {
-    EXPECT_EQ(testing::foldedTokens(GetParam().source), GetParam().tokens);
+    EXPECT_EQ(testing::foldedVB(GetParam().source), GetParam().tokens);
 }
 
 INSTANTIATE_TEST_SUITE_P(VbParserStructure, VbTokenFolding, ::testing::ValuesIn(kFoldCases),

@@ -1,6 +1,6 @@
 // Executable statements: If in its block and single-line forms, Select Case, the loops, the
 // jumps, With, Call, Set and Let, and the file statements.
-#include "languages/tests/VbParse.h"
+#include "languages/tests/LanguageParse.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 // The VB vocabulary and tokenizer: the keyword and operator tables, the form words, and how
 // strings, hexadecimal numbers, comments and continuations come out as tokens.
-#include "languages/tests/VbParse.h"
+#include "languages/tests/LanguageParse.h"
 #include "parsing/TokenizerVB.h"
 #include "parsing/VBDictionaries.h"
 
@@ -8,8 +8,10 @@
 
 #include <gtest/gtest.h>
 
-namespace olv::parsing {
+namespace olv::languages {
 namespace {
+
+using namespace parsing;
 
 // A token as "type:text": o operator, k keyword, n name, s string, 9 number, c comment,
 // - continuation; white space and line ends are left out.
@@ -206,7 +208,7 @@ TEST(VbTokenizer, FormWordsKeepTheirPositions)
 // Through the runtime's registry, as the tokenize action makes it.
 TEST(VbTokenizer, IsCreatedByName)
 {
-    languages::testing::registerAll();
+    testing::registerLanguages();
     const Ref<Object> made = globalRuntime().createObject("TokenizerVB");
     ASSERT_TRUE(made);
     auto* tokenizer = asKindOf<TokenizerVB>(made.get());
@@ -216,4 +218,4 @@ TEST(VbTokenizer, IsCreatedByName)
 }
 
 } // namespace
-} // namespace olv::parsing
+} // namespace olv::languages

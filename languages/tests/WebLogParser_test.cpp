@@ -1,6 +1,6 @@
-#include "MailLogDocuments.h"
+#include "languages/tests/LanguageParse.h"
 
-#include "languages/WebLogStatistics.h"
+#include "languages/mail/WebLogStatistics.h"
 
 #include "workspace/FileType.h"
 
@@ -25,7 +25,7 @@ std::string fullLine(const std::string& client, const std::string& uri, const st
 
 class WebLogParser : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { registerMailLogTestClasses(); }
+    static void SetUpTestSuite() { registerLanguages(); }
 
     static LogObject& hit(const ObjectLog& log, int i) { return *asKindOf<LogObject>(log.getHits().get(i)); }
 };
@@ -247,7 +247,7 @@ TEST_F(WebLogStatistics, UnparsedLinesAreNotedByReasonAndShown)
         SCOPED_TRACE(c.text);
         auto parser = make<ParserLog>();
         parser->setName("access.log");
-        parser->setTokenInput(tokenizeText<parsing::TokenizerLog>(c.text).get());
+        parser->setTokenInput(tokenize<parsing::TokenizerLog>(c.text).get());
         const Ref<ObjectLog> log = ref_cast<ObjectLog>(parser->parse());
         ASSERT_TRUE(log);
         EXPECT_EQ(std::vector<std::string>(parser->getNotes().begin(), parser->getNotes().end()), c.notes);
@@ -265,7 +265,7 @@ TEST_F(WebLogStatistics, UnparsedLinesAreNotedByReasonAndShown)
     // Notes are the last parse's alone.
     auto parser = make<ParserLog>();
     parser->setName("access.log");
-    parser->setTokenInput(tokenizeText<parsing::TokenizerLog>(combined).get());
+    parser->setTokenInput(tokenize<parsing::TokenizerLog>(combined).get());
     parser->parse();
     parser->parse();
     EXPECT_EQ(parser->getNotes().size(), 1u);

@@ -1,4 +1,4 @@
-#include "XmlDocuments.h"
+#include "languages/tests/LanguageParse.h"
 
 #include "platform/runtime/Archive.h"
 
@@ -11,7 +11,7 @@ using namespace olv::languages::testing;
 
 class XmlDocumentModel : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { registerXmlTestClasses(); }
+    static void SetUpTestSuite() { registerLanguages(); }
 
     template <class T>
     Ref<T> node()
@@ -163,7 +163,7 @@ TEST_F(XmlDocumentModel, ADocumentShowsNoPropertiesAndLoadsBackWithItsDictionary
     const Ref<HtmlDocument> loaded = ref_cast<HtmlDocument>(in.readObject("HtmlDocument"));
     ASSERT_NE(loaded, nullptr);
     EXPECT_EQ(loaded->toString(), "a.xml");
-    EXPECT_EQ(outline(loaded.get()), outline(document.get()));
+    EXPECT_EQ(markupOutline(loaded.get()), markupOutline(document.get()));
     EXPECT_NE(loaded->getDictionary(), nullptr);
     EXPECT_EQ(asKindOf<XmlElement>(loaded->getChild(0))->getParent(), loaded.get());
 }

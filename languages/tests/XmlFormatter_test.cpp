@@ -3,10 +3,10 @@
 // instructions, declarations, end tags and "/>" as the file has them); a node prints alone;
 // a tree without its source prints in the plain form, and the guard refuses it. The guard finds
 // where a print parts from its source.
-#include "XmlDocuments.h"
+#include "languages/tests/LanguageParse.h"
 
-#include "languages/FormaterXml.h"
-#include "languages/MarkupGuard.h"
+#include "languages/xml/FormaterXml.h"
+#include "languages/xml/MarkupGuard.h"
 
 #include "platform/runtime/Archive.h"
 #include "platform/runtime/Streams.h"
@@ -35,7 +35,7 @@ std::optional<codemodel::FormatDifference> printGuard(Object* node, const std::s
 
 class XmlFormatter : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { registerXmlTestClasses(); }
+    static void SetUpTestSuite() { registerLanguages(); }
 };
 
 struct Written {
@@ -71,7 +71,7 @@ const Written kWritten[] = {
 
 class WrittenDocument : public ::testing::TestWithParam<Written> {
 protected:
-    static void SetUpTestSuite() { registerXmlTestClasses(); }
+    static void SetUpTestSuite() { registerLanguages(); }
 };
 
 TEST_P(WrittenDocument, PrintsAsWrittenAndPassesTheGuard)

@@ -1,10 +1,10 @@
 // Damaged and hostile markup: every input gives a tree or the runtime's Exception naming the
 // line, in time and memory that grow with the input alone (ctest's time-out catches a hang).
-#include "XmlDocuments.h"
+#include "languages/tests/LanguageParse.h"
 
-#include "languages/DtdSchemaBuilder.h"
-#include "languages/FormaterXml.h"
-#include "languages/MarkupGuard.h"
+#include "languages/xml/DtdSchemaBuilder.h"
+#include "languages/xml/FormaterXml.h"
+#include "languages/xml/MarkupGuard.h"
 
 #include "platform/runtime/Streams.h"
 
@@ -21,7 +21,7 @@ using ::testing::HasSubstr;
 
 class XmlParserHostile : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { registerXmlTestClasses(); }
+    static void SetUpTestSuite() { registerLanguages(); }
 
     static std::string repeat(std::string_view piece, std::size_t times)
     {
@@ -82,9 +82,9 @@ TEST_F(XmlParserHostile, LongValuesAndUnclosedQuotesAndComments)
     EXPECT_EQ(a->getProperty(0)->toString().view().size(), value.size() + 9);
 
     // A quote or a comment never closed runs to the end of the input.
-    EXPECT_EQ(outline(parseMarkup("<a title=\"open>text<b>", 19)), "a(title = \"open>text<b>)");
-    EXPECT_EQ(outline(parseMarkup("x<!-- open <b>", 19)), "\"x\" #<!-- open <b>");
-    EXPECT_EQ(outline(parseMarkup("<script>'</script>", 19)), "script[script\"'\"]");
+    EXPECT_EQ(markupOutline(parseMarkup("<a title=\"open>text<b>", 19).get()), "a(title = \"open>text<b>)");
+    EXPECT_EQ(markupOutline(parseMarkup("x<!-- open <b>", 19).get()), "\"x\" #<!-- open <b>");
+    EXPECT_EQ(markupOutline(parseMarkup("<script>'</script>", 19).get()), "script[script\"'\"]");
 }
 
 TEST_F(XmlParserHostile, EntitiesAreNeverExpanded)
@@ -102,7 +102,7 @@ TEST_F(XmlParserHostile, EntitiesAreNeverExpanded)
                   "\">\n";
     laughs += "]>\n<lolz>&lol9;</lolz>\n";
     const Ref<HtmlDocument> bomb = parseMarkup(laughs, 20);
-    std::string shown = outline(bomb.get());
+    std::string shown = markupOutline(bomb.get());
     EXPECT_THAT(shown, HasSubstr("lolz[\"&lol9;\"]"));
     EXPECT_LT(shown.size(), 2000u);
 }
@@ -135,7 +135,7 @@ TEST_F(XmlParserHostile, EveryTruncationOfADocument)
         for (const int kind : {19, 20}) {
             const Ref<HtmlDocument> document = parseOrNull(good.substr(0, n), kind);
             ASSERT_NE(document, nullptr);
-            outline(document.get());
+            markupOutline(document.get());
             // A document cut anywhere still prints as itself.
             EXPECT_EQ(printAndCheck(*document), "") << kind;
         }

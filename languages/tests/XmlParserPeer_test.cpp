@@ -1,4 +1,6 @@
 // The XML and HTML parser on files nobody here wrote.
+// The files are those that the packages of scripts/setup (and what they depend on) install
+// there, whatever else the machine holds.
 // - HTML: every .html file under /usr/share/doc (documentation of a dozen generators: Texinfo,
 //   DocBook, Asciidoctor, Docutils, Sphinx, Doxygen, javadoc, gi-docgen, hand-written pages):
 //   the elements in document order and the parent of each agree with html5lib's tree, less the
@@ -13,13 +15,13 @@
 // - Prints: every XML file above and the XML of the installed packages printed by FormaterXml is
 //   its original in canonical XML (xmllint --c14n), and every HTML file gives html5lib's tree of
 //   the original, unless the guard refuses the print and says why.
-// The corpora are sampled (every 6th HTML file, every 3rd XML file and every 6th of each set
+// The corpora are sampled (every 6th HTML file, every 2nd XML file and every 6th of each set
 // for the XML prints, by sorted name) to keep the tests to seconds; OLV_PEER_FULL_CORPUS=1 in
 // the environment takes every file.
-#include "XmlDocuments.h"
+#include "languages/tests/LanguageParse.h"
 
-#include "languages/FormaterXml.h"
-#include "languages/MarkupGuard.h"
+#include "languages/xml/FormaterXml.h"
+#include "languages/xml/MarkupGuard.h"
 
 #include "platform/runtime/FileBytes.h"
 #include "platform/runtime/Streams.h"
@@ -54,18 +56,15 @@ std::vector<std::string> filesUnder(const std::vector<std::string>& roots,
                                     const std::vector<std::string>& extensions, std::size_t step)
 {
     std::vector<std::string> files;
-    for (const std::string& root : roots) {
-        std::error_code error;
-        for (auto it = std::filesystem::recursive_directory_iterator(root, error);
-             !error && it != std::filesystem::recursive_directory_iterator(); it.increment(error)) {
-            if (!it->is_regular_file(error) || it->is_symlink(error))
+    for (const std::string& root : roots)
+        for (const std::string& path : olv::testing::setupPackageFiles(root + "/")) {
+            std::error_code error;
+            if (std::filesystem::is_symlink(path, error))
                 continue;
-            const std::string path = it->path().string();
             for (const std::string& extension : extensions)
                 if (path.size() > extension.size() && path.ends_with(extension))
                     files.push_back(path);
         }
-    }
     std::sort(files.begin(), files.end());
     std::vector<std::string> sample;
     for (std::size_t i = 0; i < files.size(); i += fullCorpus() ? 1 : step)
@@ -138,7 +137,7 @@ std::map<std::string, int> summarise(const std::string& report, std::vector<std:
 
 class XmlParserPeer : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { registerXmlTestClasses(); }
+    static void SetUpTestSuite() { registerLanguages(); }
 };
 
 void dumpHtml(Object* node, int parent, bool inStyle, const TokenDictionary& d, std::vector<int>& counter,
@@ -239,7 +238,7 @@ void dumpXml(Object* node, int depth, const TokenDictionary& d, std::string& out
     }
 }
 
-// Every `step`-th .xml, .xsl and .xsd file of the system that `xmllint --noout` reads without a
+// Every `step`-th .xml, .xsl and .xsd file of the packages that `xmllint --noout` reads without a
 // complaint, in one run: the refused ones are named in its messages ("file:line: ...").
 std::vector<std::string> wellFormedXmlFiles(std::size_t step, std::size_t* candidatesCount = nullptr)
 {
@@ -260,7 +259,7 @@ std::vector<std::string> wellFormedXmlFiles(std::size_t step, std::size_t* candi
 TEST_F(XmlParserPeer, XmlTreesEqualElementTrees)
 {
     std::size_t candidates = 0;
-    const std::vector<std::string> files = wellFormedXmlFiles(3, &candidates);
+    const std::vector<std::string> files = wellFormedXmlFiles(2, &candidates);
     ASSERT_GT(files.size(), 50u);
     std::string listing;
     for (const std::string& path : files) {

@@ -1,4 +1,4 @@
-#include "XmlDocuments.h"
+#include "languages/tests/LanguageParse.h"
 
 #include "parsing/HtmlTokenizer.h"
 
@@ -108,14 +108,14 @@ const ParseCase kCases[] = {
 
 class XmlParserCases : public ::testing::TestWithParam<ParseCase> {
 protected:
-    static void SetUpTestSuite() { registerXmlTestClasses(); }
+    static void SetUpTestSuite() { registerLanguages(); }
 };
 
 TEST_P(XmlParserCases, BuildsTheTree)
 {
     const Ref<HtmlDocument> document = parseMarkup(GetParam().text, GetParam().kind);
     ASSERT_NE(document, nullptr);
-    EXPECT_EQ(outline(document.get()), GetParam().outline);
+    EXPECT_EQ(markupOutline(document.get()), GetParam().outline);
 }
 
 INSTANTIATE_TEST_SUITE_P(XmlParser, XmlParserCases, ::testing::ValuesIn(kCases),
@@ -123,7 +123,7 @@ INSTANTIATE_TEST_SUITE_P(XmlParser, XmlParserCases, ::testing::ValuesIn(kCases),
 
 class XmlParser : public ::testing::Test {
 protected:
-    static void SetUpTestSuite() { registerXmlTestClasses(); }
+    static void SetUpTestSuite() { registerLanguages(); }
 };
 
 TEST_F(XmlParser, GroupsTheReaderMakes)
@@ -175,7 +175,7 @@ TEST_F(XmlParser, TellsXmlFromHtmlByTheDataFilesKind)
     parser->setTokenInput(doc.get());
     const Ref<HtmlDocument> html = ref_cast<HtmlDocument>(parser->parse());
     EXPECT_TRUE(parser->isHtml());
-    EXPECT_EQ(outline(html.get()), "p[\"a\"] p[\"b\"]");
+    EXPECT_EQ(markupOutline(html.get()), "p[\"a\"] p[\"b\"]");
     EXPECT_THROW(make<ParserXml>()->parse(), IllegalStateException);
 }
 

@@ -1,8 +1,6 @@
 #include "languages/ui/WebLogObjectUI.h"
 
-#include "languages/WebLogStatistics.h"
-
-#include "app/actions/ui/ObjectActions.h"
+#include "languages/mail/WebLogStatistics.h"
 
 #include "platform/runtime/Collections.h"
 #include "platform/runtime/ObjectFields.h"
@@ -92,16 +90,6 @@ Ref<VectorObject> ObjectLogUI::getChildren(app::ActionContext& context)
 {
     auto* log = asKindOf<ObjectLog>(context.object);
     return log ? buildWebLogStatistics(*log) : nullptr;
-}
-
-void registerWebLogObjectUI(app::ObjectActions* actions)
-{
-    static LogObjectUI records;
-    static ObjectLogUI logs;
-    if (!actions)
-        return;
-    actions->registerObjectUI(&LogObject::staticClass(), &records);
-    actions->registerObjectUI(&ObjectLog::staticClass(), &logs);
 }
 
 } // namespace olv::languages

@@ -5,10 +5,6 @@
 
 #include "app/actions/ui/DataObjectUI.h"
 
-namespace olv::app {
-class ObjectActions;
-}
-
 namespace olv::languages {
 
 class LogObjectUI : public app::DataObjectUI {
@@ -29,8 +25,5 @@ public:
     Ref<VectorObject> getChildren(app::ActionContext& context) override;
     int getIconIndex(app::ActionContext&, int) override { return -1; }
 };
-
-// Enters the one handler of each with `actions` for LogObject and ObjectLog.
-void registerWebLogObjectUI(app::ObjectActions* actions);
 
 } // namespace olv::languages

@@ -1,8 +1,8 @@
 #include "languages/ui/XmlObjectUI.h"
 
-#include "languages/DtdSchemaBuilder.h"
-#include "languages/FormaterXml.h"
-#include "languages/XmlModel.h"
+#include "languages/xml/DtdSchemaBuilder.h"
+#include "languages/xml/FormaterXml.h"
+#include "languages/xml/XmlModel.h"
 
 #include "app/actions/ui/FormatCommands.h"
 #include "app/actions/ui/ObjectActions.h"
@@ -118,16 +118,6 @@ void XmlObjectUI::doCommand(app::ActionContext& context, int command)
         return;
     }
     context.setHandled();
-}
-
-void registerXmlObjectUI(app::ObjectActions* actions)
-{
-    static XmlObjectUI handler;
-    registerClass<FormaterXml>();
-    if (!actions)
-        return;
-    actions->registerObjectUI(&ObjectXml::staticClass(), &handler);
-    actions->registerObjectUI(&BlockXml::staticClass(), &handler);
 }
 
 } // namespace olv::languages

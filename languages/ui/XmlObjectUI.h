@@ -2,14 +2,11 @@
 // children, with the icon of its kind, and offers "View As Class" (its element declarations, or
 // an element's own attributes and children, as records in a window titled with the node's
 // name), "View Formatted" and "Save Formatted..." (printed by "FormaterXml"). Registered for
-// ObjectXml and BlockXml, it serves every class of the model through the class chain.
+// ObjectXml and BlockXml (registerLanguagesObjectUI), it serves every class of the model through
+// the class chain.
 #pragma once
 
 #include "app/actions/ui/ObjectUI.h"
-
-namespace olv::app {
-class ObjectActions;
-}
 
 namespace olv::languages {
 
@@ -29,9 +26,5 @@ public:
     // 1110, 1113, and 1115 (saved as the document, not as the code printers would print it).
     void doCommand(app::ActionContext& context, int command) override;
 };
-
-// Registers "FormaterXml" with the runtime and enters the one XmlObjectUI with `actions` for
-// ObjectXml and BlockXml.
-void registerXmlObjectUI(app::ObjectActions* actions);
 
 } // namespace olv::languages

@@ -130,7 +130,6 @@ private:
     void parseIfBody(codemodel::IfConditionalC* block);
     Ref<codemodel::ExpressionC> parseCaseValue();
     Ref<codemodel::CallExpressionC> newKeywordCall(int keyword);
-    Ref<Object> headed(Ref<codemodel::ConditionalC> block, Token head);
     // Else and ElseIf: the first visit closes the block before them, the second opens theirs.
     bool closesOnFirstVisit();
 

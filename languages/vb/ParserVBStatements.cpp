@@ -39,14 +39,6 @@ Token ParserVB::readHead(int stop, bool* stopped)
     return tokens.size() == 1 ? tokens[0] : getDictionary()->addTokenGroup(tokens, 0);
 }
 
-Ref<Object> ParserVB::headed(Ref<ConditionalC> block, Token head)
-{
-    block->setDictionary(getDictionary());
-    if (!head.isEmpty())
-        block->setCondition(newUnknown(head).get());
-    return block;
-}
-
 // --- If, ElseIf, Else ---------------------------------------------------------------------
 
 Ref<Object> ParserVB::parseIf()

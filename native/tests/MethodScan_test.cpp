@@ -10,6 +10,7 @@
 namespace olv::native {
 namespace {
 
+using testing::ImageBuilder;
 using testing::parameterNames;
 using testing::ScanImage;
 

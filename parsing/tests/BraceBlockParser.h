@@ -119,7 +119,9 @@ struct SignificantTokens {
     std::vector<int> lines;
 };
 
-inline SignificantTokens significantTokens(const TokenArray& all)
+// With the dictionary, the line ends inside a token count too: a literal continued on the next
+// line by a backslash holds one.
+inline SignificantTokens significantTokens(const TokenArray& all, const TokenDictionary* d = nullptr)
 {
     SignificantTokens out;
     int line = 0;
@@ -130,12 +132,14 @@ inline SignificantTokens significantTokens(const TokenArray& all)
             lineComment = false;
             continue;
         }
-        if (!lineComment && (t.isWhiteSpace() || t.isLineContinuation()))
-            continue;
-        if (!lineComment && t.isOperator(kOpLineComment))
-            lineComment = true;
-        out.tokens.push_back(t);
-        out.lines.push_back(line);
+        if (lineComment || !(t.isWhiteSpace() || t.isLineContinuation())) {
+            if (!lineComment && t.isOperator(kOpLineComment))
+                lineComment = true;
+            out.tokens.push_back(t);
+            out.lines.push_back(line);
+        }
+        if (d)
+            line += static_cast<int>(std::ranges::count(d->getText(t), '\n'));
     }
     return out;
 }

@@ -176,7 +176,7 @@ FileResult checkFile(const std::string& path, Ref<Tokenizer> tokenizer, Family f
         problems += " the tokens are not the file's bytes;";
 
     const Ref<ObjectFileBlock> file = parseBraces(doc.get(), path.c_str());
-    const SignificantTokens expected = significantTokens(all);
+    const SignificantTokens expected = significantTokens(all, &d);
     std::vector<Token> held;
     std::vector<BlockSpan> spans;
     flatten(file.get(), d, held, spans);

@@ -76,21 +76,19 @@ struct HeaderSet {
     std::vector<std::string> files;
 };
 
-// The C library's headers and its bits/ folder as C; the C++ library's headers as C++.
+// The C library's headers and its bits/ folder as C; the C++ library's headers as C++: those
+// their packages install, whatever else the machine holds.
 inline std::vector<HeaderSet> headerSets()
 {
     namespace fs = std::filesystem;
     HeaderSet c{"c", {}};
-    for (const char* folder : {"/usr/include", "/usr/include/x86_64-linux-gnu/bits"})
-        for (const auto& e : fs::directory_iterator(folder))
-            if (e.is_regular_file() && e.path().extension() == ".h")
-                c.files.push_back(e.path().string());
-    HeaderSet cpp{"c++", {}};
-    for (const auto& e : fs::recursive_directory_iterator("/usr/include/c++/12"))
-        if (e.is_regular_file())
-            cpp.files.push_back(e.path().string());
-    std::sort(c.files.begin(), c.files.end());
-    std::sort(cpp.files.begin(), cpp.files.end());
+    for (const std::string& path : olv::testing::packageFiles({"libc6-dev"}, "/usr/include/")) {
+        const fs::path file(path);
+        if (file.extension() == ".h" &&
+            (file.parent_path() == "/usr/include" || path.starts_with("/usr/include/x86_64-linux-gnu/bits/")))
+            c.files.push_back(path);
+    }
+    HeaderSet cpp{"c++", olv::testing::packageFiles({"libstdc++-12-dev"}, "/usr/include/c++/12/")};
     return {c, cpp};
 }
 

@@ -172,11 +172,13 @@ void FixedMemory::addBlock()
 __attribute__((no_sanitize("address", "thread"))) FixedMemory::MemoryBlock*
 FixedMemory::findBlock(const void* p) const
 {
-    if (!m_heap->contains(p))
+    // The header lies on the block's boundary at or below `p`, in the committed reserve or in
+    // the outside section that holds `p`.
+    const std::byte* low = m_heap->getBase();
+    if (!m_heap->inReserve(p) && (m_heap->getOutsideCount() == 0 || !(low = m_heap->findOutside(p))))
         return nullptr;
-    // The header lies on the block's boundary at or below `p`, in the committed reserve.
     const auto at = reinterpret_cast<std::uintptr_t>(p) & ~(std::uintptr_t(m_blockAlign) - 1);
-    if (at < reinterpret_cast<std::uintptr_t>(m_heap->getBase()))
+    if (at < reinterpret_cast<std::uintptr_t>(low))
         return nullptr;
     auto* b = reinterpret_cast<MemoryBlock*>(at);
     if (b->m_magic != kBlockMagic || b->m_pool != this)

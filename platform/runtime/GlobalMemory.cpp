@@ -11,8 +11,10 @@ namespace olv {
 
 namespace {
 
-// Address space reserved for the pools' blocks (committed only as they fill).
+// Address space reserved for the pools' blocks (committed only as they fill); under an
+// address-space limit less, down to the floor, and past it blocks come from the C library.
 constexpr std::size_t kReserve = std::size_t(32) << 30;
+constexpr std::size_t kReserveFloor = std::size_t(64) << 20;
 // Elements a thread keeps per size class before it gives half back to the pool.
 constexpr int kCacheCapacity = 32;
 
@@ -74,7 +76,8 @@ struct GlobalMemory::CacheHolder {
 };
 
 GlobalMemory::GlobalMemory()
-    : MemoryPool(kReserve), m_poolOfPools("FixedMemory", sizeof(FixedMemory), 0, false, this)
+    : MemoryPool(kReserve, kReserveFloor, true),
+      m_poolOfPools("FixedMemory", sizeof(FixedMemory), 0, false, this)
 {
     m_global = true;
     for (int i = 0; i < kSizeClassCount; ++i) {

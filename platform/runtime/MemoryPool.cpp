@@ -4,10 +4,12 @@
 #include "Assert.h"
 
 #include <sys/mman.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <bit>
 #include <cstdio>
+#include <cstdlib>
 #include <new>
 
 namespace olv {
@@ -44,26 +46,100 @@ struct MemoryPool::Section {
 };
 static_assert(sizeof(MemoryPool::Section) == MemoryPool::kSectionHeaderSize);
 
-MemoryPool::MemoryPool(std::size_t reserveBytes)
+MemoryPool::MemoryPool(std::size_t reserveBytes, std::size_t floorBytes, bool overflowToSystem)
+    : m_overflow(overflowToSystem)
 {
-    m_reserveSize = roundUp(reserveBytes, kCommitStep);
-    void* p = ::mmap(nullptr, m_reserveSize, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
-    if (p == MAP_FAILED) {
-        m_reserveSize = 0;
+    reserve(roundUp(reserveBytes, kCommitStep),
+            roundUp(std::min(floorBytes ? floorBytes : reserveBytes, reserveBytes), kCommitStep));
+}
+
+std::size_t MemoryPool::getAddressSpaceLimit()
+{
+    rlimit limit{};
+    if (::getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY)
+        return 0;
+    return std::size_t(limit.rlim_cur);
+}
+
+// Under an address-space limit the reserve takes a quarter of it at most: the rest of the
+// program (libraries, stacks, the C library's heap) needs the remainder.
+void MemoryPool::reserve(std::size_t size, std::size_t floor)
+{
+    if (const std::size_t limit = getAddressSpaceLimit(); limit && floor < size)
+        while (size / 2 >= floor && size > limit / 4)
+            size /= 2;
+    for (; size >= floor && size != 0; size = size / 2 >= floor ? roundUp(size / 2, kCommitStep) : 0) {
+        void* p = ::mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+        if (p == MAP_FAILED)
+            continue;
+        m_base = static_cast<std::byte*>(p);
+        m_reserveSize = size;
+        // What the sections hold (pools with their lists, objects with their members) points to
+        // the C library's heap: the leak checker must look in here too.
+        registerLeakRoot(m_base, m_reserveSize);
         return;
     }
-    m_base = static_cast<std::byte*>(p);
-    // What the sections hold (pools with their lists, objects with their members) points to
-    // the C library's heap: the leak checker must look in here too.
-    registerLeakRoot(m_base, m_reserveSize);
 }
 
 MemoryPool::~MemoryPool()
 {
+    for (const Outside& o : m_outside)
+        std::free(o.start);
     if (!m_base)
         return;
     unregisterLeakRoot(m_base, m_reserveSize);
     ::munmap(m_base, m_reserveSize);
+}
+
+// A section the reserve cannot hold, from the C library: the outside list keeps its extent.
+void* MemoryPool::allocOutside(std::size_t dataSize, std::size_t align)
+{
+    void* p = nullptr;
+    const std::size_t size = roundUp(std::max<std::size_t>(dataSize, 1), kSectionAlign);
+    if (::posix_memalign(&p, align, size) != 0)
+        return nullptr;
+    std::lock_guard guard(m_outsideMutex);
+    auto* start = static_cast<std::byte*>(p);
+    const auto at = std::lower_bound(m_outside.begin(), m_outside.end(), start,
+                                     [](const Outside& o, const std::byte* s) { return o.start < s; });
+    m_outside.insert(at, Outside{start, size});
+    m_outsideCount.store(int(m_outside.size()), std::memory_order_release);
+    return p;
+}
+
+bool MemoryPool::freeOutside(void* data)
+{
+    std::unique_lock guard(m_outsideMutex);
+    const auto at = std::lower_bound(m_outside.begin(), m_outside.end(), static_cast<std::byte*>(data),
+                                     [](const Outside& o, const std::byte* s) { return o.start < s; });
+    if (at == m_outside.end() || at->start != data)
+        return false;
+    m_outside.erase(at);
+    m_outsideCount.store(int(m_outside.size()), std::memory_order_release);
+    guard.unlock();
+    std::free(data);
+    return true;
+}
+
+const std::byte* MemoryPool::findOutside(const void* p) const
+{
+    const auto* b = static_cast<const std::byte*>(p);
+    std::lock_guard guard(m_outsideMutex);
+    auto at = std::upper_bound(m_outside.begin(), m_outside.end(), b,
+                               [](const std::byte* s, const Outside& o) { return s < o.start; });
+    if (at == m_outside.begin())
+        return nullptr;
+    --at;
+    return b < at->start + at->size ? at->start : nullptr;
+}
+
+std::size_t MemoryPool::getOutsideBytes() const
+{
+    std::lock_guard guard(m_outsideMutex);
+    std::size_t bytes = 0;
+    for (const Outside& o : m_outside)
+        bytes += o.size;
+    return bytes;
 }
 
 int MemoryPool::freeListOf(std::size_t sectionSize)
@@ -226,15 +302,14 @@ void* MemoryPool::allocSection(std::size_t dataSize, std::uint32_t id, std::size
     const std::size_t size = roundUp(std::max(dataSize + kSectionHeaderSize, kMinSection), kSectionAlign);
     if (dataSize > 0xFFFF0000u)
         return nullptr;
-    std::lock_guard guard(m_mutex);
+    std::unique_lock guard(m_mutex);
     int searched = 0;
     Section* s = takeFit(size, align, searched);
-    if (!s) {
-        if (!grow(size + align + kMinSection))
-            return nullptr;
+    if (!s && grow(size + align + kMinSection))
         s = takeFit(size, align, searched);
-        if (!s)
-            return nullptr;
+    if (!s) {
+        guard.unlock();
+        return m_overflow ? allocOutside(dataSize, align) : nullptr;
     }
     if (s->size - size >= kMinSection)
         split(s, size);
@@ -265,6 +340,8 @@ MemoryPool::Section* MemoryPool::findSection(const void* data) const
 void MemoryPool::freeSection(void* data)
 {
     if (!data)
+        return;
+    if (!inReserve(data) && m_outsideCount.load(std::memory_order_acquire) != 0 && freeOutside(data))
         return;
     std::lock_guard guard(m_mutex);
     Section* s = findSection(data);

@@ -1,7 +1,9 @@
 // MemoryPool: a heap of sections inside one address range reserved from the system and
-// committed from its start as it fills. Sections lie in address order, each with a header
-// (size, id, data size, free flag); free sections sit on 32 lists by size and merge with free
-// neighbours. The fixed pools take their blocks from it, and the inspector walks it.
+// committed from its start as it fills. Where the address space is limited, the reserve may be
+// smaller than asked, or none; a heap that overflows to the system then takes the sections that
+// no longer fit from the C library (outside sections, without a header, not walked). Sections lie in address
+// order, each with a header (size, id, data size, free flag); free sections sit on 32 lists by size and merge
+// with free neighbours. The fixed pools take their blocks from it, and the inspector walks it.
 #pragma once
 
 #include <atomic>
@@ -22,8 +24,11 @@ public:
     // Sections are multiples of this, and their data starts on it.
     static constexpr std::size_t kSectionAlign = 16;
 
-    // Reserves `reserveBytes` of address space; nothing is committed yet.
-    explicit MemoryPool(std::size_t reserveBytes);
+    // Reserves `reserveBytes` of address space; nothing is committed yet. With a `floorBytes`
+    // below it, a reservation the system refuses (or one above a quarter of the process's
+    // address-space limit) is tried again at half the size, down to the floor. With
+    // `overflowToSystem`, sections the reserve cannot hold come from the C library.
+    explicit MemoryPool(std::size_t reserveBytes, std::size_t floorBytes = 0, bool overflowToSystem = false);
     ~MemoryPool();
     MemoryPool(const MemoryPool&) = delete;
     MemoryPool& operator=(const MemoryPool&) = delete;
@@ -56,15 +61,28 @@ public:
     static int freeListOf(std::size_t sectionSize);
 
     std::size_t getCommitSize() const { return m_commitSize.load(std::memory_order_relaxed); }
+    std::size_t getReserveSize() const { return m_reserveSize; }
     // True for the global memory, whose blocks are counted.
     bool isGlobal() const { return m_global; }
     const std::byte* getBase() const { return m_base; }
     // True when the address lies in the committed part of the reserve.
-    bool contains(const void* p) const
+    bool inReserve(const void* p) const
     {
         const auto* b = static_cast<const std::byte*>(p);
         return b >= m_base && b < m_base + m_commitSize.load(std::memory_order_acquire);
     }
+    // True when the address lies in the committed reserve or in a section outside it.
+    bool contains(const void* p) const
+    {
+        return inReserve(p) || (m_outsideCount.load(std::memory_order_acquire) != 0 && findOutside(p));
+    }
+    // The start of the outside section holding `p`, or none.
+    const std::byte* findOutside(const void* p) const;
+    // Sections taken from the C library because the reserve could not hold them, and their bytes.
+    int getOutsideCount() const { return m_outsideCount.load(std::memory_order_relaxed); }
+    std::size_t getOutsideBytes() const;
+    // The process's address-space limit (RLIMIT_AS) in bytes; 0 when there is none.
+    static std::size_t getAddressSpaceLimit();
 
     // Sections looked at per allocation: average, maximum, and for the last allocation.
     double getAverageSearchCount() const;
@@ -87,6 +105,13 @@ protected:
     bool m_global = false;
 
 private:
+    struct Outside {
+        std::byte* start;
+        std::size_t size;
+    };
+    void reserve(std::size_t reserveBytes, std::size_t floorBytes);
+    void* allocOutside(std::size_t dataSize, std::size_t align);
+    bool freeOutside(void* data);
     Section* takeFit(std::size_t size, std::size_t align, int& searched);
     Section* giveFrontToBefore(Section* s, Section* before, std::size_t front);
     Section* grow(std::size_t size);
@@ -112,6 +137,12 @@ private:
     std::atomic<int> m_lastSearch{0};
     std::atomic<int> m_splitCount{0};
     std::atomic<int> m_mergeCount{0};
+    bool m_overflow = false;
+    // Outside sections by start address, under their own lock: contains() looks here from
+    // every thread's frees once there are any.
+    mutable std::mutex m_outsideMutex;
+    std::vector<Outside> m_outside;
+    std::atomic<int> m_outsideCount{0};
 };
 
 } // namespace olv

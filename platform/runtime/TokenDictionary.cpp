@@ -5,6 +5,7 @@
 #include "Tokenizer.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cstring>
 #include <unordered_set>
 
@@ -347,6 +348,19 @@ std::string_view TokenDictionary::getText(Token token) const
     }
 }
 
+namespace {
+
+// Whether the text ends in a number: the run of word characters at its end starts with a digit.
+bool endsInNumber(std::string_view text)
+{
+    std::size_t start = text.size();
+    while (start > 0 && (std::isalnum(static_cast<unsigned char>(text[start - 1])) || text[start - 1] == '_'))
+        --start;
+    return start < text.size() && std::isdigit(static_cast<unsigned char>(text[start]));
+}
+
+} // namespace
+
 void TokenDictionary::appendText(String& out, Token token, int depth) const
 {
     if (const Group* g = groupOf(token)) {
@@ -359,9 +373,29 @@ void TokenDictionary::appendText(String& out, Token token, int depth) const
     const std::string_view text = getText(token);
     if (text.empty())
         return;
-    if (!out.isEmpty() && isWordByte(out.str().back()) && isWordByte(text.front()))
+    // ">>>" ">" stay together: no longer operator starts so, and "A<B<C<D>>>>" reads as written.
+    const bool afterLongestShift = out.str().ends_with(">>>") && text.front() == '>';
+    // "0 ... 3": a number and the dots after it would read as one number ("0...3"); a name
+    // after "operator\"\"" would be the empty string's suffix.
+    if ((text.starts_with("...") && endsInNumber(out.str())) ||
+        (out.str().ends_with("\"\"") &&
+         (std::isalpha(static_cast<unsigned char>(text.front())) || text.front() == '_')))
+        out += ' ';
+    if (!out.isEmpty() && ((isWordByte(out.str().back()) && isWordByte(text.front())) ||
+                           (joinsAsOneOperator(out.str().back(), text.front()) && !afterLongestShift)))
         out += ' ';
     out.str().append(text);
+}
+
+bool TokenDictionary::joinsAsOneOperator(char last, char first)
+{
+    static constexpr std::string_view kPairs[] = {"->", "++", "--", "<<", ">>", "<=", ">=", "==", "!=", "&&",
+                                                  "||", "*=", "/=", "%=", "+=", "-=", "&=", "|=", "^=", "::",
+                                                  "..", ".*", "##", "//", "/*", "<:", ":>", "<%", "%>", "%:"};
+    for (const std::string_view pair : kPairs)
+        if (pair[0] == last && pair[1] == first)
+            return true;
+    return false;
 }
 
 String TokenDictionary::toString(Token token) const

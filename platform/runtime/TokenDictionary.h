@@ -105,12 +105,17 @@ public:
     // The text of a token or group (a group as tokensToString with the flag set).
     String toString(Token token) const;
     // The texts of the tokens one after the other. With `last` set, two neighbours that would
-    // read as one word are kept apart by a blank, so that the text reads as in the source.
+    // read as one word or one operator (">" ">" as ">>") are kept apart by a blank, so that the
+    // text reads as in the source.
     String tokensToString(std::span<const Token> tokens, bool last = true) const;
     String tokensToString(const TokenArray& tokens, bool last = true) const
     {
         return tokensToString(tokens.tokens(), last);
     }
+    // Whether two operators written side by side would read as one longer token: ">" ">" as
+    // ">>", "-" ">" as "->", "/" "*" as a comment's start. `last` ends the text so far, `first`
+    // starts the next token's.
+    static bool joinsAsOneOperator(char last, char first);
     // A string token's text without its surrounding quotes; any other token's text.
     String getStringValue(Token token) const;
     // The integer a number token (or a number group) reads as: decimal, or hexadecimal after

@@ -6,6 +6,8 @@ share a batch only when
   - neither defines a name at file scope that the other also defines (a file-local helper of
     the same name would otherwise become a redefinition or, worse, a silent extra overload),
   - neither defines a file-local name that a project header pulled in by the other declares,
+  - neither uses a name that only the other defines at file scope (a helper, a type, a
+    using-declaration of its own): in a batch the file would compile, alone it would not,
   - both open the same namespaces with `using namespace` at file scope,
   - neither leaves a macro of its own defined, and
   - a file that declares a nested namespace named like an outer one the other names
@@ -147,6 +149,8 @@ class FileNames:
         self.namespaces = set()
         self.directives = set()
         self.mentions = set()
+        # Names the code starts an unqualified lookup with, but members after "." or "->".
+        self.uses = set()
         self.macros = set()
         self.includes = []
 
@@ -361,6 +365,8 @@ def record(decl, body, scope):
     scope.add(name, kind)
 
 
+# What a kept scan holds: scans of another format are read afresh.
+_SCAN_FORMAT = 2
 _cache = {}  # path -> FileNames, for this run
 _stored = {}  # path -> (stamp, fields of FileNames) from the scans an earlier run kept
 _rescanned = False
@@ -389,6 +395,32 @@ def scan_file(path):
     return result
 
 
+# Words before a name that do not make it a declaration: `return count;`, `new Local()`.
+_NOT_TYPES = {
+    "return", "else", "case", "goto", "throw", "new", "delete", "sizeof", "alignof", "typeid",
+    "noexcept", "do", "co_return", "co_yield", "co_await", "and", "or", "not",
+}
+_DECLARATOR_ENDS = {"=", ";", ",", ")", "{", "[", ":", "("}
+
+
+def used_names(tokens):
+    """The names the code starts an unqualified lookup with, but members after "." or "->"."""
+    return {t for i, t in enumerate(tokens)
+            if _IDENT.fullmatch(t) and (i == 0 or tokens[i - 1] not in ("::", ".", "->"))}
+
+
+def declared_names(tokens):
+    """Names the file declares itself anywhere, told roughly: a name after a type (a word, `*`, `&`,
+    `>`) and before what ends a declarator (`int count = 0;`, `struct Local {`, `T f(`)."""
+    found = set()
+    for i in range(1, len(tokens) - 1):
+        t, before = tokens[i], tokens[i - 1]
+        if (_IDENT.fullmatch(t) and tokens[i + 1] in _DECLARATOR_ENDS and before not in _NOT_TYPES
+                and (before in ("*", "&", "&&", ">") or _IDENT.fullmatch(before))):
+            found.add(t)
+    return found
+
+
 def read_file(path, result):
     try:
         with open(path, encoding="utf-8", errors="replace") as f:
@@ -398,6 +430,7 @@ def read_file(path, result):
     tokens, includes, defines, undefs = tokenize(text)
     result.macros = set(defines) - set(undefs)
     result.mentions = {t for i, t in enumerate(tokens) if _IDENT.fullmatch(t) and (i == 0 or tokens[i - 1] != "::")}
+    result.uses = used_names(tokens) - declared_names(tokens)
     here = os.path.dirname(path)
     for inc in includes:
         for base in (here, ROOT):
@@ -413,9 +446,11 @@ def load_scans(out_dir):
     the files that changed since."""
     try:
         with open(os.path.join(out_dir, "scans.pickle"), "rb") as f:
-            _stored.update(pickle.load(f))
+            kept = pickle.load(f)
+        if kept.get("format") == _SCAN_FORMAT:
+            _stored.update(kept["scans"])
     except Exception:
-        pass  # no scans kept, or unreadable ones: every file is read afresh
+        pass  # no scans kept, unreadable ones or of another format: every file is read afresh
 
 
 def keep_scans(out_dir):
@@ -425,7 +460,7 @@ def keep_scans(out_dir):
     scans.update({p: (file_stamp(p), vars(r)) for p, r in _cache.items()})
     path = os.path.join(out_dir, "scans.pickle")
     with tempfile.NamedTemporaryFile("wb", dir=out_dir, delete=False) as f:
-        pickle.dump(scans, f, protocol=pickle.HIGHEST_PROTOCOL)
+        pickle.dump({"format": _SCAN_FORMAT, "scans": scans}, f, protocol=pickle.HIGHEST_PROTOCOL)
     os.replace(f.name, path)
 
 
@@ -443,6 +478,15 @@ def header_closure(path):
                     todo.append(inc)
         _closures[path] = frozenset(seen)
     return _closures[path]
+
+
+def visible(path, f):
+    """Whether a name declared in the namespace path is found by an unqualified lookup in the
+    file's namespaces (an enclosing one, or one the file opens with a using-directive)."""
+    named = named_path(path)
+    if not named or any(named_path(ns)[: len(named)] == named for ns in f.namespaces):
+        return True
+    return any(d.split()[-1] in named for d in f.directives)
 
 
 _declared_namespaces = {}
@@ -498,6 +542,12 @@ def conflicts(a, b):
         if theirs and collide(name, mine, theirs):
             return "`%s` is defined at file scope in both %s and %s" % (name, rel(a), rel(b))
     ha, hb = header_closure(a), header_closure(b)
+    for x, fx, hx, y, fy in ((a, fa, ha, b, fb), (b, fb, hb, a, fa)):
+        for name in sorted(fx.uses & fy.names.keys()):
+            if (name not in fx.names and not _TYPE_KEYED.match(name)
+                    and any(visible(path, fx) for path, _ in fy.names[name])
+                    and not any(visible(path, fx) for h in hx for path, _ in scan_file(h).names.get(name, ()))):
+                return "%s uses `%s`, which only %s defines at file scope" % (rel(x), name, rel(y))
     for x, fx, only in ((a, fa, hb - ha), (b, fb, ha - hb)):
         for h in only:
             declared = scan_file(h).names
@@ -652,7 +702,8 @@ def check(out_dir, stamp, depfile, stale):
                 sys.stderr.write("  %s\n" % p)
         sys.stderr.write(
             "Build again: the next build configures afresh and puts them in different batches.\n"
-            "Or rename the name so that each file keeps its own.\n"
+            "Or rename the name so that each file keeps its own; a file that uses another's\n"
+            "file-local name fails to compile apart from it: declare the name in a header both include.\n"
         )
         with open(stale, "a", encoding="utf-8"):
             pass

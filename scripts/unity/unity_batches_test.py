@@ -118,6 +118,20 @@ PAIRS = [
     ("NameAfterALiteralWithBraces",
      "namespace {\nconst char* kText = \"} {\";\nint visible() { return 1'000; }\n}\n",
      "namespace {\nint visible() { return 2; }\n}\n", False),
+    # A file that calls a batch-mate's helper compiles in the batch and fails alone.
+    ("HelperOnlyTheOtherDefines",
+     "namespace olv::cparser {\nbool final(Token t) { return isWord(t, \"final\"); }\n}\n",
+     "namespace olv::cparser {\nnamespace {\nbool isWord(Token t, const char* w) { return true; }\n}\n}\n",
+     False),
+    ("UsingDeclarationOnlyTheOtherHas",
+     "namespace olv::native {\nnamespace {\nint base() { return ImageBuilder::kBase; }\n}\n}\n",
+     "namespace olv::native {\nnamespace {\nusing testing::ImageBuilder;\n}\n}\n", False),
+    ("HelperOfAnUnrelatedNamespace",
+     "namespace olv::net {\nint f() { return sign(1); }\n}\n",
+     "namespace olv::rcs {\nnamespace {\nint sign(int v) { return v; }\n}\n}\n", True),
+    ("MembersOfTheSameName",
+     "namespace olv {\nint f(const Box& b, const Box* p) { return b.size + p->size + Box::size; }\n}\n",
+     "namespace olv {\nnamespace {\nint size = 0;\n}\n}\n", True),
     ("ExternCBlocksAreFileScope",
      'extern "C" {\nstatic int hook(int) { return 0; }\n}\n',
      "static int hook(long) { return 1; }\n", False),
@@ -164,6 +178,22 @@ class Pairs(Sources):
         self.assertIn("Names.h", why)
         # A file that includes the header itself already meets it when compiled alone.
         self.assertIsNone(unity_batches.conflicts(both, other))
+
+    def test_a_name_the_file_uses_from_its_own_header_is_its_own(self):
+        self.write("Helpers.h", "#pragma once\nnamespace olv::native {\nnamespace testing {\nstruct ImageBuilder;\n}\n"
+                   "bool isWord(int token);\n}\n")
+        mate = self.write("Mate.cpp", "namespace olv::native {\nnamespace {\nusing testing::ImageBuilder;\n"
+                          "bool isWord(int t) { return t > 0; }\n}\n}\n")
+        helper = self.write("Helper.cpp", '#include "Helpers.h"\nnamespace olv::native {\nbool f() { return isWord(1); }\n}\n')
+        builder = self.write("Builder.cpp", '#include "Helpers.h"\nnamespace olv::native {\n'
+                             "int f() { return ImageBuilder::kBase; }\n}\n")
+        # The header declares the helper where the file's code finds it: the file has its own.
+        why = unity_batches.conflicts(helper, mate)
+        self.assertTrue(why is None or "uses" not in why, why)
+        # It declares ImageBuilder in a nested namespace, which the file does not open.
+        why = unity_batches.conflicts(builder, mate)
+        self.assertIsNotNone(why)
+        self.assertIn("uses `ImageBuilder`, which only", why)
 
     def test_headers_are_followed_through_other_headers(self):
         self.write("Deep.h", "#pragma once\nnamespace olv {\nstruct Cursor {};\n}\n")

@@ -82,25 +82,24 @@ TEST(FileType, Icons)
         EXPECT_EQ(FileType::getIconIndex(FileType::forExtension(c.ext)), c.icon) << c.ext;
 }
 
-// The text/binary flag agrees with what `file` finds in real files of those kinds.
+// The text/binary flag agrees with what `file` finds in real files of those kinds: the first of
+// each kind that the packages of scripts/setup install in these folders.
 TEST(FileTypePeer, TextFlagMatchesRealFiles)
 {
     namespace fs = std::filesystem;
-    const char* roots[] = {"/usr/include", "/usr/share/doc", "/usr/share/icons"};
+    const char* roots[] = {"/usr/include/", "/usr/share/doc/", "/usr/share/icons/"};
     const char* wanted[] = {"h", "html", "png", "gz", "xml", "txt"};
     int checked = 0;
     for (const char* ext : wanted) {
-        std::error_code ec;
+        bool found = false;
         for (const char* r : roots) {
-            bool found = false;
-            for (auto it = fs::recursive_directory_iterator(r, ec); !ec && it != fs::end(it);
-                 it.increment(ec)) {
-                if (!it->is_regular_file() || it->path().extension() != std::string(".") + ext ||
-                    fs::file_size(it->path(), ec) < 64)
+            for (const std::string& path : olv::testing::setupPackageFiles(r)) {
+                std::error_code ec;
+                if (fs::path(path).extension() != std::string(".") + ext || fs::file_size(path, ec) < 64)
                     continue;
-                const auto r2 = olv::testing::runPeer({"file", "-b", "--mime-encoding", it->path().string()});
+                const auto r2 = olv::testing::runPeer({"file", "-b", "--mime-encoding", path});
                 const bool binary = r2.out.rfind("binary", 0) == 0;
-                EXPECT_EQ(FileType::forExtension(ext)->isBinary(), binary) << it->path();
+                EXPECT_EQ(FileType::forExtension(ext)->isBinary(), binary) << path;
                 found = true;
                 ++checked;
                 break;

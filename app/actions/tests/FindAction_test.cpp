@@ -3,6 +3,7 @@
 // stop on a big tree, and runs in a row while a log viewer shows the log.
 #include "app/actions/FileActions.h"
 #include "app/actions/FindInFiles.h"
+#include "app/actions/ProjectLog.h"
 #include "app/actions/tests/ActionTestSupport.h"
 #include "app/actions/ui/ActionThread.h"
 #include "app/actions/ui/FindAction.h"
@@ -14,6 +15,7 @@
 #include "workspace/RootFileSets.h"
 #include "workspace/WorkspaceClasses.h"
 
+#include "platform/runtime/CodeObject.h"
 #include "platform/ui/DlgFind.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/MessageBox.h"
@@ -29,6 +31,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <mutex>
 #include <optional>
@@ -283,6 +286,44 @@ void writeBigTree(const TempDir& dir)
     }
 }
 
+// Holds the run that writes the log at its first listed hit until released: the test then acts
+// on a run that cannot end meanwhile.
+class HoldAtFirstHit : public Extends<HoldAtFirstHit, CodeObject, LogListener> {
+public:
+    static constexpr const char* s_className = "HoldAtFirstHit";
+    void itemChanged(LogItem*) override {}
+    void itemRemoved(LogItem*) override {}
+    void itemAdded(LogItem*, LogItem* item) override
+    {
+        if (!dynamic_cast<FileLocationLogItem*>(item))
+            return;
+        std::unique_lock guard(m_lock);
+        if (m_state != State::Waiting)
+            return;
+        m_state = State::Held;
+        m_changed.notify_all();
+        m_changed.wait(guard, [this] { return m_state == State::Released; });
+    }
+    // Whether the run reached its first hit (a minute at most: a run that never does fails).
+    bool waitUntilHeld()
+    {
+        std::unique_lock guard(m_lock);
+        return m_changed.wait_for(guard, std::chrono::minutes(1), [this] { return m_state == State::Held; });
+    }
+    void release()
+    {
+        const std::lock_guard guard(m_lock);
+        m_state = State::Released;
+        m_changed.notify_all();
+    }
+
+private:
+    enum class State { Waiting, Held, Released };
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    State m_state = State::Waiting;
+};
+
 TEST_F(FindInFiles, StopEndsARunOnABigTreeAndOneRunsAtATime)
 {
     writeBigTree(dir);
@@ -292,9 +333,9 @@ TEST_F(FindInFiles, StopEndsARunOnABigTreeAndOneRunsAtATime)
         const std::lock_guard guard(lock);
         progress.push_back(text.str());
     });
+    const Ref<HoldAtFirstHit> hold = make<HoldAtFirstHit>();
+    log->addListener(hold.get());
     auto action = make<FindAction>();
-    // One worker, so that the run lasts past the first status lines however fast the machine.
-    action->setWorkerCount(1);
     answer = Answer{"key", true, true};
     const Ref<workspace::FileSet> big = folder("big");
     ActionContext context(big.get(), actions.get());
@@ -308,19 +349,19 @@ TEST_F(FindInFiles, StopEndsARunOnABigTreeAndOneRunsAtATime)
     action->perform(second);
     EXPECT_EQ(dialogs, 1);
 
-    // The status text comes once the run has lasted half a second.
-    for (int i = 0; i < 400 && action->isRunning(); ++i) {
-        {
-            const std::lock_guard guard(lock);
-            if (progress.size() > 1)
-                break;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    ASSERT_TRUE(action->isRunning()) << "the run ended before it could be stopped";
+    const bool held = hold->waitUntilHeld();
+    EXPECT_TRUE(held) << "the run listed no hit";
+    EXPECT_TRUE(action->isRunning());
+    // The run stands still at its first hit while its progress delay passes (no race: it cannot
+    // move meanwhile); once released, it tells the status it now owes before it sees the stop.
+    if (held)
+        std::this_thread::sleep_for(std::chrono::milliseconds(FindAction::kProgressDelayMs + 10));
     const auto asked = std::chrono::steady_clock::now();
     action->requestStop();
+    hold->release();
     waitForEnd(*action);
+    log->removeListener(hold.get());
+    ASSERT_TRUE(held);
     const auto took =
         std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - asked);
     RecordProperty("stopMilliseconds", static_cast<int>(took.count()));
@@ -340,9 +381,11 @@ TEST_F(FindInFiles, StopEndsARunOnABigTreeAndOneRunsAtATime)
     EXPECT_EQ(static_cast<int>(lines.size()) - 3 - (capped ? 1 : 0),
               std::min(action->hitCount.load(), FindAction::kListedHits));
     const std::lock_guard guard(lock);
-    ASSERT_GE(progress.size(), 2u);
-    EXPECT_EQ(progress[1].rfind("Searching " + at("big") + ": ", 0), 0u) << progress[1];
-    EXPECT_NE(progress[1].find(" of "), std::string::npos);
+    const auto told =
+        std::find_if(progress.begin(), progress.end(), [](const std::string& t) { return !t.empty(); });
+    ASSERT_NE(told, progress.end()) << "no status while the run lasted";
+    EXPECT_EQ(told->rfind("Searching " + at("big") + ": ", 0), 0u) << *told;
+    EXPECT_NE(told->find(" of "), std::string::npos);
     EXPECT_EQ(progress.back(), "") << "the end clears the status";
 }
 

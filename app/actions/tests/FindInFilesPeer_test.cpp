@@ -1,5 +1,6 @@
 // Find in files against grep and ripgrep (packages grep and ripgrep) on real trees nobody here
-// wrote: /usr/include and a fixed sample of the JDK's sources from src.zip (package
+// wrote: a copy of the system's C headers (those of packages libc6-dev and linux-libc-dev, as
+// /usr/include holds them) and a fixed sample of the JDK's sources from src.zip (package
 // openjdk-17-source), with a Latin-1 file, a UTF-8 file and a file with a NUL after 10 KiB
 // beside them. With whole words off, the (file, line) places of the hits equal those grep -F
 // and rg -F print, case-insensitive ones grep -iF's, and the count grep -oF's.
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <filesystem>
 #include <map>
 #include <set>
 #include <sstream>
@@ -125,6 +127,15 @@ protected:
         // Files of kinds without a tokenizer of their own are read with the plain-text one.
         parsing::registerTextTokenizers();
         s_jdk = new TempDir;
+        // The C headers, copied: /usr/include holds those of whatever else the machine installed.
+        const std::string include = "/usr/include/";
+        for (const std::string& path : olv::testing::packageFiles({"libc6-dev", "linux-libc-dev"}, include))
+            if (path.ends_with(".h")) {
+                const std::filesystem::path copy =
+                    s_jdk->path("include").str() + "/" + path.substr(include.size());
+                std::filesystem::create_directories(copy.parent_path());
+                std::filesystem::copy_file(path, copy);
+            }
         // The sample of src.zip, and the files of other encodings beside it.
         std::vector<std::string> names;
         std::istringstream listing(runPeer({"unzip", "-Z1", kJdkSourceZip}).out);
@@ -182,7 +193,7 @@ TEST_F(FindInFilesPeer, HitsAreTheLinesGrepAndRipgrepPrint)
             found->second = runPeerRaw(argv, {}, env).out;
         return found->second;
     };
-    for (const String& root : {String("/usr/include"), s_jdk->path("jdk")}) {
+    for (const String& root : {s_jdk->path("include"), s_jdk->path("jdk")}) {
         const std::vector<WalkedFile> files = walkedFiles(root);
         ASSERT_GT(files.size(), 1000u) << root.str();
         for (const Key& k : keys) {

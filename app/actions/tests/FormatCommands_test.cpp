@@ -238,5 +238,27 @@ TEST_F(FormatCommands, SaveFormattedRefusesAPrintThatChangesTheProgram)
     EXPECT_EQ(boxes.size(), 1u);
 }
 
+// A file that began with a UTF-8 byte-order mark is saved with it; one without gets none.
+TEST_F(FormatCommands, SaveFormattedKeepsTheByteOrderMark)
+{
+    auto file = make<codemodel::ObjectFileBlock>();
+    file->setDictionary(make<parsing::TokenDictionaryCpp>().get());
+    file->setName("A");
+    const String target = dir.path("A.cpp");
+    ui::ScopedModalHooks hooks;
+    hooks->fileDialog = [&](ui::FileDialog&) {
+        return target;
+    };
+    ActionContext context = actions->makeContext(file.get());
+    auto formatter = make<FormaterCpp>();
+    for (const std::string mark : {"\xEF\xBB\xBF", ""}) {
+        const std::string text = mark + "FormaterCpp :\n    A\n";
+        file->setSource(codemodel::FormatGuard::tokenize(
+            {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()}, nullptr, "LineTokenizerCpp"));
+        EXPECT_TRUE(saveFormatted(context, formatter.get()));
+        EXPECT_EQ(dir.read("A.cpp").str(), mark + "FormaterCpp: A\n");
+    }
+}
+
 } // namespace
 } // namespace olv::app

@@ -45,11 +45,14 @@ void logLine(const ActionContext& context, const String& line)
         context.objectActions->getLog()->addText(line);
 }
 
-// Writes the text to the temporary file.
-void writeText(const String& path, const ByteArrayStream& text)
+// Writes the text to the temporary file, after the byte-order mark when the source had one.
+void writeText(const String& path, const ByteArrayStream& text, bool byteOrderMark)
 {
     Ref<OutputStream> out = globalFileSystem().openOutputStream(path);
     try {
+        if (byteOrderMark)
+            out->write(codemodel::FormatGuard::kByteOrderMark.data(),
+                       static_cast<int>(codemodel::FormatGuard::kByteOrderMark.size()));
         if (!text.bytes().empty())
             out->write(text.bytes().data(), static_cast<int>(text.bytes().size()));
         out->close();
@@ -130,7 +133,7 @@ bool saveFormatted(ActionContext& context, codemodel::Formater* formatter, codem
     }
     const String temporary = path + ".part";
     try {
-        writeText(temporary, *text);
+        writeText(temporary, *text, codemodel::FormatGuard::sourceHasByteOrderMark(context.object));
         globalFileSystem().renameReplacing(temporary, path);
     } catch (...) {
         globalFileSystem().deleteFileQuietly(temporary);

@@ -12,9 +12,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <chrono>
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
+#include <thread>
 
 namespace olv::build::testing {
 
@@ -111,6 +114,20 @@ protected:
     bool waitSuspended(int count) { return listener->waitFor(listener->suspended, count); }
     bool waitEnded() { return listener->waitFor(listener->ended, 1) && debugger->join(30000); }
     std::vector<std::string> lines() const { return logLines(*log); }
+    // The program's own output reaches jdb on another stream than its stops: it may come after
+    // the stop that follows it, so a test waits (up to a minute) for the line itself.
+    bool waitForLine(const std::string& line) const
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
+            const std::vector<std::string> now = lines();
+            if (std::find(now.begin(), now.end(), line) != now.end())
+                return true;
+            if (std::chrono::steady_clock::now() > deadline)
+                return false;
+            std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+    }
 
     Ref<app::ProjectLog> log = make<app::ProjectLog>();
     Ref<Listener> listener = make<Listener>();

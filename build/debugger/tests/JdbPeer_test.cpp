@@ -166,7 +166,7 @@ TEST_F(JdbPeer, StepsOntoABreakpointAndStopsAtAnUncaughtException)
     ASSERT_TRUE(waitSuspended(4)) << ::testing::PrintToString(lines());
     EXPECT_EQ(stop(), "Loop.main:8") << "jdb waits at the uncaught exception";
     EXPECT_THAT(lines(), Contains("Exception occurred: java.lang.IllegalStateException (uncaught)"));
-    EXPECT_THAT(lines(), Contains("total 3"));
+    EXPECT_TRUE(waitForLine("total 3")) << ::testing::PrintToString(lines());
     debugger->stopDebugging();
     ASSERT_TRUE(waitEnded());
 }

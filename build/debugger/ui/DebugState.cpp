@@ -11,7 +11,9 @@
 #include "workspace/FileSet.h"
 
 #include "platform/runtime/FileSystem.h"
+#include "platform/runtime/ObjectProps.h"
 #include "platform/runtime/Path.h"
+#include "platform/runtime/Values.h"
 #include "platform/ui/Application.h"
 #include "platform/ui/Frame.h"
 #include "platform/ui/Splitter.h"

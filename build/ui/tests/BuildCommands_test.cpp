@@ -28,6 +28,8 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QMainWindow>
+
 #include <chrono>
 #include <thread>
 

@@ -1,4 +1,5 @@
-#include "languages/tests/MailLogDocuments.h"
+#include "languages/tests/LanguageParse.h"
+#include "languages/ui/LanguagesObjectUI.h"
 #include "languages/ui/WebLogObjectUI.h"
 
 #include "app/actions/ui/DataObjectUI.h"
@@ -15,9 +16,9 @@ using namespace olv::languages::testing;
 TEST(WebLogObjectUI, LogOpensIntoItsStatisticsAndRecordsIntoTheirFields)
 {
     ui::testing::app();
-    registerMailLogTestClasses();
+    registerLanguages();
     auto actions = make<app::ObjectActions>();
-    registerWebLogObjectUI(actions.get());
+    registerLanguagesObjectUI(actions.get());
     const Ref<ObjectLog> log = parseLog("#Fields: c-ip cs-method cs-uri-stem sc-status sc-bytes\n"
                                         "1.2.3.4 HEAD /a.htm 304 0\n");
     app::ActionContext context(log.get(), actions.get());
@@ -41,10 +42,10 @@ TEST(WebLogObjectUI, LogOpensIntoItsStatisticsAndRecordsIntoTheirFields)
 TEST(WebLogObjectUI, RecordsShowAsRowsUnderTheirFieldTitles)
 {
     ui::testing::app();
-    registerMailLogTestClasses();
+    registerLanguages();
     auto actions = make<app::ObjectActions>();
     app::registerDataObjectUI(actions.get());
-    registerWebLogObjectUI(actions.get());
+    registerLanguagesObjectUI(actions.get());
     const Ref<ObjectLog> log = parseLog("#Fields: date time c-ip cs-method cs-uri-stem sc-status sc-bytes\n"
                                         "2024-01-01 10:00:00 10.0.0.1 GET /index.htm 200 5120\n");
     app::ActionContext context(log->getHits().get(0), actions.get());

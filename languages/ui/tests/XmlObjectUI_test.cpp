@@ -1,6 +1,7 @@
-#include "languages/FormaterXml.h"
-#include "languages/tests/XmlDocuments.h"
+#include "languages/tests/LanguageParse.h"
+#include "languages/ui/LanguagesObjectUI.h"
 #include "languages/ui/XmlObjectUI.h"
+#include "languages/xml/FormaterXml.h"
 
 #include "app/actions/ui/ObjectActions.h"
 #include "app/actions/ui/ObjectMenus.h"
@@ -26,11 +27,11 @@ protected:
     void SetUp() override
     {
         ui::testing::app();
-        registerXmlTestClasses();
+        registerLanguages();
         codemodel::registerCodeModel();
         actions = make<app::ObjectActions>();
         codemodel::registerTokenObjectActions(actions.get());
-        registerXmlObjectUI(actions.get());
+        registerLanguagesObjectUI(actions.get());
     }
 
     int icon(Object* object, int flags = 0)

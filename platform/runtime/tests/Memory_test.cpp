@@ -1,13 +1,16 @@
 // The memory managers' counters, pools, blocks and section heap after known patterns, the
 // routing of objects through their class, and frees that must be refused.
+#include "platform/runtime/AddressSanitizer.h"
 #include "platform/runtime/GlobalMemory.h"
 #include "platform/runtime/Object.h"
+#include "testing/Peer.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace olv {
@@ -438,6 +441,82 @@ TEST(MemoryPool, AFullReserveAnswersNone)
     EXPECT_NE(heap.allocSection(1000, 1), nullptr);
     EXPECT_EQ(heap.allocSection(2 << 20, 2), nullptr);
     EXPECT_EQ(heap.allocSection(std::size_t(8) << 30, 3), nullptr);
+}
+
+// A heap that overflows to the system serves past its reserve, from the C library, and its
+// pools find, free and refuse those blocks as their own.
+TEST(MemoryPool, AFullReserveThatOverflowsTakesSectionsFromTheSystem)
+{
+    MemoryPool heap(1 << 20, 0, true);
+    void* inside = heap.allocSection(1000, 1);
+    auto* big = static_cast<char*>(heap.allocSection(2 << 20, 2, 4096));
+    ASSERT_TRUE(inside && big);
+    EXPECT_TRUE(heap.inReserve(inside));
+    EXPECT_FALSE(heap.inReserve(big));
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(big) % 4096, 0u);
+    EXPECT_TRUE(heap.contains(big + (2 << 20) - 1));
+    EXPECT_EQ(heap.getOutsideCount(), 1);
+    std::vector<char> mine(64);
+    EXPECT_FALSE(heap.contains(mine.data()));
+    heap.freeSection(big);
+    EXPECT_EQ(heap.getOutsideCount(), 0);
+    EXPECT_FALSE(heap.contains(big));
+
+    // Three reserves' worth of elements: the later blocks come from the C library.
+    FixedMemory pool("Spill", 1000, 0, false, &heap);
+    std::vector<void*> elements;
+    for (int i = 0; i < 3000; ++i) {
+        elements.push_back(pool.alloc());
+        std::memset(elements.back(), i & 0xFF, 1000);
+    }
+    EXPECT_GT(heap.getOutsideCount(), 0);
+    for (void* e : elements)
+        ASSERT_TRUE(pool.isElement(e)) << e;
+    EXPECT_FALSE(pool.isElement(static_cast<char*>(elements.back()) + 8));
+    EXPECT_EQ(pool.getElementCount(), 3000);
+    for (int i = 0; i < 3000; ++i) {
+        ASSERT_EQ(static_cast<unsigned char*>(elements[i])[999], i & 0xFF);
+        ASSERT_TRUE(pool.free(elements[i]));
+    }
+    EXPECT_EQ(pool.getElementCount(), 0);
+}
+
+// A process under an address-space limit reserves a part of it, or nothing under a limit below
+// the floor, and serves what the reserve cannot hold through the system instead of running out.
+#if defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define OLV_THREAD_SANITIZER 1
+#endif
+#endif
+
+TEST(MemoryPool, AProcessUnderAnAddressSpaceLimitAllocatesAndFrees)
+{
+#if defined(OLV_ADDRESS_SANITIZER) || defined(OLV_THREAD_SANITIZER)
+    GTEST_SKIP() << "a sanitizer's shadow memory does not fit under an address-space limit";
+#endif
+    struct Case {
+        long limitKiB;
+        const char* bytes;
+        bool reserves;
+        bool overflows;
+    };
+    for (const Case& c : {Case{4000000, "100000000", true, false}, Case{1000000, "200000000", true, true},
+                          Case{60000, "20000000", false, true}}) {
+        SCOPED_TRACE(c.limitKiB);
+        const auto run = testing::runPeer(
+            {"prlimit", "--as=" + std::to_string(c.limitKiB * 1024), "--", OLV_MEMORY_LIMIT_CHILD, c.bytes});
+        std::size_t reserve = 0;
+        int outside = 0;
+        ASSERT_EQ(std::sscanf(run.out.c_str(), "reserve %zu outside %d ok", &reserve, &outside), 2)
+            << run.out;
+        if (c.reserves) {
+            EXPECT_GE(reserve, std::size_t(64) << 20);
+            EXPECT_LE(reserve, std::size_t(c.limitKiB) * 1024 / 4);
+        } else {
+            EXPECT_EQ(reserve, 0u);
+        }
+        EXPECT_EQ(outside > 0, c.overflows) << outside;
+    }
 }
 
 // The bytes of a sample maps file: a program, a library, data, the heap, a reservation, a

@@ -3,6 +3,7 @@
 #include "platform/runtime/RuntimeClasses.h"
 #include "platform/runtime/TokenizeObject.h"
 
+#include "testing/Peer.h"
 #include "testing/TokenText.h"
 
 #include <gtest/gtest.h>
@@ -373,19 +374,21 @@ TEST(Tokenizer, FaultySubclassesDoNotHang)
     EXPECT_EQ(tokens.size(), 7u);
 }
 
-// Real files nobody here wrote: every system header tokenizes back into its own bytes.
+// Real files nobody here wrote: every header of the C library's top folder tokenizes back into
+// its own bytes.
 TEST(Tokenizer, SystemHeadersRebuildExactly)
 {
     int files = 0;
-    for (const auto& entry : std::filesystem::directory_iterator("/usr/include")) {
-        if (entry.path().extension() != ".h" || !entry.is_regular_file())
+    for (const std::string& path : olv::testing::packageFiles({"libc6-dev"}, "/usr/include/")) {
+        const std::filesystem::path file(path);
+        if (file.extension() != ".h" || file.parent_path() != "/usr/include")
             continue;
-        std::ifstream in(entry.path(), std::ios::binary);
+        std::ifstream in(file, std::ios::binary);
         std::stringstream content;
         content << in.rdbuf();
         auto tokenizer = make<SampleTokenizer>();
         const std::vector<Token> tokens = tokenize(*tokenizer, content.str());
-        ASSERT_EQ(rebuild(*tokenizer->getDictionary(), tokens), content.str()) << entry.path();
+        ASSERT_EQ(rebuild(*tokenizer->getDictionary(), tokens), content.str()) << path;
         ++files;
     }
     EXPECT_GT(files, 50);

@@ -5,7 +5,7 @@
 #include "resources/ui/DialogBuilder.h"
 #include "resources/ui/FormContainerVbSink.h"
 
-#include "languages/tests/VbParse.h"
+#include "languages/tests/VbCorpus.h"
 
 #include "platform/ui/tests/UiTestSupport.h"
 

@@ -1,0 +1,189 @@
+#include "languages/xml/XmlTokenReader.h"
+
+#include "languages/xml/XmlModel.h"
+
+#include "parsing/HtmlTokenizer.h"
+
+#include <cstring>
+
+namespace olv::languages {
+
+using namespace parsing;
+
+namespace {
+
+// Lists nest this deep at most: a document of nothing but "(" ends its list here rather than
+// in a recursion as deep as the file is long.
+constexpr int kMaxListDepth = 200;
+
+bool isQuote(Token t)
+{
+    return t.isOperator(kHtmlQuote) || t.isOperator(kHtmlApostrophe);
+}
+
+// A separator that joins the parts of a compound name.
+bool isNameSeparator(Token t)
+{
+    return t.isOperator(kHtmlDot) || t.isOperator(kHtmlMinus) || t.isOperator(kHtmlColon);
+}
+
+} // namespace
+
+void XmlTokenReader::moveTo(int position)
+{
+    if (m_raw && position < m_raw->getReadIndex())
+        m_raw->ungetTokens(m_raw->getReadIndex() - position);
+    while (m_raw && m_raw->getReadIndex() < position && m_raw->hasMoreTokens())
+        m_raw->nextToken();
+}
+
+Token XmlTokenReader::nextPlain()
+{
+    if (!m_raw)
+        return Token();
+    for (Token t = m_raw->nextToken(); !t.isEmpty(); t = m_raw->nextToken())
+        if (!isBlank(t))
+            return t;
+    return Token();
+}
+
+Token XmlTokenReader::peekPlain() const
+{
+    if (!m_raw)
+        return Token();
+    for (int i = 0;; ++i) {
+        const Token t = m_raw->peekAt(i);
+        if (!isBlank(t))
+            return t;
+    }
+}
+
+bool XmlTokenReader::isSpaceNext() const
+{
+    return m_raw && isBlank(m_raw->peekToken());
+}
+
+Token XmlTokenReader::nextToken()
+{
+    const Token t = nextPlain();
+    if (isQuote(t))
+        return readQuoted(t);
+    if (t.isOperator(kHtmlCommentOpen))
+        return readComment(t);
+    if (t.isOperator(kHtmlOpenParen))
+        return readList(t, 0);
+    return t;
+}
+
+Token XmlTokenReader::readQuoted(Token quote)
+{
+    std::vector<Token>& tokens = m_groups->run;
+    tokens.assign(1, quote);
+    for (Token t = m_raw ? m_raw->nextToken() : Token(); !t.isEmpty(); t = m_raw->nextToken()) {
+        tokens.push_back(t);
+        if (t == quote)
+            break;
+    }
+    return m_dictionary->addTokenGroup(tokens, kGroupQuoted);
+}
+
+Token XmlTokenReader::readComment(Token opener)
+{
+    std::vector<Token>& tokens = m_groups->run;
+    tokens.assign(1, opener);
+    for (Token t = m_raw ? m_raw->nextToken() : Token(); !t.isEmpty(); t = m_raw->nextToken()) {
+        tokens.push_back(t);
+        if (!t.isOperator(kHtmlDashDash))
+            continue;
+        // "--" ends the comment when ">" follows, after at most one "-"; else it is text.
+        int ahead = 0;
+        if (m_raw->peekAt(0).isOperator(kHtmlMinus))
+            ahead = 1;
+        if (m_raw->peekAt(ahead).isOperator(kHtmlGreater)) {
+            for (int i = 0; i <= ahead; ++i)
+                tokens.push_back(m_raw->nextToken());
+            break;
+        }
+    }
+    return m_dictionary->addTokenGroup(tokens, kGroupComment);
+}
+
+Token XmlTokenReader::readList(Token open, int depth)
+{
+    (void)open;
+    std::vector<Token> items;
+    while (true) {
+        const Token next = peekPlain();
+        // A list ends at its ")"; a ">" it never reached ends it too and stays for the tag.
+        if (next.isEmpty() || next.isOperator(kHtmlGreater))
+            break;
+        if (next.isOperator(kHtmlCloseParen)) {
+            nextPlain();
+            break;
+        }
+        if (next.isOperator(kHtmlOpenParen) && depth + 1 < kMaxListDepth) {
+            nextPlain();
+            items.push_back(readList(next, depth + 1));
+            continue;
+        }
+        const Token item = next.isOperator(kHtmlOpenParen) ? nextPlain() : nextToken();
+        items.push_back(item);
+    }
+    return m_dictionary->addTokenGroup(items, kGroupList);
+}
+
+Token XmlTokenReader::nextName()
+{
+    const Token first = nextPlain();
+    return first.isEmpty() ? first : qualifyName(first);
+}
+
+Token XmlTokenReader::qualifyName(Token first)
+{
+    if (!m_raw || !isNameSeparator(m_raw->peekAt(0)) || isBlank(m_raw->peekAt(1)) ||
+        m_raw->peekAt(1).isEmpty())
+        return first;
+    std::vector<Token> parts{first};
+    while (isNameSeparator(m_raw->peekAt(0))) {
+        const Token after = m_raw->peekAt(1);
+        if (after.isEmpty() || isBlank(after))
+            break;
+        parts.push_back(m_raw->nextToken());
+        // Names go on over words and digits ("xsl:value-of", "section-2"); anything else ends
+        // the name after its separator and stays to be read.
+        if (!isWord(after) && !after.isNumber())
+            break;
+        parts.push_back(m_raw->nextToken());
+    }
+    return internGroup(parts, kGroupName);
+}
+
+Token XmlTokenReader::readUnquoted(Token first, int terminator)
+{
+    std::vector<Token> tokens{first};
+    while (m_raw && !isSpaceNext()) {
+        const Token next = m_raw->peekToken();
+        if (next.isEmpty() || next.isOperator(terminator) || next.isOperator(kHtmlPiClose))
+            break;
+        tokens.push_back(nextToken());
+    }
+    if (tokens.size() == 1)
+        return first;
+    return m_dictionary->addTokenGroup(tokens, kGroupUnquoted);
+}
+
+Token XmlTokenReader::internGroup(std::span<const Token> tokens, int type)
+{
+    std::string key(tokens.size() * sizeof(std::uint32_t) + 1, '\0');
+    key[0] = static_cast<char>(type);
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        const std::uint32_t word = tokens[i].getWord();
+        std::memcpy(key.data() + 1 + i * sizeof word, &word, sizeof word);
+    }
+    auto [it, added] = m_groups->byKey.try_emplace(std::move(key));
+    if (added)
+        it->second = m_dictionary->addTokenGroup(tokens, type);
+    return it->second;
+}
+
+} // namespace olv::languages
