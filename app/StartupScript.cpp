@@ -1,5 +1,6 @@
 #include "app/StartupScript.h"
 
+#include "platform/runtime/AsciiChar.h"
 #include "platform/runtime/Throwable.h"
 
 #include <array>
@@ -28,11 +29,6 @@ std::string_view trimmed(std::string_view s)
 {
     throw IllegalArgumentException("startup script, step " + std::to_string(index) + " \"" +
                                    std::string(step) + "\": " + why);
-}
-
-bool isDigits(std::string_view s)
-{
-    return !s.empty() && s.find_first_not_of("0123456789") == std::string_view::npos;
 }
 
 StartupStep commandStep(int index, std::string_view step)
@@ -71,7 +67,7 @@ StartupStep dialogStep(int index, std::string_view step, std::string_view argume
     StartupStep out;
     out.kind = Kind::Dialog;
     const auto [end, error] = std::from_chars(id.data(), id.data() + id.size(), out.command);
-    if (!isDigits(id) || error != std::errc() || end != id.data() + id.size() || out.command > 0xFFFF)
+    if (!isAllDigits(id) || error != std::errc() || end != id.data() + id.size() || out.command > 0xFFFF)
         fail(index, step, "dialog needs a template id from 0 to 65535, then optionally a resource file");
     if (space != std::string_view::npos)
         out.name = String(trimmed(argument.substr(space)));
@@ -90,9 +86,9 @@ StartupStep formStep(int index, std::string_view step, std::string_view argument
         const std::string_view item = trimmed(argument.substr(from, to - from));
         const std::size_t equals = item.find('=');
         const bool control =
-            equals != std::string_view::npos && equals > 0 && isDigits(item.substr(0, equals));
+            equals != std::string_view::npos && equals > 0 && isAllDigits(item.substr(0, equals));
         const bool press =
-            item.rfind("press ", 0) == 0 && item.size() > 6 && isDigits(trimmed(item.substr(6)));
+            item.rfind("press ", 0) == 0 && item.size() > 6 && isAllDigits(trimmed(item.substr(6)));
         if (!control && !press && item != "pause" && item != "cancel" &&
             (item.rfind("page ", 0) != 0 || item.size() < 6))
             fail(index, step,
@@ -113,7 +109,7 @@ StartupStep waitStep(int index, std::string_view step, std::string_view argument
     out.kind = Kind::Wait;
     out.command = kDefaultWaitSeconds;
     const std::size_t space = argument.find_last_of(" \t");
-    if (space != std::string_view::npos && isDigits(argument.substr(space + 1))) {
+    if (space != std::string_view::npos && isAllDigits(argument.substr(space + 1))) {
         const std::string_view seconds = argument.substr(space + 1);
         const auto [end, error] =
             std::from_chars(seconds.data(), seconds.data() + seconds.size(), out.command);
@@ -130,7 +126,7 @@ constexpr std::array<std::pair<std::string_view, Button>, 4> kButtons{
 
 StartupStep parseStep(int index, std::string_view step)
 {
-    if (isDigits(step))
+    if (isAllDigits(step))
         return commandStep(index, step);
     const std::size_t space = step.find_first_of(" \t");
     const std::string_view word = step.substr(0, space);
@@ -151,7 +147,7 @@ StartupStep parseStep(int index, std::string_view step)
         out.kind = word == "line" ? Kind::Line : Kind::Frame;
         const auto [end, error] =
             std::from_chars(argument.data(), argument.data() + argument.size(), out.command);
-        if (!isDigits(argument) || error != std::errc() || end != argument.data() + argument.size() ||
+        if (!isAllDigits(argument) || error != std::errc() || end != argument.data() + argument.size() ||
             out.command == 0)
             fail(index, step, std::string(word) + " needs a number from 1");
         return out;

@@ -39,7 +39,6 @@ public:
     // Writes the bytes to the chosen path, replacing what was there; throws IOException when
     // that fails, with the old file untouched. Later writes throw.
     void commit();
-    bool isCommitted() const { return m_committed; }
 
     const std::uint8_t* getData() override { return m_bytes.data(); }
     int getSize() override { return static_cast<int>(m_bytes.size()); }

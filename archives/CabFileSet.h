@@ -14,19 +14,16 @@ class ObjectCab;
 struct CabEntryInfo;
 
 // A file of the cabinet; entry -1 for a file made by name that has no entry.
-class CabDataFile : public ArchiveMemberFile<CabDataFile> {
+class CabDataFile : public UndatedMemberFile<CabDataFile> {
 public:
     static constexpr const char* s_className = "CabDataFile";
-    using ArchiveMemberFile::ArchiveMemberFile;
-    // The cabinet keeps no times to compare with.
-    void refreshStatus() override {}
+    using UndatedMemberFile::UndatedMemberFile;
 };
 
 class CabFileSet : public Extends<CabFileSet, workspace::FileSet> {
 public:
     static constexpr const char* s_className = "CabFileSet";
-    CabFileSet() = default;
-    explicit CabFileSet(String name) : Extends(std::move(name)) {}
+    using Extends::Extends;
 };
 
 // The cabinet's top folder, named after the cabinet; it holds the tree's CabFileSetType.
@@ -36,15 +33,12 @@ public:
     using ArchiveRootSet::ArchiveRootSet;
 };
 
-class CabFileSetType : public ReadOnlyArchiveSetType<CabFileSetType> {
+class CabFileSetType
+    : public ArchiveTreeSetType<CabFileSetType, ObjectCab, RootCabFileSet, CabFileSet, CabDataFile> {
 public:
     static constexpr const char* s_className = "CabFileSetType";
-    CabFileSetType() = default;
-    explicit CabFileSetType(ObjectCab* cabinet);
+    using ArchiveTreeSetType::ArchiveTreeSetType;
 
-    // Gives the root a new type on the cabinet.
-    static void setCabinet(RootCabFileSet* root, ObjectCab* cabinet);
-    ObjectCab* getCabinet() const;
     // The entry of the file, or none (a file made by name, or the cabinet is gone).
     const CabEntryInfo* entryOf(workspace::DataFile* file) const;
 
@@ -56,14 +50,6 @@ public:
     // The entry's bytes (CabMember.h); none without an entry. A damaged entry, or one of a
     // folder that cannot be read, throws with the reason.
     Ref<InputStream> openInputStream(workspace::DataFile* file) override;
-    Ref<workspace::FileSet> createFileSet(const String& name, workspace::FileSet* parent) override;
-    Ref<workspace::DataFile> createDataFile(const String& name, workspace::FileSet* parent) override;
-    bool moveFileSet(workspace::FileSet* target, workspace::FileSet* set) override;
-    bool moveDataFile(workspace::FileSet* target, workspace::DataFile* file) override;
-
-private:
-    // Not counted: the cabinet owns the root, which owns this type.
-    Weak<ObjectCab> m_cabinet;
 };
 
 // What the workspace knows of a cabinet file: its names and the entry's size; read-only,

@@ -5,6 +5,7 @@
 #include "platform/runtime/ByteCursor.h"
 #include "platform/runtime/String.h"
 #include "platform/runtime/Throwable.h"
+#include "platform/runtime/Utf8.h"
 
 #include <cstring>
 
@@ -130,17 +131,7 @@ std::string cabNameToUtf8(const CabEntryInfo& entry)
 {
     if (entry.attribs & kCabAttribUtfName)
         return entry.name;
-    std::string out;
-    for (char c : entry.name) {
-        const auto b = static_cast<unsigned char>(c);
-        if (b < 0x80) {
-            out += c;
-        } else {
-            out += static_cast<char>(0xC0 | (b >> 6));
-            out += static_cast<char>(0x80 | (b & 0x3F));
-        }
-    }
-    return out;
+    return latin1ToUtf8(entry.name);
 }
 
 std::uint32_t cabDataChecksum(std::span<const std::uint8_t> data, std::span<const std::uint8_t> sizes)

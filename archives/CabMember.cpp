@@ -1,5 +1,6 @@
 #include "archives/CabMember.h"
 
+#include "archives/ArchiveMember.h"
 #include "archives/CabFileSet.h"
 #include "archives/CabRecords.h"
 #include "archives/MszipInflater.h"
@@ -8,7 +9,6 @@
 #include "workspace/MemFileSet.h"
 
 #include "platform/runtime/LargeBytes.h"
-#include "platform/runtime/MemoryFile.h"
 
 #include <algorithm>
 #include <climits>
@@ -19,15 +19,6 @@ namespace olv::archives {
 namespace {
 
 constexpr std::size_t kFirstStep = 64 * 1024;
-
-Ref<InputStream> openSpanStream(IByteArray* owner, std::size_t length)
-{
-    auto file = make<MemoryFile>();
-    if (!file->open(MemoryBlock{Ref<IByteArray>(owner), 0}, IMemMapFile::kRead))
-        throw IOException("cannot open the bytes of a cabinet entry");
-    file->setSize(static_cast<int>(length));
-    return file;
-}
 
 const char* compressionName(std::uint16_t type)
 {
@@ -194,33 +185,21 @@ private:
 
 } // namespace
 
-Ref<InputStream> openCabEntryStream(ObjectCab& cabinet, int index)
+Ref<InputStream> openEntryStream(ObjectCab& cabinet, int index)
 {
     Ref<LargeByteArray> bytes = EntryReader(cabinet, index).read();
     const std::size_t size = bytes->bytes().size();
-    return openSpanStream(bytes.get(), size);
-}
-
-Ref<IByteArray> readCabEntry(ObjectCab& cabinet, int index)
-{
-    return queryInterface<IByteArray>(openCabEntryStream(cabinet, index));
+    return openEntryBytes(bytes.get(), 0, size, "a cabinet entry");
 }
 
 Ref<workspace::MemDataFile> decompressCabDataFile(workspace::DataFile* file)
 {
-    auto* cabFile = dynamic_cast<CabDataFile*>(file);
-    if (!cabFile)
+    int entry = -1;
+    ObjectCab* cabinet = CabFileSetType::archiveOf(file, entry);
+    if (!cabinet || !cabinet->getEntry(entry))
         return nullptr;
-    auto* root = dynamic_cast<RootCabFileSet*>(cabFile->getRootFileSet());
-    if (!root)
-        return nullptr;
-    Ref<workspace::IFileSetActions> actions = root->getFileSetActions();
-    auto* type = dynamic_cast<CabFileSetType*>(actions.get());
-    ObjectCab* cabinet = type ? type->getCabinet() : nullptr;
-    if (!cabinet || !cabinet->getEntry(cabFile->getEntryIndex()))
-        return nullptr;
-    Ref<IByteArray> bytes = readCabEntry(*cabinet, cabFile->getEntryIndex());
-    auto result = make<workspace::MemDataFile>(cabFile->getPath());
+    Ref<IByteArray> bytes = readEntry(*cabinet, entry);
+    auto result = make<workspace::MemDataFile>(file->getPath());
     result->setData(bytes);
     result->setParentOnly(workspace::RootMemFileSet::getGlobal());
     return result;

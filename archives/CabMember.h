@@ -12,21 +12,19 @@
 // file's 2 GiB. No partial bytes are given as the entry.
 #pragma once
 
-#include "platform/runtime/Streams.h"
+#include "archives/ArchiveMember.h"
 
-namespace olv::workspace {
-class DataFile;
-class MemDataFile;
-} // namespace olv::workspace
+#include "workspace/MemFileSet.h"
+
+#include "platform/runtime/Streams.h"
 
 namespace olv::archives {
 
 class ObjectCab;
 
-// The entry's bytes: a stream over them, which has an IByteArray view.
-Ref<InputStream> openCabEntryStream(ObjectCab& cabinet, int index);
-// The entry's bytes as an array of their own size.
-Ref<IByteArray> readCabEntry(ObjectCab& cabinet, int index);
+// The entry's bytes: a stream over them, which has an IByteArray view (readEntry gives the
+// array).
+Ref<InputStream> openEntryStream(ObjectCab& cabinet, int index);
 
 // The "decompress" of a file of a parsed cabinet (a CabDataFile under a RootCabFileSet): an
 // in-memory file named with the file's full path, holding the entry's bytes, parented to the

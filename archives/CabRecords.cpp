@@ -1,48 +1,18 @@
 #include "archives/CabRecords.h"
 
 #include "platform/runtime/Namespace.h"
+#include "platform/runtime/RecordDeclarations.h"
 #include "platform/runtime/RecordTypes.h"
 #include "platform/runtime/Types.h"
-
-#include <initializer_list>
-#include <utility>
 
 namespace olv::archives {
 
 namespace {
 
-using Constants = std::initializer_list<std::pair<const char*, int>>;
-
-Ref<ObjectFields> record(const char* name, int size)
-{
-    auto f = make<ObjectFields>(name);
-    f->setNamespace("Cab");
-    f->setSize(size);
-    f->setVariableSize(size < 0);
-    return f;
-}
-
-void declareEnum(ObjectFields& record, const char* name, Constants constants)
-{
-    auto e = make<Enum>(name);
-    for (const auto& [constant, value] : constants)
-        e->addValue(constant, value);
-    record.getNamespace()->addEnum(e);
-}
-
-// A word of flags whose constants are the named enumeration's bit masks.
-void addWordFlags(ObjectFields& record, const char* name, int offset, const char* enumeration)
-{
-    auto flags = make<TypeFlags>();
-    flags->setType("word");
-    record.addField(name, flags, offset);
-    record.setEnum("", enumeration);
-}
-
 Ref<ObjectFields> declareHeader()
 {
-    auto f = record("Header", kCabHeaderSize);
-    declareEnum(*f, "HeaderFlags", {{"FLAG_HASPREV", 1}, {"FLAG_HASNEXT", 2}, {"FLAG_RESERVE", 4}});
+    auto f = newRecord("Cab", "Header", kCabHeaderSize);
+    addEnum(*f, "HeaderFlags", {{"FLAG_HASPREV", 1}, {"FLAG_HASNEXT", 2}, {"FLAG_RESERVE", 4}});
     f->addDword("signature", 0);
     f->addDword("header_checksum", 4);
     f->addDword("cab_size", 8);
@@ -53,7 +23,7 @@ Ref<ObjectFields> declareHeader()
     f->addByte("version_major", 25);
     f->addWord("folder_count", 26);
     f->addWord("file_count", 28);
-    addWordFlags(*f, "flags", 30, "HeaderFlags");
+    addFlagsField(*f, "flags", 30, "word", "HeaderFlags");
     f->addWord("setID", 32);
     f->addWord("cabinet_index", 34);
     return f;
@@ -61,7 +31,7 @@ Ref<ObjectFields> declareHeader()
 
 Ref<ObjectFields> declareReserved()
 {
-    auto f = record("Reserved", kCabReservedSize);
+    auto f = newRecord("Cab", "Reserved", kCabReservedSize);
     f->addWord("header_reserved", 0);
     f->addByte("folder_reserved", 2);
     f->addByte("data_reserved", 3);
@@ -70,13 +40,13 @@ Ref<ObjectFields> declareReserved()
 
 Ref<ObjectFields> declareFolder()
 {
-    auto f = record("Folder", kCabFolderSize);
-    declareEnum(*f, "CompressionStart",
-                {{"COMPTYPE_NONE", 0},
-                 {"COMPTYPE_MSZIP", 1},
-                 {"COMPTYPE_QUANTUM", 2},
-                 {"COMPTYPE_LZX", 3},
-                 {"COMPTYPE_MASK", 15}});
+    auto f = newRecord("Cab", "Folder", kCabFolderSize);
+    addEnum(*f, "CompressionStart",
+            {{"COMPTYPE_NONE", 0},
+             {"COMPTYPE_MSZIP", 1},
+             {"COMPTYPE_QUANTUM", 2},
+             {"COMPTYPE_LZX", 3},
+             {"COMPTYPE_MASK", 15}});
     f->addDword("data_offset", 0);
     f->addWord("block_count", 4);
     f->addWord("compress_type", 6);
@@ -86,36 +56,36 @@ Ref<ObjectFields> declareFolder()
 
 Ref<ObjectFields> declareEntry()
 {
-    auto f = record("Entry", -1);
-    declareEnum(*f, "FilePosition",
-                {{"FILE_FIRST", 0},
-                 {"FILE_NEXT", 1},
-                 {"FILE_CONTINUED_PREV_AND_NEXT", 0xFFFF},
-                 {"FILE_CONTINUED_TO_NEXT", 0xFFFE},
-                 {"FILE_CONTINUED_FROM_PREV", 0xFFFD}});
-    declareEnum(*f, "EntryAttributes",
-                {{"ATTRIB_READONLY", 1},
-                 {"ATTRIB_HIDDEN", 2},
-                 {"ATTRIB_SYSTEM", 4},
-                 {"ATTRIB_VOLUME", 8},
-                 {"ATTRIB_DIRECTORY", 16},
-                 {"ATTRIB_ARCHIVE", 32},
-                 {"ATTRIB_EXEC", 64},
-                 {"ATTRIB_UTF_NAME", 128}});
+    auto f = newRecord("Cab", "Entry", -1);
+    addEnum(*f, "FilePosition",
+            {{"FILE_FIRST", 0},
+             {"FILE_NEXT", 1},
+             {"FILE_CONTINUED_PREV_AND_NEXT", 0xFFFF},
+             {"FILE_CONTINUED_TO_NEXT", 0xFFFE},
+             {"FILE_CONTINUED_FROM_PREV", 0xFFFD}});
+    addEnum(*f, "EntryAttributes",
+            {{"ATTRIB_READONLY", 1},
+             {"ATTRIB_HIDDEN", 2},
+             {"ATTRIB_SYSTEM", 4},
+             {"ATTRIB_VOLUME", 8},
+             {"ATTRIB_DIRECTORY", 16},
+             {"ATTRIB_ARCHIVE", 32},
+             {"ATTRIB_EXEC", 64},
+             {"ATTRIB_UTF_NAME", 128}});
     f->addDword("size_uncompressed", 0);
     f->addDword("folder_offset", 4);
     f->addWord("folder_index", 8);
     f->setEnum("", "FilePosition");
     f->addWord("date", 10);
     f->addWord("time", 12);
-    addWordFlags(*f, "attribs", 14, "EntryAttributes");
+    addFlagsField(*f, "attribs", 14, "word", "EntryAttributes");
     f->addField("file_name", make<TypeCString>(), 16);
     return f;
 }
 
 Ref<ObjectFields> declareData()
 {
-    auto f = record("Data", kCabDataSize);
+    auto f = newRecord("Cab", "Data", kCabDataSize);
     f->addDword("checksum", 0);
     f->addWord("size_compressed", 4);
     f->addWord("size_uncompressed", 6);

@@ -11,7 +11,7 @@ namespace olv::archives {
 using workspace::DataFile;
 
 DbxDataFile::DbxDataFile(int message)
-    : ArchiveMemberFile("e-mail" + String::valueOf(message) + ".mail", message)
+    : UndatedMemberFile("e-mail" + String::valueOf(message) + ".mail", message)
 {}
 
 RootDbxFileSet::RootDbxFileSet() : ArchiveRootSet("Outlook Express")

@@ -15,22 +15,19 @@ class DbxMessage;
 class ObjectDbx;
 
 // A message file; message -1 for a file made by name.
-class DbxDataFile : public ArchiveMemberFile<DbxDataFile> {
+class DbxDataFile : public UndatedMemberFile<DbxDataFile> {
 public:
     static constexpr const char* s_className = "DbxDataFile";
     DbxDataFile() = default;
     // Named "e-mail" + number + ".mail".
     explicit DbxDataFile(int message);
     int getMessageNumber() const { return getEntryIndex(); }
-    // The mailbox keeps no times to compare with.
-    void refreshStatus() override {}
 };
 
 class DbxFileSet : public Extends<DbxFileSet, workspace::FileSet> {
 public:
     static constexpr const char* s_className = "DbxFileSet";
-    DbxFileSet() = default;
-    explicit DbxFileSet(String name) : Extends(std::move(name)) {}
+    using Extends::Extends;
 };
 
 // The mailbox's single folder; it holds the tree's DbxFileSetType. Its files are all added

@@ -3,6 +3,7 @@
 #include "archives/DbxRecords.h"
 
 #include "platform/runtime/ByteOrder.h"
+#include "platform/runtime/HexText.h"
 #include "platform/runtime/ObjectFields.h"
 
 #include <algorithm>
@@ -13,19 +14,9 @@ namespace olv::archives {
 
 namespace {
 
-std::uint32_t dwordAt(DbxBytes data, std::uint64_t at)
-{
-    return loadUnsigned<std::uint32_t>(data.data() + at, ByteOrder::Little);
-}
-
 bool fits(DbxBytes data, std::uint64_t at, std::uint64_t length)
 {
     return at + length <= data.size();
-}
-
-String hex(std::uint32_t value)
-{
-    return String::format("0x%x", value);
 }
 
 // The text at `at` up to its zero, or up to `end` when it has none there.
@@ -193,27 +184,28 @@ int DbxMessage::copyText(std::int64_t position, std::uint8_t* out, int length) c
 bool decodeDbxIndexedInfo(DbxBytes data, std::uint32_t at, DbxMessageInfo& info, const DbxLog& log)
 {
     if (!fits(data, at, dbx::kIndexedInfoSize)) {
-        log("indexed information at " + hex(at) + " lies outside the file");
+        log("indexed information at " + hexLiteral(at) + " lies outside the file");
         return false;
     }
-    if (dwordAt(data, at) != at) {
-        log("indexed information at " + hex(at) + " has a wrong marker");
+    if (loadLE32(data.data() + at) != at) {
+        log("indexed information at " + hexLiteral(at) + " has a wrong marker");
         return false;
     }
     // The record ends after its body; the file's end bounds it too.
-    const std::uint64_t end = std::min<std::uint64_t>(
-        std::uint64_t{at} + dbx::kIndexedInfoSize + dwordAt(data, std::uint64_t{at} + 4), data.size());
+    const std::uint64_t end = std::min<std::uint64_t>(std::uint64_t{at} + dbx::kIndexedInfoSize +
+                                                          loadLE32(data.data() + std::uint64_t{at} + 4),
+                                                      data.size());
     const std::uint64_t entries = std::uint64_t{at} + dbx::kIndexedInfoSize;
     std::uint64_t count = data[at + 10];
     if (entries + 4 * count > end) {
-        log("indexed information at " + hex(at) + ": " + String::valueOf(static_cast<long long>(count)) +
-            " entries do not fit its length");
+        log("indexed information at " + hexLiteral(at) + ": " +
+            String::valueOf(static_cast<long long>(count)) + " entries do not fit its length");
         count = (end - entries) / 4;
     }
     const std::uint64_t area = entries + 4 * count;
     bool outside = false;
     for (std::uint64_t i = 0; i < count; ++i) {
-        const std::uint32_t e = dwordAt(data, entries + 4 * i);
+        const std::uint32_t e = loadLE32(data.data() + entries + 4 * i);
         const int index = static_cast<int>(e & 0x7F);
         const bool direct = (e & 0x80) != 0;
         const std::uint32_t value = e >> 8;
@@ -235,7 +227,7 @@ bool decodeDbxIndexedInfo(DbxBytes data, std::uint32_t at, DbxMessageInfo& info,
             if (direct)
                 info.setDword(index, value);
             else if (where + 4 <= end)
-                info.setDword(index, dwordAt(data, where));
+                info.setDword(index, loadLE32(data.data() + where));
             else
                 outside = true;
             break;
@@ -243,7 +235,8 @@ bool decodeDbxIndexedInfo(DbxBytes data, std::uint32_t at, DbxMessageInfo& info,
             if (direct)
                 info.setQword(index, value);
             else if (where + 8 <= end)
-                info.setQword(index, dwordAt(data, where) | std::uint64_t{dwordAt(data, where + 4)} << 32);
+                info.setQword(index, loadLE32(data.data() + where) |
+                                         std::uint64_t{loadLE32(data.data() + where + 4)} << 32);
             else
                 outside = true;
             break;
@@ -252,7 +245,7 @@ bool decodeDbxIndexedInfo(DbxBytes data, std::uint32_t at, DbxMessageInfo& info,
         }
     }
     if (outside)
-        log("indexed information at " + hex(at) + ": values past its end are left out");
+        log("indexed information at " + hexLiteral(at) + ": values past its end are left out");
     return true;
 }
 
@@ -263,29 +256,29 @@ std::vector<DbxBlock> collectDbxBlocks(DbxBytes data, std::uint32_t first, const
     std::int64_t total = 0;
     for (std::uint32_t at = first; at != 0;) {
         if (!fits(data, at, dbx::kBlockHeaderSize)) {
-            log("message block at " + hex(at) + " lies outside the file");
+            log("message block at " + hexLiteral(at) + " lies outside the file");
             break;
         }
-        if (dwordAt(data, at) != at) {
-            log("message block at " + hex(at) + " has a wrong marker");
+        if (loadLE32(data.data() + at) != at) {
+            log("message block at " + hexLiteral(at) + " has a wrong marker");
             break;
         }
         if (!seen.insert(at).second) {
-            log("message block at " + hex(at) + " is met twice in its chain");
+            log("message block at " + hexLiteral(at) + " is met twice in its chain");
             break;
         }
-        const std::uint32_t length = dwordAt(data, std::uint64_t{at} + 8);
+        const std::uint32_t length = loadLE32(data.data() + std::uint64_t{at} + 8);
         if (!fits(data, std::uint64_t{at} + dbx::kBlockHeaderSize, length)) {
-            log("message block at " + hex(at) + ": its text runs past the end of the file");
+            log("message block at " + hexLiteral(at) + ": its text runs past the end of the file");
             break;
         }
         if (total + length > INT_MAX) {
-            log("message block at " + hex(at) + ": the message's text would pass 2 GiB");
+            log("message block at " + hexLiteral(at) + ": the message's text would pass 2 GiB");
             break;
         }
         total += length;
         blocks.push_back({at, length});
-        at = dwordAt(data, std::uint64_t{at} + 12);
+        at = loadLE32(data.data() + std::uint64_t{at} + 12);
     }
     return blocks;
 }
@@ -308,7 +301,7 @@ public:
             m_visitor.badNode(at, "lies outside the file");
             return;
         }
-        if (dwordAt(m_data, at) != at) {
+        if (loadLE32(m_data.data() + at) != at) {
             m_visitor.badNode(at, "has a wrong marker");
             return;
         }
@@ -317,13 +310,13 @@ public:
             return;
         }
         m_visitor.enterNode(at);
-        if (const std::uint32_t child = dwordAt(m_data, std::uint64_t{at} + 8))
+        if (const std::uint32_t child = loadLE32(m_data.data() + std::uint64_t{at} + 8))
             node(child, depth + 1);
         const int entries = std::min<int>(m_data[at + 17], dbx::kTreeNodeEntries);
         for (int i = 0; i < entries; ++i) {
             const std::uint64_t body = std::uint64_t{at} + 24 + std::uint64_t{dbx::kTreeNodeBodySize} * i;
-            m_visitor.entry(dwordAt(m_data, body));
-            if (const std::uint32_t child = dwordAt(m_data, body + 4))
+            m_visitor.entry(loadLE32(m_data.data() + body));
+            if (const std::uint32_t child = loadLE32(m_data.data() + body + 4))
                 node(child, depth + 1);
         }
         m_visitor.leaveNode();
@@ -339,7 +332,7 @@ private:
 
 bool hasDbxSignature(DbxBytes data)
 {
-    return data.size() >= 4 && dwordAt(data, 0) == dbx::kSignature;
+    return data.size() >= 4 && loadLE32(data.data()) == dbx::kSignature;
 }
 
 void walkDbxTrees(DbxBytes data, DbxTreeVisitor& visitor)
@@ -348,8 +341,8 @@ void walkDbxTrees(DbxBytes data, DbxTreeVisitor& visitor)
         return;
     TreeWalk walk(data, visitor);
     for (int tree = 0; tree < dbx::kTreeCount; ++tree) {
-        const std::uint32_t root = dwordAt(data, dbx::kTreeRootsOffset + 4 * tree);
-        const std::uint32_t count = dwordAt(data, dbx::kTreeCountsOffset + 4 * tree);
+        const std::uint32_t root = loadLE32(data.data() + dbx::kTreeRootsOffset + 4 * tree);
+        const std::uint32_t count = loadLE32(data.data() + dbx::kTreeCountsOffset + 4 * tree);
         if (root != 0 && count != 0) {
             visitor.beginTree(tree + 1, root);
             walk.node(root, 0);

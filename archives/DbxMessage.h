@@ -95,7 +95,6 @@ public:
     static constexpr const char* s_className = "DbxMessage";
 
     void setBlocks(Ref<IByteArray> source, std::vector<DbxBlock> blocks);
-    const std::vector<DbxBlock>& getBlocks() const { return m_blocks; }
     // The sum of the blocks' text lengths.
     std::int64_t getTextLength() const { return m_textLength; }
     // Copies up to `length` text bytes from `position` on; answers the count copied.

@@ -1,24 +1,16 @@
 #include "archives/DbxRecords.h"
 
 #include "platform/runtime/Namespace.h"
+#include "platform/runtime/RecordDeclarations.h"
 #include "platform/runtime/RecordTypes.h"
 
 namespace olv::archives {
 
 namespace {
 
-Ref<ObjectFields> record(const char* name, int size)
-{
-    auto f = make<ObjectFields>(name);
-    f->setNamespace("Dbx");
-    f->setSize(size);
-    f->setVariableSize(size < 0);
-    return f;
-}
-
 Ref<ObjectFields> declareFileHeader()
 {
-    auto f = record("FileHeader", dbx::kHeaderRecordSize);
+    auto f = newRecord("Dbx", "FileHeader", dbx::kHeaderRecordSize);
     f->addDword("signature", 0);
     f->addDword("clsid", 4);
     const char* const dwords[] = {"file_info_length",
@@ -73,7 +65,7 @@ Ref<ObjectFields> declareFileHeader()
 
 Ref<ObjectFields> declareFileInfo()
 {
-    auto f = record("FileInfo", 5);
+    auto f = newRecord("Dbx", "FileInfo", 5);
     f->addDword("unknown", 0);
     f->addByte("source_type", 4);
     return f;
@@ -81,7 +73,7 @@ Ref<ObjectFields> declareFileInfo()
 
 Ref<ObjectFields> declareFoldersFileInfo()
 {
-    auto f = record("FoldersFileInfo", 12);
+    auto f = newRecord("Dbx", "FoldersFileInfo", 12);
     f->addField("unknown", make<TypeWinNTFiletime>(), 0);
     f->addDword("unknown", 8);
     return f;
@@ -89,7 +81,7 @@ Ref<ObjectFields> declareFoldersFileInfo()
 
 Ref<ObjectFields> declareTreeNodeBody()
 {
-    auto f = record("TreeNodeBody", dbx::kTreeNodeBodySize);
+    auto f = newRecord("Dbx", "TreeNodeBody", dbx::kTreeNodeBodySize);
     f->addDword("value", 0);
     f->addDword("child_node", 4);
     f->addDword("child_stored_values", 8);
@@ -98,7 +90,7 @@ Ref<ObjectFields> declareTreeNodeBody()
 
 Ref<ObjectFields> declareTreeNode()
 {
-    auto f = record("TreeNode", dbx::kTreeNodeSize);
+    auto f = newRecord("Dbx", "TreeNode", dbx::kTreeNodeSize);
     f->addDword("object_marker", 0);
     f->addDword("unknown1", 4);
     f->addDword("child_node", 8);
@@ -113,7 +105,7 @@ Ref<ObjectFields> declareTreeNode()
 
 Ref<ObjectFields> declareMessageBlock()
 {
-    auto f = record("MessageBlock", -1);
+    auto f = newRecord("Dbx", "MessageBlock", -1);
     f->addDword("object_marker", 0);
     f->addDword("body_length", 4);
     f->addDword("text_length", 8);
@@ -124,7 +116,7 @@ Ref<ObjectFields> declareMessageBlock()
 
 Ref<ObjectFields> declareIndexedInfo()
 {
-    auto f = record("IndexedInfo", dbx::kIndexedInfoSize);
+    auto f = newRecord("Dbx", "IndexedInfo", dbx::kIndexedInfoSize);
     f->addDword("object_marker", 0);
     f->addDword("body_length", 4);
     f->addWord("this_length", 8);

@@ -91,11 +91,6 @@ Inflated inflateMember(IByteArray* source, int dataOffset, LargeBytes& out, int 
     return {decoder->getInputUsed(), decoder->getCrc32()};
 }
 
-bool allZero(std::span<const std::uint8_t> bytes)
-{
-    return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
-}
-
 } // namespace
 
 Ref<LargeByteArray> inflateGzip(IByteArray* bytes, const String& name, int limit)
@@ -139,7 +134,7 @@ Ref<LargeByteArray> inflateGzip(IByteArray* bytes, const String& name, int limit
                                          produced, length));
         const auto next = static_cast<std::size_t>(trailerAt + kTrailerSize);
         parser.setPosition(static_cast<int>(next));
-        if (next == file.size() || allZero(file.data().subspan(next)))
+        if (next == file.size() || isAllZero(file.data().subspan(next)))
             break;
         // A first signature byte at the very end is a member cut off, as gzip sees it.
         const bool memberFollows =

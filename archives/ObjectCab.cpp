@@ -62,7 +62,7 @@ Ref<Object> ParserCab::parse(const String& name)
     cabinet->init(name, Ref<IByteArray>(getSource()));
     cabinet->setLayout(std::move(layout));
     auto root = make<RootCabFileSet>(name);
-    CabFileSetType::setCabinet(root.get(), cabinet.get());
+    CabFileSetType::setArchive(root.get(), cabinet.get());
     cabinet->add(root);
     for (int i = 0; i < cabinet->getEntryCount(); ++i)
         addToFileSet(root.get(), i, *cabinet->getEntry(i), name);

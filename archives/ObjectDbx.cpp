@@ -5,6 +5,7 @@
 #include "archives/DbxMessage.h"
 #include "archives/DbxRecords.h"
 
+#include "platform/runtime/HexText.h"
 #include "platform/runtime/ObjectProps.h"
 
 #include <vector>
@@ -12,16 +13,6 @@
 namespace olv::archives {
 
 namespace {
-
-DbxBytes bytesOf(const binformats::ParserByteArray& parser)
-{
-    return {parser.getData(), static_cast<std::size_t>(parser.getSize())};
-}
-
-String hex(std::uint32_t value)
-{
-    return String::format("0x%x", value);
-}
 
 // The offsets of the messages' indexed information, in walk order.
 class EntryList : public DbxTreeVisitor {
@@ -33,7 +24,7 @@ public:
     void entry(std::uint32_t infoOffset) override { entries.push_back(infoOffset); }
     void badNode(std::uint32_t offset, const String& reason) override
     {
-        m_log("index node at " + hex(offset) + " " + reason + "; it is skipped");
+        m_log("index node at " + hexLiteral(offset) + " " + reason + "; it is skipped");
     }
     std::vector<std::uint32_t> entries;
 
@@ -69,7 +60,7 @@ ParserDbx::ParserDbx()
 
 Ref<Object> ParserDbx::parse(const String& name)
 {
-    const DbxBytes data = bytesOf(*this);
+    const DbxBytes data = getBytes();
     if (!hasDbxSignature(data))
         return nullptr;
     auto mailbox = make<ObjectDbx>();
@@ -124,7 +115,7 @@ public:
     void entry(std::uint32_t infoOffset) override { m_viewer.readMessageInfo(m_stack.back(), infoOffset); }
     void badNode(std::uint32_t offset, const String& reason) override
     {
-        m_stack.back()->addString("Index node at " + hex(offset) + " " + reason);
+        m_stack.back()->addString("Index node at " + hexLiteral(offset) + " " + reason);
     }
 
 private:
@@ -140,7 +131,7 @@ ViewerDbx::ViewerDbx()
 
 Ref<Object> ViewerDbx::parse(const String& name)
 {
-    if (!hasDbxSignature(bytesOf(*this)))
+    if (!hasDbxSignature(getBytes()))
         return nullptr;
     auto root = make<ObjectByteArray>();
     root->init(name, Ref<IByteArray>(getSource()));
@@ -152,9 +143,8 @@ Ref<Object> ViewerDbx::parse(const String& name)
         root->addString(e.getMessage());
     }
     TreeBuilder builder(*this, root.get());
-    walkDbxTrees(bytesOf(*this), builder);
-    if (getPosition() >= 0 && getPosition() < getSize())
-        readBinaryBlock(root.get(), String(), getSize() - getPosition());
+    walkDbxTrees(getBytes(), builder);
+    readRemainingBlock(root.get());
     return root;
 }
 
@@ -188,7 +178,7 @@ void ViewerDbx::readMessageInfo(ObjectVector* parent, std::uint32_t at)
     const DbxLog log = [&node](const String& line) {
         node->addString(line);
     };
-    const bool sound = decodeDbxIndexedInfo(bytesOf(*this), at, *info, log);
+    const bool sound = decodeDbxIndexedInfo(getBytes(), at, *info, log);
     if (sound) {
         setPosition(static_cast<int>(at));
         readRecordProperties(node.get(), registerDbxRecords().indexedInfo);
@@ -206,7 +196,7 @@ void ViewerDbx::readMessageBody(ObjectVector* parent, std::uint32_t first)
     const DbxLog log = [&faults](const String& line) {
         faults.push_back(line);
     };
-    for (const DbxBlock& block : collectDbxBlocks(bytesOf(*this), first, log)) {
+    for (const DbxBlock& block : collectDbxBlocks(getBytes(), first, log)) {
         setPosition(static_cast<int>(block.offset));
         Ref<ObjectVector> node = readRecord(registerDbxRecords().messageBlock);
         body->add(node);

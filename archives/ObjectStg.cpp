@@ -380,11 +380,6 @@ String ObjectStg::getEntryName(int entry) const
     return UnicodeString(std::u16string(key.view())).toUtf8();
 }
 
-int ObjectStg::compareNames(int a, int b) const
-{
-    return compareKeys(keyOf(a), keyOf(b));
-}
-
 void ObjectStg::setEntryName(int entry, const String& name)
 {
     const UnicodeString units = UnicodeString::fromUtf8(name);

@@ -134,7 +134,6 @@ public:
 
 private:
     // Steps on the binary tree that keeps each storage's children in name order.
-    int compareNames(int a, int b) const;
     void setEntryName(int entry, const String& name);
     void insertEntry(int newEntry, int subtreeRoot);
     void linkEntry(int newEntry, int parent);

@@ -17,11 +17,6 @@ namespace olv::archives {
 
 namespace {
 
-std::span<const std::uint8_t> bytesOf(const binformats::ParserByteArray& parser)
-{
-    return {parser.getData(), static_cast<std::size_t>(parser.getSize())};
-}
-
 // A sparse member as the file it stands for: its stored pieces at their offsets, zeros
 // between them. The bytes are laid out when first asked for, so listing an archive of large
 // sparse files takes no memory for them.
@@ -95,7 +90,7 @@ Ref<Object> ParserTar::parse(const String& name)
     m_root->setAttachment(m_archive.get());
     m_archive->add(m_root);
 
-    TarWalker walker(bytesOf(*this));
+    TarWalker walker(getBytes());
     const Ref<IByteArray> source(m_archive->getSource());
     // The files met so far by path, for the hard links that name them.
     std::map<std::string, MemberBytes> files;
@@ -158,7 +153,7 @@ Ref<Object> ViewerTar::parse(const String& name)
     m_root = make<ObjectTar>();
     m_root->init(name, Ref<IByteArray>(getSource()));
     ObjectFields* record = tarFileHeaderRecord();
-    TarWalker walker(bytesOf(*this));
+    TarWalker walker(getBytes());
     try {
         while (std::optional<TarHeaderInfo> header = walker.next()) {
             setPosition(static_cast<int>(header->offset));

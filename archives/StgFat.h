@@ -91,7 +91,6 @@ public:
     // Reads the FAT sector numbers from the header and the FAT-extension sectors, claiming
     // them in the check. Throws EFormat for a count or sector the file cannot hold.
     void loadFatSectors(StgChainCheck& check);
-    const std::vector<std::int32_t>& getFatSectors() const { return m_fatSectors; }
     const std::vector<std::int32_t>& getExtensionSectors() const { return m_extensionSectors; }
 
     // Data offset of FAT sector k's entries, -1 when it does not exist.
@@ -160,7 +159,6 @@ public:
     std::int32_t addFatSector(int k) override;
 
     std::vector<std::int32_t>& getChain() { return m_chain; }
-    StgStream* getMiniStream() const { return m_miniStream.get(); }
     void setMiniStream(Ref<StgStream> stream);
     // Mini units the mini stream holds now.
     std::int64_t getCapacity() const;

@@ -40,14 +40,6 @@ int storageOf(const FileSet* set)
     return entry;
 }
 
-bool lies(const FileSet* set, const FileSet* ancestor)
-{
-    for (const FileSet* s = set; s; s = s->getParent())
-        if (s == ancestor)
-            return true;
-    return false;
-}
-
 } // namespace
 
 String workspaceNameOf(const String& entryName)
@@ -265,7 +257,7 @@ Ref<DataFile> StgFileSetType::createDataFile(const String& name, FileSet* parent
 bool StgFileSetType::moveFileSet(FileSet* target, FileSet* set)
 {
     auto* stgSet = dynamic_cast<StgFileSet*>(set);
-    if (!stgSet || !set->getParent() || lies(target, set))
+    if (!stgSet || !set->getParent() || target->isWithin(set))
         return false;
     if (set->getParent() == target)
         return true;
@@ -327,7 +319,7 @@ bool StgFileSetType::copyFileSet(FileSet* target, FileSet* set)
 {
     // The folder is copied as a folder of the target with its whole tree, so that files of
     // the same name in different folders all arrive.
-    if (!set || lies(target, set))
+    if (!set || target->isWithin(set))
         return false;
     Ref<FileSet> copy = target->getOrCreateFileSet(set->getDirName());
     if (!copy)

@@ -1,23 +1,16 @@
 #include "archives/StgRecords.h"
 
 #include "platform/runtime/Namespace.h"
+#include "platform/runtime/RecordDeclarations.h"
 #include "platform/runtime/RecordTypes.h"
 
 namespace olv::archives {
 
 namespace {
 
-Ref<ObjectFields> newRecord(const char* name, int size)
-{
-    auto record = make<ObjectFields>(name);
-    record->setNamespace("Stg");
-    record->setSize(size);
-    return record;
-}
-
 Ref<ObjectFields> declareHeader()
 {
-    auto f = newRecord("Header", 512);
+    auto f = newRecord("Stg", "Header", 512);
     f->addArray("signature", "byte", 8, 0);
     f->addArray("guid", "byte", 16, 8);
     f->addWord("minor_version", 24);
@@ -42,14 +35,14 @@ Ref<ObjectFields> declareHeader()
 
 Ref<ObjectFields> declareFat()
 {
-    auto f = newRecord("Fat", 512);
+    auto f = newRecord("Stg", "Fat", 512);
     f->addArray("sector", "dword", 128, 0);
     return f;
 }
 
 Ref<ObjectFields> declareDirEntry()
 {
-    auto f = newRecord("DirEntry", 128);
+    auto f = newRecord("Stg", "DirEntry", 128);
     auto storageType = make<Enum>("StorageType");
     for (const auto& [name, value] : {std::pair{"INVALID", 0},
                                       {"STORAGE", 1},

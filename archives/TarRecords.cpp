@@ -1,6 +1,7 @@
 #include "archives/TarRecords.h"
 
 #include "platform/runtime/Namespace.h"
+#include "platform/runtime/RecordDeclarations.h"
 #include "platform/runtime/RecordTypes.h"
 
 namespace olv::archives {
@@ -9,9 +10,7 @@ namespace {
 
 Ref<ObjectFields> declareFileHeader()
 {
-    auto f = make<ObjectFields>("FileHeader");
-    f->setNamespace("Tar");
-    f->setSize(512);
+    auto f = newRecord("Tar", "FileHeader", 512);
     const auto octal = [&](const char* name, int width, int offset) {
         f->addField(name, make<TypeAsciiOctal>(width), offset);
     };

@@ -1,6 +1,7 @@
 #include "archives/TarWalker.h"
 
 #include "platform/runtime/ByteCursor.h"
+#include "platform/runtime/HexText.h"
 #include "platform/runtime/String.h"
 #include "platform/runtime/Throwable.h"
 
@@ -28,11 +29,6 @@ constexpr std::size_t kTypeField = 156;
 constexpr std::size_t kMagicField = 257;
 constexpr std::size_t kPrefixField = 345;
 
-bool allZero(std::span<const std::uint8_t> bytes)
-{
-    return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
-}
-
 // The text of a field up to its first NUL (all of it without one).
 std::string fieldText(std::span<const std::uint8_t> field)
 {
@@ -53,11 +49,6 @@ std::string headerName(std::span<const std::uint8_t, kTarBlock> header)
             name = prefix + "/" + name;
     }
     return name;
-}
-
-std::string hex(std::size_t value)
-{
-    return String::format("0x%zx", value).str();
 }
 
 // Decimal digits only, within 64 bits.
@@ -150,7 +141,7 @@ bool tarChecksumMatches(std::span<const std::uint8_t, kTarBlock> header)
 
 void TarWalker::fail(std::size_t at, const std::string& what) const
 {
-    throw EFormat(String("tar header at offset " + hex(at) + ": " + what));
+    throw EFormat(String("tar header at offset " + hexLiteral(at).str() + ": " + what));
 }
 
 std::uint64_t TarWalker::readSize(std::span<const std::uint8_t, kTarBlock> header, std::size_t at) const
@@ -169,13 +160,13 @@ std::optional<TarHeaderInfo> TarWalker::next()
     const std::size_t left = archive.size() - m_pos;
     if (left < kTarBlock) {
         // Zero bytes short of a block are the end of a cut end block; anything else is a header.
-        if (allZero(archive.bytesAt(m_pos, left)))
+        if (isAllZero(archive.bytesAt(m_pos, left)))
             return std::nullopt;
         fail(m_pos, String::format("cut off by the end of the archive (%zu of 512 bytes)", left).str());
     }
     const std::span<const std::uint8_t, kTarBlock> header(
         archive.bytesAt(m_pos, kTarBlock, "tar header").data(), kTarBlock);
-    if (allZero(header))
+    if (isAllZero(header))
         return std::nullopt;
     if (!tarChecksumMatches(header))
         fail(m_pos, "its checksum does not match its bytes");
@@ -345,7 +336,7 @@ void TarWalker::readGnuSparse(std::span<const std::uint8_t, kTarBlock> header, T
                     info.sparseError = "its GNU sparse map holds a piece that is not a number";
                 return;
             }
-            if (allZero(entry)) // an unused entry
+            if (isAllZero(entry)) // an unused entry
                 return;
             map.pieces.push_back({*offset, *length});
         }
@@ -359,7 +350,7 @@ void TarWalker::readGnuSparse(std::span<const std::uint8_t, kTarBlock> header, T
     bool extended = header[kGnuExtendedFlag] != 0;
     while (extended) {
         if (m_archive.size() - info.dataOffset < kTarBlock)
-            fail(info.offset, "its GNU sparse extension block at " + hex(info.dataOffset) +
+            fail(info.offset, "its GNU sparse extension block at " + hexLiteral(info.dataOffset).str() +
                                   " is cut by the end of the archive");
         const auto block = m_archive.subspan(info.dataOffset, kTarBlock);
         addEntries(block, kGnuExtensionEntries);

@@ -4,6 +4,7 @@
 
 #include "platform/runtime/ByteCursor.h"
 #include "platform/runtime/ByteOrder.h"
+#include "platform/runtime/HexText.h"
 #include "platform/runtime/Streams.h"
 
 #include <algorithm>
@@ -16,11 +17,6 @@ namespace {
 constexpr std::uint32_t kMax32 = 0xFFFFFFFF;
 constexpr std::uint16_t kZip64ExtraId = 0x0001;
 constexpr std::size_t kMaxCommentLength = 0xFFFF;
-
-std::string hex(std::uint64_t value)
-{
-    return String::format("0x%llx", static_cast<unsigned long long>(value)).str();
-}
 
 bool fits(std::uint64_t offset, std::uint64_t length, std::uint64_t size)
 {
@@ -203,7 +199,7 @@ void checkLocalHeader(ArchiveBytes& bytes, ZipEntryInfo& entry)
     const std::uint8_t* header =
         fits(h, kZipLocalHeaderSize, bytes.size()) ? bytes.bytesAt(h, kZipLocalHeaderSize).data() : nullptr;
     if (!header || loadLE32(header) != zipsig::kLocalHeader) {
-        entry.error = "no local header at offset " + hex(h);
+        entry.error = "no local header at offset " + hexLiteral(h).str();
         return;
     }
     const std::uint16_t method = loadLE16(header + 8);
@@ -211,7 +207,7 @@ void checkLocalHeader(ArchiveBytes& bytes, ZipEntryInfo& entry)
     const std::uint16_t extraLength = loadLE16(header + 28);
     const std::uint64_t nameAt = h + kZipLocalHeaderSize;
     if (!fits(nameAt, std::uint64_t(nameLength) + extraLength, bytes.size())) {
-        entry.error = "its local header at offset " + hex(h) + " is cut off";
+        entry.error = "its local header at offset " + hexLiteral(h).str() + " is cut off";
         return;
     }
     if (nameLength != entry.name.size() ||
@@ -229,7 +225,7 @@ void checkLocalHeader(ArchiveBytes& bytes, ZipEntryInfo& entry)
     entry.dataOffset = entry.extraOffset + extraLength;
     if (!fits(entry.dataOffset, entry.compressedSize, bytes.size()))
         entry.error = "its " + std::to_string(entry.compressedSize) + " bytes of data at offset " +
-                      hex(entry.dataOffset) + " reach past the end of the archive";
+                      hexLiteral(entry.dataOffset).str() + " reach past the end of the archive";
 }
 
 // How many bytes from the entry's local header on one read takes: its header and name, and those
@@ -354,7 +350,7 @@ std::vector<ZipEntryInfo> walkLocalHeaders(const ByteCursor& bytes)
             next = entry.dataOffset + entry.compressedSize;
         } else {
             entry.error = "its " + std::to_string(entry.compressedSize) + " bytes of data at offset " +
-                          hex(entry.dataOffset) + " reach past the end of the archive";
+                          hexLiteral(entry.dataOffset).str() + " reach past the end of the archive";
         }
         out.push_back(std::move(entry));
         if (next == 0)

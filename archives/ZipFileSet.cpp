@@ -10,22 +10,10 @@ namespace olv::archives {
 using workspace::DataFile;
 using workspace::FileSet;
 
-ZipFileSetType::ZipFileSetType(ObjectZip* archive) : m_archive(archive) {}
-
-void ZipFileSetType::setArchive(RootZipFileSet* root, ObjectZip* archive)
-{
-    root->setFileSetActions(make<ZipFileSetType>(archive));
-}
-
-ObjectZip* ZipFileSetType::getArchive() const
-{
-    return m_archive.get();
-}
-
 ZipFile* ZipFileSetType::entryOf(DataFile* file) const
 {
     auto* zipFile = dynamic_cast<ZipDataFile*>(file);
-    ObjectZip* archive = m_archive.get();
+    ObjectZip* archive = getArchive();
     return zipFile && archive ? archive->getEntry(zipFile->getEntryIndex()) : nullptr;
 }
 
@@ -50,36 +38,10 @@ int ZipFileSetType::getSize(DataFile* file)
 Ref<InputStream> ZipFileSetType::openInputStream(DataFile* file)
 {
     auto* zipFile = dynamic_cast<ZipDataFile*>(file);
-    ObjectZip* archive = m_archive.get();
+    ObjectZip* archive = getArchive();
     if (!zipFile || !archive || !archive->getEntry(zipFile->getEntryIndex()))
         return nullptr;
-    return openZipEntryStream(*archive, zipFile->getEntryIndex());
-}
-
-Ref<FileSet> ZipFileSetType::createFileSet(const String& name, FileSet* parent)
-{
-    auto set = make<ZipFileSet>(name);
-    return parent->addFileSet(set) < 0 ? nullptr : Ref<FileSet>(set);
-}
-
-Ref<DataFile> ZipFileSetType::createDataFile(const String& name, FileSet* parent)
-{
-    auto file = make<ZipDataFile>(name);
-    return parent->addDataFile(file) < 0 ? nullptr : Ref<DataFile>(file);
-}
-
-bool ZipFileSetType::moveFileSet(FileSet* target, FileSet* set)
-{
-    // A folder never moves into itself or below itself.
-    for (const FileSet* s = target; s; s = s->getParent())
-        if (s == set)
-            return false;
-    return target->addFileSet(Ref<FileSet>(set)) >= 0;
-}
-
-bool ZipFileSetType::moveDataFile(FileSet* target, DataFile* file)
-{
-    return target->addDataFile(Ref<DataFile>(file)) >= 0;
+    return openEntryStream(*archive, zipFile->getEntryIndex());
 }
 
 ZipTreeBuilder::ZipTreeBuilder(RootZipFileSet& root) : m_root(&root) {}

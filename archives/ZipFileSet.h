@@ -18,19 +18,16 @@ class ObjectZip;
 class ZipFile;
 
 // A file of the archive; entry -1 for a file made by name that has no entry.
-class ZipDataFile : public ArchiveMemberFile<ZipDataFile> {
+class ZipDataFile : public UndatedMemberFile<ZipDataFile> {
 public:
     static constexpr const char* s_className = "ZipDataFile";
-    using ArchiveMemberFile::ArchiveMemberFile;
-    // The archive keeps no times to compare with.
-    void refreshStatus() override {}
+    using UndatedMemberFile::UndatedMemberFile;
 };
 
 class ZipFileSet : public Extends<ZipFileSet, workspace::FileSet> {
 public:
     static constexpr const char* s_className = "ZipFileSet";
-    ZipFileSet() = default;
-    explicit ZipFileSet(String name) : Extends(std::move(name)) {}
+    using Extends::Extends;
 };
 
 // The archive's top folder, named after the archive; it holds the tree's ZipFileSetType.
@@ -40,15 +37,12 @@ public:
     using ArchiveRootSet::ArchiveRootSet;
 };
 
-class ZipFileSetType : public ReadOnlyArchiveSetType<ZipFileSetType> {
+class ZipFileSetType
+    : public ArchiveTreeSetType<ZipFileSetType, ObjectZip, RootZipFileSet, ZipFileSet, ZipDataFile> {
 public:
     static constexpr const char* s_className = "ZipFileSetType";
-    ZipFileSetType() = default;
-    explicit ZipFileSetType(ObjectZip* archive);
+    using ArchiveTreeSetType::ArchiveTreeSetType;
 
-    // Gives the root a new type on the archive.
-    static void setArchive(RootZipFileSet* root, ObjectZip* archive);
-    ObjectZip* getArchive() const;
     // The entry of the file, or none (a file made by name, or the archive is gone).
     ZipFile* entryOf(workspace::DataFile* file) const;
 
@@ -59,14 +53,6 @@ public:
     // The entry's bytes, checked (ZipMember.h); none without an entry. A damaged, encrypted
     // or unsupported entry throws with the reason.
     Ref<InputStream> openInputStream(workspace::DataFile* file) override;
-    Ref<workspace::FileSet> createFileSet(const String& name, workspace::FileSet* parent) override;
-    Ref<workspace::DataFile> createDataFile(const String& name, workspace::FileSet* parent) override;
-    bool moveFileSet(workspace::FileSet* target, workspace::FileSet* set) override;
-    bool moveDataFile(workspace::FileSet* target, workspace::DataFile* file) override;
-
-private:
-    // Not counted: the archive owns the root, which owns this type.
-    Weak<ObjectZip> m_archive;
 };
 
 // What the workspace knows of an archive file: its names and the entry's size; read-only,

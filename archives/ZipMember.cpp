@@ -1,5 +1,6 @@
 #include "archives/ZipMember.h"
 
+#include "archives/ArchiveMember.h"
 #include "archives/ObjectZip.h"
 #include "archives/ZipFileSet.h"
 #include "archives/ZipRecords.h"
@@ -9,7 +10,6 @@
 #include "workspace/MemFileSet.h"
 
 #include "platform/runtime/LargeBytes.h"
-#include "platform/runtime/MemoryFile.h"
 
 #include <algorithm>
 #include <climits>
@@ -19,17 +19,8 @@ namespace olv::archives {
 namespace {
 
 constexpr std::size_t kFirstStep = 64 * 1024;
-
-// `length` bytes of the owner's array from `offset` on, as a stream with an IByteArray view.
-Ref<InputStream> openSpanStream(IByteArray* owner, std::uint64_t offset, std::uint64_t length)
-{
-    auto file = make<MemoryFile>();
-    if (!file->open(MemoryBlock{Ref<IByteArray>(owner), static_cast<std::size_t>(offset)},
-                    IMemMapFile::kRead))
-        throw IOException("cannot open the bytes of an archive entry");
-    file->setSize(static_cast<int>(length));
-    return file;
-}
+// What a stream over an entry's bytes is, in the message when it cannot be opened.
+constexpr const char* kEntry = "an archive entry";
 
 ZipFile& entryAt(ObjectZip& zip, int index)
 {
@@ -78,7 +69,7 @@ void checkCrc(ObjectZip& zip, const ZipEntryInfo& info, std::uint32_t crc)
 
 Ref<LargeByteArray> inflateEntry(ObjectZip& zip, const ZipEntryInfo& info)
 {
-    Ref<InputStream> data = openSpanStream(zip.getSource(), info.dataOffset, info.compressedSize);
+    Ref<InputStream> data = openEntryBytes(zip.getSource(), info.dataOffset, info.compressedSize, kEntry);
     auto decoder = make<binformats::DecoderInput>(data.get());
     decoder->beginRawDeflate(binformats::RawTrailer::None);
     auto result = make<LargeByteArray>();
@@ -114,7 +105,7 @@ Ref<LargeByteArray> inflateEntry(ObjectZip& zip, const ZipEntryInfo& info)
 
 } // namespace
 
-Ref<InputStream> openZipEntryStream(ObjectZip& zip, int index)
+Ref<InputStream> openEntryStream(ObjectZip& zip, int index)
 {
     zip.loadBytes();
     const ZipEntryInfo& info = entryAt(zip, index).getInfo();
@@ -123,21 +114,16 @@ Ref<InputStream> openZipEntryStream(ObjectZip& zip, int index)
         const std::span<const std::uint8_t> bytes(zip.getData() + info.dataOffset,
                                                   static_cast<std::size_t>(info.size));
         checkCrc(zip, info, binformats::updateCrc32(0, bytes));
-        return openSpanStream(zip.getSource(), info.dataOffset, info.size);
+        return openEntryBytes(zip.getSource(), info.dataOffset, info.size, kEntry);
     }
     Ref<LargeByteArray> bytes = inflateEntry(zip, info);
-    return openSpanStream(bytes.get(), 0, bytes->bytes().size());
-}
-
-Ref<IByteArray> readZipEntry(ObjectZip& zip, int index)
-{
-    return queryInterface<IByteArray>(openZipEntryStream(zip, index));
+    return openEntryBytes(bytes.get(), 0, bytes->bytes().size(), kEntry);
 }
 
 Ref<workspace::MemDataFile> decompressZipEntry(ObjectZip& zip, int index)
 {
     const ZipFile& entry = entryAt(zip, index);
-    Ref<IByteArray> bytes = readZipEntry(zip, index);
+    Ref<IByteArray> bytes = readEntry(zip, index);
     auto file = make<workspace::MemDataFile>(entry.getName());
     file->setData(bytes);
     file->setParentOnly(zip.getDecompressedSet());
@@ -146,18 +132,11 @@ Ref<workspace::MemDataFile> decompressZipEntry(ObjectZip& zip, int index)
 
 Ref<workspace::MemDataFile> decompressZipDataFile(workspace::DataFile* file)
 {
-    auto* zipFile = dynamic_cast<ZipDataFile*>(file);
-    if (!zipFile)
+    int entry = -1;
+    ObjectZip* zip = ZipFileSetType::archiveOf(file, entry);
+    if (!zip || !zip->getEntry(entry))
         return nullptr;
-    auto* root = dynamic_cast<RootZipFileSet*>(zipFile->getRootFileSet());
-    if (!root)
-        return nullptr;
-    Ref<workspace::IFileSetActions> actions = root->getFileSetActions();
-    auto* type = dynamic_cast<ZipFileSetType*>(actions.get());
-    ObjectZip* zip = type ? type->getArchive() : nullptr;
-    if (!zip || !zip->getEntry(zipFile->getEntryIndex()))
-        return nullptr;
-    return decompressZipEntry(*zip, zipFile->getEntryIndex());
+    return decompressZipEntry(*zip, entry);
 }
 
 } // namespace olv::archives

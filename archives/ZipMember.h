@@ -8,6 +8,8 @@
 // wrong CRC or size, damaged deflate data.
 #pragma once
 
+#include "archives/ArchiveMember.h"
+
 #include "platform/runtime/Streams.h"
 
 namespace olv::workspace {
@@ -19,10 +21,9 @@ namespace olv::archives {
 
 class ObjectZip;
 
-// The entry's bytes: a stream over them, which has an IByteArray view.
-Ref<InputStream> openZipEntryStream(ObjectZip& zip, int index);
-// The entry's bytes as an array of their own size.
-Ref<IByteArray> readZipEntry(ObjectZip& zip, int index);
+// The entry's bytes: a stream over them, which has an IByteArray view (readEntry gives the
+// array).
+Ref<InputStream> openEntryStream(ObjectZip& zip, int index);
 // An in-memory file named with the entry's stored name, holding its bytes, parented to the
 // archive's "Zip Decompressed" set without being entered in its list.
 Ref<workspace::MemDataFile> decompressZipEntry(ObjectZip& zip, int index);

@@ -1,30 +1,16 @@
 #include "archives/ZipRecords.h"
 
 #include "platform/runtime/Namespace.h"
+#include "platform/runtime/RecordDeclarations.h"
 #include "platform/runtime/RecordTypes.h"
 
 namespace olv::archives {
 
 namespace {
 
-// A record of the namespace: fixed when `size` is given, else variable-size.
-Ref<ObjectFields> record(const char* name, int size)
-{
-    auto f = make<ObjectFields>(name);
-    f->setNamespace("Zip");
-    f->setSize(size);
-    f->setVariableSize(size < 0);
-    return f;
-}
-
-void addArray(ObjectFields& f, const char* name, const char* element, const char* count)
-{
-    f.addField(name, TypeVarArray::create(f, element, count), -1);
-}
-
 Ref<ObjectFields> declareFileHeader()
 {
-    auto f = record("FileHeader", -1);
+    auto f = newRecord("Zip", "FileHeader", -1);
     f->addDword("signature", 0);
     f->addWord("version_needed_to_extract", 4);
     f->addWord("general_purpose_bit_flag", 6);
@@ -36,22 +22,22 @@ Ref<ObjectFields> declareFileHeader()
     f->addDword("uncompressed_size", 22);
     f->addWord("file_name_length", 26);
     f->addWord("extra_field_length", 28);
-    addArray(*f, "file_name", "char", "file_name_length");
+    addCountedArray(*f, "file_name", "char", "file_name_length");
     return f;
 }
 
 Ref<ObjectFields> declareExtraHeader()
 {
-    auto f = record("ExtraHeader", -1);
+    auto f = newRecord("Zip", "ExtraHeader", -1);
     f->addWord("Header_ID", 0);
     f->addWord("Data_Size", 2);
-    addArray(*f, "extra_data", "byte", "Data_Size");
+    addCountedArray(*f, "extra_data", "byte", "Data_Size");
     return f;
 }
 
 Ref<ObjectFields> declareDataDescriptor()
 {
-    auto f = record("DataDescriptor", 12);
+    auto f = newRecord("Zip", "DataDescriptor", 12);
     f->addDword("crc_32", 0);
     f->addDword("compressed_size", 4);
     f->addDword("uncompressed_size", 8);
@@ -60,7 +46,7 @@ Ref<ObjectFields> declareDataDescriptor()
 
 Ref<ObjectFields> declareCentralDir()
 {
-    auto f = record("CentralDir", -1);
+    auto f = newRecord("Zip", "CentralDir", -1);
     f->addDword("signature", 0);
     f->addWord("version_made_by", 4);
     f->addWord("version_needed_to_extract", 6);
@@ -78,24 +64,24 @@ Ref<ObjectFields> declareCentralDir()
     f->addWord("internal_file_attributes", 36);
     f->addDword("external_file_attributes", 38);
     f->addDword("relative_offset_of_local_header", 42);
-    addArray(*f, "file_name", "char", "file_name_length");
-    addArray(*f, "extra_field", "byte", "extra_field_length");
-    addArray(*f, "file_comment", "char", "file_comment_length");
+    addCountedArray(*f, "file_name", "char", "file_name_length");
+    addCountedArray(*f, "extra_field", "byte", "extra_field_length");
+    addCountedArray(*f, "file_comment", "char", "file_comment_length");
     return f;
 }
 
 Ref<ObjectFields> declareDigitalSignature()
 {
-    auto f = record("DigitalSignature", -1);
+    auto f = newRecord("Zip", "DigitalSignature", -1);
     f->addDword("signature", 0);
     f->addWord("size_of_data", 4);
-    addArray(*f, "signature_data", "byte", "size_of_data");
+    addCountedArray(*f, "signature_data", "byte", "size_of_data");
     return f;
 }
 
 Ref<ObjectFields> declareZip64End()
 {
-    auto f = record("Zip64EndOfCentralDir", kZipZip64EndSize);
+    auto f = newRecord("Zip", "Zip64EndOfCentralDir", kZipZip64EndSize);
     f->addDword("signature", 0);
     f->addLong("size_of_zip64_end_of_central_directory_record", 4);
     f->addWord("version_made_by", 12);
@@ -111,7 +97,7 @@ Ref<ObjectFields> declareZip64End()
 
 Ref<ObjectFields> declareZip64Locator()
 {
-    auto f = record("Zip64EndOfCentralDirLocator", kZipZip64LocatorSize);
+    auto f = newRecord("Zip", "Zip64EndOfCentralDirLocator", kZipZip64LocatorSize);
     f->addDword("signature", 0);
     f->addDword("number_of_the_disk_with_the_start_of_the_zip64_end_of_central_directory", 4);
     f->addLong("relative_offset_of_the_zip64_end_of_central_directory_record", 8);
@@ -121,7 +107,7 @@ Ref<ObjectFields> declareZip64Locator()
 
 Ref<ObjectFields> declareEnd()
 {
-    auto f = record("EndOfCentralDir", -1);
+    auto f = newRecord("Zip", "EndOfCentralDir", -1);
     f->addDword("signature", 0);
     f->addWord("number_of_this_disk", 4);
     f->addWord("number_of_the_disk_with_the_start_of_the_central_directory", 6);
@@ -130,7 +116,7 @@ Ref<ObjectFields> declareEnd()
     f->addDword("size_of_the_central_directory", 12);
     f->addDword("offset_of_start_of_central_directory_with_respect_to_the_starting_disk_number", 16);
     f->addWord("zip_file_comment_length", 20);
-    addArray(*f, "zip_file_comment", "char", "zip_file_comment_length");
+    addCountedArray(*f, "zip_file_comment", "char", "zip_file_comment_length");
     return f;
 }
 

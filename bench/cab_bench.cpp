@@ -106,7 +106,7 @@ void OursParseAndReadEveryEntry(benchmark::State& state)
                      Ref<ObjectCab> cab = ref_cast<ObjectCab>(parser.parse("big.cab"));
                      std::uint64_t total = 0;
                      for (int i = 0; i < cab->getEntryCount(); ++i)
-                         total += static_cast<std::uint64_t>(readCabEntry(*cab, i)->getSize());
+                         total += static_cast<std::uint64_t>(readEntry(*cab, i)->getSize());
                      if (total != f.bytes)
                          throw std::runtime_error("bytes read differ");
                  }),

@@ -60,7 +60,7 @@ void OursParseAndReadEveryEntry(benchmark::State& state)
         std::uint64_t total = 0;
         for (int i = 0; i < zip->getEntries()->size(); ++i)
             if (!zip->getEntry(i)->getName().endsWith("/"))
-                total += static_cast<std::uint64_t>(readZipEntry(*zip, i)->getSize());
+                total += static_cast<std::uint64_t>(readEntry(*zip, i)->getSize());
         if (s.bytes == 0)
             s.bytes = total;
         if (total != s.bytes || total == 0)

@@ -42,7 +42,6 @@ public:
     bool isFinished() const { return m_finished; }
     // The bytes the last finished stream wrote to the sink.
     std::uint32_t getCompressedSize() const { return m_compressedSize; }
-    int getLevel() const { return m_level; }
 
     void close() override;
     void flush() override;

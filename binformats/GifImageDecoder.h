@@ -82,7 +82,6 @@ public:
     int getWidth() const { return m_width; }
     int getHeight() const { return m_height; }
     bool isInterlaced() const { return m_interlaced; }
-    int getColorBits() const { return m_colorBits; }
     // The colour table as 0xAARRGGBB words (256 of them: indexes past the table are opaque black).
     const std::vector<std::uint32_t>& getPalette() const { return m_palette; }
 

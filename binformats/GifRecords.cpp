@@ -1,6 +1,7 @@
 #include "binformats/GifRecords.h"
 
 #include "platform/runtime/Namespace.h"
+#include "platform/runtime/RecordDeclarations.h"
 #include "platform/runtime/RecordTypes.h"
 #include "platform/runtime/Types.h"
 
@@ -12,31 +13,10 @@ namespace olv::binformats {
 
 namespace {
 
-Ref<ObjectFields> newRecord(const char* name, int size)
-{
-    auto record = make<ObjectFields>(name);
-    record->setNamespace("Gif");
-    record->setSize(size);
-    if (size < 0)
-        record->setVariableSize(true);
-    return record;
-}
-
-// A byte of bit fields, listed from the least significant bit.
-void addFlags(ObjectFields& record, const char* name, int offset,
-              std::initializer_list<std::pair<const char*, int>> fields)
-{
-    auto flags = make<TypeFlags>();
-    flags->setType("byte");
-    for (const auto& [field, width] : fields)
-        flags->addBitfield(field, width);
-    record.addField(name, flags, offset);
-}
-
 // "signature" and "label", the start of every extension.
 Ref<ObjectFields> newExtension(const char* name, int size)
 {
-    auto f = newRecord(name, size);
+    auto f = newRecord("Gif", name, size);
     f->addByte("signature", 0);
     f->addByte("label", 1);
     return f;
@@ -44,14 +24,14 @@ Ref<ObjectFields> newExtension(const char* name, int size)
 
 Ref<ObjectFields> declareFileHeader()
 {
-    auto f = newRecord("FileHeader", gif::kScreenLength);
+    auto f = newRecord("Gif", "FileHeader", gif::kScreenLength);
     f->addWord("width", 0);
     f->addWord("height", 2);
-    addFlags(*f, "flags", 4,
-             {{"global_color_table_bits", 3},
-              {"global_color_table_sorted", 1},
-              {"color_resolution", 3},
-              {"has_global_color_table", 1}});
+    addBitfields(*f, "flags", 4, "byte",
+                 {{"global_color_table_bits", 3},
+                  {"global_color_table_sorted", 1},
+                  {"color_resolution", 3},
+                  {"has_global_color_table", 1}});
     f->addByte("background_color_index", 5);
     f->addByte("pixel_aspect_ratio", 6);
     return f;
@@ -70,7 +50,8 @@ Ref<ObjectFields> declareGraphicControl()
 {
     auto f = newExtension("GraphicControl", gif::kGraphicControlLength);
     f->addByte("size", 2);
-    addFlags(*f, "flags", 3, {{"has_transparency", 1}, {"need_user_input", 1}, {"disposal_method", 3}});
+    addBitfields(*f, "flags", 3, "byte",
+                 {{"has_transparency", 1}, {"need_user_input", 1}, {"disposal_method", 3}});
     f->addWord("delay_time", 4);
     f->addByte("transparency_index", 6);
     f->addByte("block_terminator", 7);
@@ -94,31 +75,31 @@ Ref<ObjectFields> declarePlainText()
 
 Ref<ObjectFields> declareImage()
 {
-    auto f = newRecord("Image", gif::kImageLength);
+    auto f = newRecord("Gif", "Image", gif::kImageLength);
     f->addByte("signature", 0);
     f->addWord("left", 1);
     f->addWord("top", 3);
     f->addWord("width", 5);
     f->addWord("height", 7);
-    addFlags(*f, "flags", 9,
-             {{"local_color_table_bits", 3},
-              {"unused", 2},
-              {"local_color_table_sorted", 1},
-              {"interlaced", 1},
-              {"has_local_color_table", 1}});
+    addBitfields(*f, "flags", 9, "byte",
+                 {{"local_color_table_bits", 3},
+                  {"unused", 2},
+                  {"local_color_table_sorted", 1},
+                  {"interlaced", 1},
+                  {"has_local_color_table", 1}});
     return f;
 }
 
 Ref<ObjectFields> declareTrailer()
 {
-    auto f = newRecord("Trailer", 1);
+    auto f = newRecord("Gif", "Trailer", 1);
     f->addByte("signature", 0);
     return f;
 }
 
 Ref<ObjectFields> declareGifFile(ObjectFields* header)
 {
-    auto f = newRecord("GifFile", -1);
+    auto f = newRecord("Gif", "GifFile", -1);
     f->addArray("signature", "char", gif::kSignatureLength, 0);
     f->addArray("version", "char", gif::kVersionLength, gif::kSignatureLength);
     f->addRecord("header", header, gif::kScreenAt);

@@ -1,5 +1,6 @@
 #include "binformats/JpegColorConverter.h"
 
+#include "platform/runtime/CpuFeatures.h"
 #include "platform/runtime/Throwable.h"
 
 #include <algorithm>
@@ -108,11 +109,6 @@ __attribute__((target("avx2"))) void toArgbWithOffsets8(const std::int16_t* y, c
         }
 }
 
-bool hasAvx2()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
 #endif
 
 } // namespace
@@ -128,7 +124,7 @@ void JpegColorConverter::toArgb(const std::int16_t* y, const std::int16_t* cb, c
                                 std::size_t stride) const
 {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    static const bool avx2 = hasAvx2();
+    static const bool avx2 = cpuHasAvx2();
     if (avx2 && m_separable && count % 8 == 0) {
         toArgb8(y, cb, cr, count, rows, out, stride, m_redOfCr.data(), m_blueOfCb.data(), &m_tables[1][0][1],
                 &m_tables[2][0][1]);
@@ -145,7 +141,7 @@ void JpegColorConverter::offsetsOf(const std::int16_t* cb, const std::int16_t* c
                                    std::int16_t* red, std::int16_t* green, std::int16_t* blue) const
 {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    static const bool avx2 = hasAvx2();
+    static const bool avx2 = cpuHasAvx2();
     if (avx2 && count % 8 == 0) {
         offsets8(cb, cr, count, red, green, blue, m_redOfCr.data(), m_blueOfCb.data(), &m_tables[1][0][1],
                  &m_tables[2][0][1]);
@@ -167,7 +163,7 @@ void JpegColorConverter::toArgbWithOffsets(const std::int16_t* y, const std::int
                                            std::size_t stride) const
 {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    static const bool avx2 = hasAvx2();
+    static const bool avx2 = cpuHasAvx2();
     if (avx2 && count % 8 == 0) {
         toArgbWithOffsets8(y, red, green, blue, count, out, rows, stride);
         return;

@@ -88,12 +88,7 @@ public:
     void setColorTransform(bool ycc) { m_ycc = ycc; }
 
     int getMcusPerRow() const { return m_mcusPerRow; }
-    int getMcuRows() const { return m_mcuRows; }
     std::int64_t getMcuCount() const { return std::int64_t(m_mcusPerRow) * m_mcuRows; }
-    int getImageWidth() const { return m_imageWidth; }
-    int getImageHeight() const { return m_imageHeight; }
-    int getMcuWidth() const { return m_mcuWidth; }
-    int getMcuHeight() const { return m_mcuHeight; }
     // Bytes of the input read so far, and left.
     std::size_t getPosition() const { return m_entropy->getPosition(); }
     int available() const { return m_entropy->available(); }
@@ -121,7 +116,6 @@ public:
     // The pixels of the MCU last decoded with decodeMcuSamples, upsampled and converted like
     // the whole image's.
     Ref<ui::Image> getMcuImage();
-    const std::vector<std::int16_t>& getSamples() const { return m_samples; }
 
 private:
     // Checks what reconstruction needs and prepares the upsampling maps, once per set-up.

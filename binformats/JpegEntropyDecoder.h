@@ -193,7 +193,6 @@ public:
     JpegAcFirstDecoder(int al, int ss, int se) : m_al(al), m_ss(ss), m_se(se) {}
     void decodeBlock(std::int16_t* block, int scanComponent, int dcSelector, int acSelector) override;
     void restart() override;
-    int getEndOfBandRun() const { return m_eobRun; }
 
 private:
     int m_al;

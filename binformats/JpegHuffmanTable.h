@@ -21,7 +21,6 @@ public:
                 std::span<const std::uint8_t> symbols);
     void clear();
     bool isDefined() const { return m_defined; }
-    int getTableClass() const { return m_tableClass; }
     const std::vector<int>& getSymbols(int length) const { return m_symbols[length - 1]; }
 
     // Rebuilds the code ranges and both lookups from the symbol lists.

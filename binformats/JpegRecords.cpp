@@ -2,6 +2,7 @@
 
 #include "platform/runtime/Enum.h"
 #include "platform/runtime/Namespace.h"
+#include "platform/runtime/RecordDeclarations.h"
 #include "platform/runtime/RecordTypes.h"
 #include "platform/runtime/Types.h"
 
@@ -11,24 +12,10 @@ namespace olv::binformats {
 
 namespace {
 
-Ref<ObjectFields> newRecord(const char* name, int size)
-{
-    auto record = make<ObjectFields>(name);
-    record->setNamespace("Jpeg");
-    record->setSize(size);
-    if (size < 0)
-        record->setVariableSize(true);
-    return record;
-}
-
 // A byte cut into two named nibbles, the first naming the low four bits.
 void addNibbles(ObjectFields& record, const char* name, const char* low, const char* high, int offset)
 {
-    auto flags = make<TypeFlags>();
-    flags->setType("byte");
-    flags->addBitfield(low, 4);
-    flags->addBitfield(high, 4);
-    record.addField(name, flags, offset);
+    addBitfields(record, name, offset, "byte", {{low, 4}, {high, 4}});
 }
 
 // Marker names in the order their values are added: the frame markers and JPG by value, then
@@ -58,7 +45,7 @@ Ref<Enum> declareMarker()
 
 Ref<ObjectFields> declareJfif()
 {
-    auto f = newRecord("JFIF", 9);
+    auto f = newRecord("Jpeg", "JFIF", 9);
     f->addByte("major_version", 0);
     f->addByte("minor_version", 1);
     f->addByte("density_unit", 2);
@@ -71,7 +58,7 @@ Ref<ObjectFields> declareJfif()
 
 Ref<ObjectFields> declareSection()
 {
-    auto f = newRecord("Section", 2);
+    auto f = newRecord("Jpeg", "Section", 2);
     f->getNamespace()->addEnum(declareMarker());
     f->addWord("size", 0);
     return f;
@@ -79,7 +66,7 @@ Ref<ObjectFields> declareSection()
 
 Ref<ObjectFields> declareAdobe()
 {
-    auto f = newRecord("Adobe", 6);
+    auto f = newRecord("Jpeg", "Adobe", 6);
     addNibbles(*f, "version", "minor_version", "major_version", 0);
     f->addWord("flags0", 1);
     f->addWord("flags1", 3);
@@ -89,7 +76,7 @@ Ref<ObjectFields> declareAdobe()
 
 Ref<ObjectFields> declareFrame()
 {
-    auto f = newRecord("Frame", 8);
+    auto f = newRecord("Jpeg", "Frame", 8);
     f->addWord("size", 0);
     f->addByte("precision", 2);
     f->addWord("height", 3);
@@ -100,7 +87,7 @@ Ref<ObjectFields> declareFrame()
 
 Ref<ObjectFields> declareComponent()
 {
-    auto f = newRecord("Component", 3);
+    auto f = newRecord("Jpeg", "Component", 3);
     f->addByte("id", 0);
     addNibbles(*f, "sampling", "vert_sampling", "horz_sampling", 1);
     f->addByte("quant_table_id", 2);
@@ -109,7 +96,7 @@ Ref<ObjectFields> declareComponent()
 
 Ref<ObjectFields> declareScan()
 {
-    auto f = newRecord("Scan", 3);
+    auto f = newRecord("Jpeg", "Scan", 3);
     f->addWord("size", 0);
     f->addByte("components", 2);
     return f;
@@ -117,7 +104,7 @@ Ref<ObjectFields> declareScan()
 
 Ref<ObjectFields> declareScanComponent()
 {
-    auto f = newRecord("ScanComponent", 2);
+    auto f = newRecord("Jpeg", "ScanComponent", 2);
     f->addByte("id", 0);
     addNibbles(*f, "enthropy", "enthropyAC", "enthropyDC", 1);
     return f;
@@ -125,7 +112,7 @@ Ref<ObjectFields> declareScanComponent()
 
 Ref<ObjectFields> declareScanProgressive()
 {
-    auto f = newRecord("ScanProgressive", 3);
+    auto f = newRecord("Jpeg", "ScanProgressive", 3);
     f->addByte("start", 0);
     f->addByte("end", 1);
     addNibbles(*f, "approximation", "approximationLow", "approximationHigh", 2);
@@ -134,14 +121,14 @@ Ref<ObjectFields> declareScanProgressive()
 
 Ref<ObjectFields> declareQuantTable()
 {
-    auto f = newRecord("QuantTable", 1);
+    auto f = newRecord("Jpeg", "QuantTable", 1);
     addNibbles(*f, "id", "tableId", "precision", 0);
     return f;
 }
 
 Ref<ObjectFields> declareHuffmanTable()
 {
-    auto f = newRecord("HuffmanTable", 17);
+    auto f = newRecord("Jpeg", "HuffmanTable", 17);
     addNibbles(*f, "id", "tableId", "tableClass", 0);
     f->addArray("bit_lengths", "byte", 16, 1);
     return f;
@@ -149,7 +136,7 @@ Ref<ObjectFields> declareHuffmanTable()
 
 Ref<ObjectFields> declareRestartInterval()
 {
-    auto f = newRecord("RestartInterval", 4);
+    auto f = newRecord("Jpeg", "RestartInterval", 4);
     f->addWord("size", 0);
     f->addWord("restart_interval", 2);
     return f;
@@ -157,7 +144,7 @@ Ref<ObjectFields> declareRestartInterval()
 
 Ref<ObjectFields> declareJpegFile(const ObjectFields& section, ObjectFields* jfif)
 {
-    auto f = newRecord("JpegFile", -1);
+    auto f = newRecord("Jpeg", "JpegFile", -1);
     f->addByte("marker_1", 0);
     f->addByte("soi_marker", 1);
     f->setEnum("", "Marker");

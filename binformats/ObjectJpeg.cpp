@@ -112,8 +112,7 @@ void ObjectJpeg::walkScan(std::size_t index, JpegCoefficientHistory& history, in
                   : e.getMessage();
     }
     scan.tileCount = static_cast<int>(m_tiles.size()) - scan.firstTile;
-    const int lastLength = scan.tileCount > 0 ? static_cast<int>(scan.end - m_tiles.back()) : 0;
-    setLastScan(start, getSize() - start, lastLength, scan.mcusPerRow);
+    m_mcusPerRow = scan.mcusPerRow;
 }
 
 const std::vector<std::uint32_t>& ObjectJpeg::getTiles() const
@@ -128,28 +127,10 @@ const std::vector<JpegScanTiles>& ObjectJpeg::getScans() const
     return m_scans;
 }
 
-int ObjectJpeg::getLastTileLength() const
-{
-    ensureWalked();
-    return m_lastTileLength;
-}
-
 int ObjectJpeg::getMcusPerRow() const
 {
     ensureWalked();
     return m_mcusPerRow;
-}
-
-int ObjectJpeg::getScanDataStart() const
-{
-    ensureWalked();
-    return m_scanDataStart;
-}
-
-int ObjectJpeg::getScanDataLength() const
-{
-    ensureWalked();
-    return m_scanDataLength;
 }
 
 std::uint32_t ObjectJpeg::getTileLength(int scan, int index) const
@@ -160,14 +141,6 @@ std::uint32_t ObjectJpeg::getTileLength(int scan, int index) const
     const std::uint32_t next =
         index + 1 < s.tileCount ? m_tiles[static_cast<std::size_t>(s.firstTile + index + 1)] : s.end;
     return next > start ? next - start : 0;
-}
-
-void ObjectJpeg::setLastScan(int start, int length, int lastTileLength, int mcusPerRow)
-{
-    m_scanDataStart = start;
-    m_scanDataLength = length;
-    m_lastTileLength = lastTileLength;
-    m_mcusPerRow = mcusPerRow;
 }
 
 JpegTile::JpegTile(Ref<ObjectJpeg> jpeg, int index, std::uint32_t offset, std::uint32_t length)

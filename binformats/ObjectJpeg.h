@@ -73,7 +73,6 @@ public:
     int getFrameMarker() const { return m_frameMarker; }
     void setFrameMarker(int marker) { m_frameMarker = marker; }
     // Offsets of the "JFIF" and "Adobe" records, -1 until read.
-    int getJfif() const { return m_jfif; }
     void setJfif(int offset) { m_jfif = offset; }
     int getAdobe() const { return m_adobe; }
     void setAdobe(int offset) { m_adobe = offset; }
@@ -107,19 +106,14 @@ public:
     // to the end of the scan's data.
     std::uint32_t getTileLength(int scan, int index) const;
 
-    // Of the last scan walked: the last tile's length, MCUs per row and where its data starts
-    // and how many bytes follow it in the file.
-    int getLastTileLength() const;
+    // MCUs per row of the last scan walked.
     int getMcusPerRow() const;
-    int getScanDataStart() const;
-    int getScanDataLength() const;
 
 private:
     // Runs the entropy decoder over every scan, in file order, to find where each MCU starts.
     void walkScans();
     void walkScan(std::size_t scan, JpegCoefficientHistory& history, int& historyFrame);
     void ensureWalked() const;
-    void setLastScan(int start, int length, int lastTileLength, int mcusPerRow);
 
     std::array<JpegHuffmanTable, 8> m_tables;
     JpegScanInfo m_scanInfo;
@@ -129,10 +123,7 @@ private:
     int m_restartInterval = 0;
     int m_frameMarker = -1;
     std::vector<std::uint32_t> m_tiles;
-    int m_lastTileLength = 0;
     int m_mcusPerRow = 0;
-    int m_scanDataStart = 0;
-    int m_scanDataLength = 0;
     std::vector<JpegScanTiles> m_scans;
     std::array<JpegTableSource, 8> m_tableSources;
     std::vector<JpegScanInfo> m_frames;
@@ -164,7 +155,6 @@ public:
     String toString() const override { return "Data"; }
     bool hasChildren() override { return true; }
     Ref<VectorObject> getChildren() override;
-    int getScan() const { return m_scan; }
 
 private:
     // The model holds this node, so a link that does not hold it back.

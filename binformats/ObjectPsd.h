@@ -35,10 +35,9 @@ public:
     // The owner; not held, the document holds its layers.
     ObjectPsd* getDocument() const { return m_document; }
     void setDocument(ObjectPsd* document) { m_document = document; }
-    // The "LayerRecord", its "ChannelInfo" records and its "Blend" record.
+    // The "LayerRecord" and its "ChannelInfo" records.
     std::int64_t getRecord() const { return m_record; }
     const std::vector<std::int64_t>& getChannelInfo() const { return m_channelInfo; }
-    std::int64_t getBlend() const { return m_blend; }
     const std::vector<PsdChannel>& getChannels() const { return m_channels; }
     std::uint64_t getTotalSize() const { return m_totalSize; }
 
@@ -73,17 +72,12 @@ public:
     ~ObjectPsd() override;
 
     std::int64_t getHeader() const { return m_header; }
-    std::int64_t getColorModeData() const { return m_colorModeData; }
     const std::vector<std::int64_t>& getResources() const { return m_resources; }
-    // The layers in file order; none before the first is added.
-    VectorObject* getLayers() const { return m_layers.get(); }
     int getLayerCount() const;
     ObjectPsdLayer* getLayer(int index) const;
-    std::int64_t getLayerData() const { return m_layerData; }
     std::uint64_t getLayerDataSize() const { return m_layerDataSize; }
     // The composite image's channels, in file order.
     const std::vector<PsdChannel>& getChannels() const { return m_channels; }
-    std::uint64_t getImageDataSize() const { return m_imageDataSize; }
 
     // Header fields (the header is checked to be there before the model is made).
     int channels() const;

@@ -274,6 +274,12 @@ void ParserByteArray::readBinaryBlock(ObjectVector* parent, const String& name, 
     m_position = static_cast<int>(start + count);
 }
 
+void ParserByteArray::readRemainingBlock(ObjectVector* parent)
+{
+    if (m_position >= 0 && m_position < getSize())
+        readBinaryBlock(parent, String(), getSize() - m_position);
+}
+
 Ref<InputStream> ParserByteArray::openMemoryStream(int length)
 {
     const std::uint32_t at = displacedOffset(m_position, "stream");

@@ -49,6 +49,8 @@ public:
     void setSourceFolder(String folder) { m_sourceFolder = std::move(folder); }
     IByteArray* getSource() const { return m_source.get(); }
     const std::uint8_t* getData() const { return m_data; }
+    // The data, every byte of it.
+    std::span<const std::uint8_t> getBytes() const { return {m_data, m_size}; }
     int getSize() const { return static_cast<int>(m_size); }
     int getPosition() const { return m_position; }
     // Readers jump to offsets found in the data; the next read checks the new position.
@@ -135,6 +137,8 @@ public:
     // Adds a block over `length` bytes at the position (no displacement) to the parent and
     // moves past it; a block that would reach past the end stops at the end.
     void readBinaryBlock(ObjectVector* parent, const String& name, int length);
+    // An unnamed block over what follows the position, when anything does.
+    void readRemainingBlock(ObjectVector* parent);
 
     // A stream over `length` bytes at getPointer(position); the position does not move.
     Ref<InputStream> openMemoryStream(int length);

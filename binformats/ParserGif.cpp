@@ -4,20 +4,15 @@ namespace olv::binformats {
 
 namespace {
 
-std::span<const std::uint8_t> bytesOf(const ParserByteArray& parser)
-{
-    return {parser.getData(), static_cast<std::size_t>(std::max(parser.getSize(), 0))};
-}
-
 bool startsWithSignature(const ParserByteArray& parser)
 {
-    return gif::hasSignature(bytesOf(parser));
+    return gif::hasSignature(parser.getBytes());
 }
 
 // The logical screen's flags when the header and its global table fit, else -1.
 int screenFlagsIfWhole(const ParserByteArray& parser)
 {
-    const std::span<const std::uint8_t> data = bytesOf(parser);
+    const std::span<const std::uint8_t> data = parser.getBytes();
     if (data.size() < std::size_t(gif::kScreenAt + gif::kScreenLength))
         return -1;
     const int flags = data[gif::kScreenAt + 4];
@@ -64,7 +59,7 @@ Ref<Object> ViewerGif::parse(const String& name)
             readColorTable(header.get(), gif::colorTableEntries(flags));
         m_root->add(header);
         while (getPosition() < getSize()) {
-            const gif::Block block = gif::scanBlock(bytesOf(*this), getPosition());
+            const gif::Block block = gif::scanBlock(getBytes(), getPosition());
             if (block.end < 0)
                 break;
             switch (block.kind) {
@@ -145,7 +140,7 @@ Ref<Object> ParserGif::parse(const String& name)
     // A graphic control applies to the next image only.
     int graphicControl = -1;
     while (getPosition() < getSize()) {
-        const gif::Block block = gif::scanBlock(bytesOf(*this), getPosition());
+        const gif::Block block = gif::scanBlock(getBytes(), getPosition());
         if (block.kind == gif::Block::Kind::Image && block.codeSizeAt >= 0) {
             // An image the data cuts is kept: decoding then says its data ends early.
             readImage(block, graphicControl);

@@ -26,12 +26,6 @@ bool startsWithSignature(const ParserByteArray& parser)
     return png::hasSignature({parser.getData() + at, static_cast<std::size_t>(parser.getSize() - at)});
 }
 
-void addTrailingBlock(ParserByteArray& parser, ObjectVector& root)
-{
-    if (parser.getPosition() < parser.getSize())
-        parser.readBinaryBlock(&root, String(), parser.getSize() - parser.getPosition());
-}
-
 } // namespace
 
 ViewerPng::ViewerPng()
@@ -53,7 +47,7 @@ Ref<Object> ViewerPng::parse(const String& name)
             break;
         readChunkView(*m_root, chunk);
     }
-    addTrailingBlock(*this, *m_root);
+    readRemainingBlock(m_root.get());
     return m_root;
 }
 
@@ -118,7 +112,7 @@ Ref<Object> ParserPng::parse(const String& name)
             break;
         readChunk(chunk);
     }
-    addTrailingBlock(*this, *m_root);
+    readRemainingBlock(m_root.get());
     return m_root;
 }
 

@@ -38,16 +38,6 @@ bool startsWithSignature(const ParserByteArray& parser)
     return at >= 0 && at + 4 <= parser.getSize() && loadBE32(parser.getData() + at) == psd::kSignature;
 }
 
-std::uint32_t dwordAt(const ParserByteArray& parser, std::int64_t at)
-{
-    return loadBE32(parser.getData() + at);
-}
-
-std::uint16_t wordAt(const ParserByteArray& parser, std::int64_t at)
-{
-    return loadBE16(parser.getData() + at);
-}
-
 // A section length: zero or negative as a signed value leaves the section empty.
 bool isEmptySection(std::uint32_t length)
 {
@@ -79,18 +69,19 @@ std::int64_t readLayerShape(const ParserByteArray& parser, std::int64_t at, std:
                             LayerShape& shape, std::uint64_t& blendSize)
 {
     require(at, psd::kLayerRecordLength, end, "layer records");
-    const auto top = static_cast<std::int32_t>(dwordAt(parser, at));
-    const auto bottom = static_cast<std::int32_t>(dwordAt(parser, at + 8));
+    const auto top = static_cast<std::int32_t>(loadBE32(parser.getData() + at));
+    const auto bottom = static_cast<std::int32_t>(loadBE32(parser.getData() + at + 8));
     shape.height = std::max<std::int64_t>(0, std::int64_t(bottom) - top);
-    const std::uint16_t count = wordAt(parser, at + 16);
+    const std::uint16_t count = loadBE16(parser.getData() + at + 16);
     if (count > psd::kMaxChannels)
         requireChannelCount(count);
     std::int64_t p = at + psd::kLayerRecordLength;
     require(p, std::uint64_t(count) * psd::kChannelInfoLength, end, "layer records");
     for (int i = 0; i < count; ++i, p += psd::kChannelInfoLength)
-        shape.channels.emplace_back(static_cast<std::int16_t>(wordAt(parser, p)), dwordAt(parser, p + 2));
+        shape.channels.emplace_back(static_cast<std::int16_t>(loadBE16(parser.getData() + p)),
+                                    loadBE32(parser.getData() + p + 2));
     require(p, psd::kBlendLength, end, "layer records");
-    blendSize = psd::kBlendLength + std::uint64_t(dwordAt(parser, p + 12));
+    blendSize = psd::kBlendLength + std::uint64_t(loadBE32(parser.getData() + p + 12));
     require(p, blendSize, end, "layer records");
     return p;
 }
@@ -105,7 +96,7 @@ PsdChannel layerChannel(const ParserByteArray& parser, std::int64_t at, std::uin
         pastEnd("layer channel data");
     PsdChannel channel;
     channel.id = id;
-    channel.compression = wordAt(parser, at);
+    channel.compression = loadBE16(parser.getData() + at);
     std::uint64_t left = length - 2u;
     channel.data = at + 2;
     if (channel.compression == psd::Rle) {
@@ -126,10 +117,10 @@ std::vector<PsdChannel> compositeChannels(const ParserByteArray& parser, std::in
                                           int compression, std::int64_t& end)
 {
     const std::int64_t size = parser.getSize();
-    const int count = wordAt(parser, header + psd::kChannelsAt);
-    const std::uint32_t rows = dwordAt(parser, header + psd::kRowsAt);
-    const std::uint32_t columns = dwordAt(parser, header + psd::kColumnsAt);
-    const int depth = wordAt(parser, header + psd::kDepthAt);
+    const int count = loadBE16(parser.getData() + header + psd::kChannelsAt);
+    const std::uint32_t rows = loadBE32(parser.getData() + header + psd::kRowsAt);
+    const std::uint32_t columns = loadBE32(parser.getData() + header + psd::kColumnsAt);
+    const int depth = loadBE16(parser.getData() + header + psd::kDepthAt);
     std::vector<PsdChannel> channels(static_cast<std::size_t>(std::min(count, psd::kMaxChannels)));
     if (compression == psd::ZipNoPrediction || compression == psd::ZipWithPrediction) {
         for (std::size_t i = 0; i < channels.size(); ++i)
@@ -146,7 +137,7 @@ std::vector<PsdChannel> compositeChannels(const ParserByteArray& parser, std::in
             channels[i].rleCounts = p;
             std::uint64_t sum = 0;
             for (std::uint32_t y = 0; y < rows; ++y, p += 2)
-                sum += wordAt(parser, p);
+                sum += loadBE16(parser.getData() + p);
             channels[i].size = sum;
         }
     } else {
@@ -172,12 +163,6 @@ int layerCount(std::uint16_t stored)
     return std::abs(static_cast<int>(static_cast<std::int16_t>(stored)));
 }
 
-void addTrailingBlock(ParserByteArray& parser, ObjectVector& root)
-{
-    if (parser.getPosition() >= 0 && parser.getPosition() < parser.getSize())
-        parser.readBinaryBlock(&root, String(), parser.getSize() - parser.getPosition());
-}
-
 } // namespace
 
 ViewerPsd::ViewerPsd()
@@ -197,7 +182,7 @@ Ref<Object> ViewerPsd::parse(const String& name)
     } catch (const EFormat&) {
         // What the walk could not follow shows as the unnamed block below.
     }
-    addTrailingBlock(*this, *m_root);
+    readRemainingBlock(m_root.get());
     return m_root;
 }
 
@@ -350,11 +335,11 @@ Ref<Object> ParserPsd::parse(const String& name)
     const std::int64_t size = getSize();
     require(getPosition(), psd::kHeaderLength, size, "file header");
     m_root->setHeader(getPosition());
-    requireChannelCount(wordAt(*this, getPosition() + psd::kChannelsAt));
+    requireChannelCount(loadBE16(getData() + getPosition() + psd::kChannelsAt));
     setPosition(getPosition() + psd::kHeaderLength);
 
     require(getPosition(), 4, size, "color mode data");
-    const std::uint32_t colorLength = dwordAt(*this, getPosition());
+    const std::uint32_t colorLength = loadBE32(getData() + getPosition());
     require(getPosition() + 4, colorLength, size, "color mode data");
     m_root->setColorModeData(getPosition());
     setPosition(static_cast<int>(getPosition() + 4 + std::int64_t(colorLength)));
@@ -362,7 +347,7 @@ Ref<Object> ParserPsd::parse(const String& name)
     readResources();
     readLayerAndMask();
     readImageData();
-    addTrailingBlock(*this, *m_root);
+    readRemainingBlock(m_root.get());
     return m_root;
 }
 

@@ -2,6 +2,7 @@
 
 #include "platform/runtime/ByteOrder.h"
 #include "platform/runtime/Namespace.h"
+#include "platform/runtime/RecordDeclarations.h"
 #include "platform/runtime/RecordTypes.h"
 
 #include <zlib.h>
@@ -14,35 +15,16 @@ namespace olv::binformats {
 
 namespace {
 
-Ref<ObjectFields> newRecord(const char* name, int size)
-{
-    auto record = make<ObjectFields>(name);
-    record->setNamespace("Png");
-    record->setSize(size);
-    if (size < 0)
-        record->setVariableSize(true);
-    return record;
-}
-
-void addEnum(ObjectFields& record, const char* name,
-             std::initializer_list<std::pair<const char*, int>> values)
-{
-    auto e = make<Enum>(name);
-    for (const auto& [constant, value] : values)
-        e->addValue(constant, value);
-    record.getNamespace()->addEnum(e);
-}
-
 Ref<ObjectFields> declareFileHeader()
 {
-    auto f = newRecord("FileHeader", 8);
+    auto f = newRecord("Png", "FileHeader", 8);
     f->addArray("signature", "byte", 8, 0);
     return f;
 }
 
 Ref<ObjectFields> declareChunk()
 {
-    auto f = newRecord("Chunk", 8);
+    auto f = newRecord("Png", "Chunk", 8);
     f->addDword("length", 0);
     f->addDword("type", 4);
     return f;
@@ -50,7 +32,7 @@ Ref<ObjectFields> declareChunk()
 
 Ref<ObjectFields> declareImageHeader(const ObjectFields& chunk)
 {
-    auto f = newRecord("ImageHeader", 25);
+    auto f = newRecord("Png", "ImageHeader", 25);
     addEnum(*f, "ColorType",
             {{"GREYSCALE", 0},
              {"TRUE_COLOR", 2},
@@ -79,16 +61,16 @@ Ref<ObjectFields> declareImageHeader(const ObjectFields& chunk)
 // Chunk header, `length` bytes under the given name, then the CRC.
 Ref<ObjectFields> declareVariable(const char* name, const ObjectFields& chunk, const char* arrayName)
 {
-    auto f = newRecord(name, -1);
+    auto f = newRecord("Png", name, -1);
     f->addAllFields(chunk);
-    f->addField(arrayName, TypeVarArray::create(*f, "byte", "length"), -1);
+    addCountedArray(*f, arrayName, "byte", "length");
     f->addDword("crc", -1);
     return f;
 }
 
 Ref<ObjectFields> declareImageTrailer(const ObjectFields& chunk)
 {
-    auto f = newRecord("ImageTrailer", 12);
+    auto f = newRecord("Png", "ImageTrailer", 12);
     f->addAllFields(chunk);
     f->addDword("crc", 8);
     return f;
@@ -96,7 +78,7 @@ Ref<ObjectFields> declareImageTrailer(const ObjectFields& chunk)
 
 Ref<ObjectFields> declareChroma(const ObjectFields& chunk)
 {
-    auto f = newRecord("Chroma", 44);
+    auto f = newRecord("Png", "Chroma", 44);
     f->addAllFields(chunk);
     int at = 8;
     for (const char* name :
@@ -110,7 +92,7 @@ Ref<ObjectFields> declareChroma(const ObjectFields& chunk)
 
 Ref<ObjectFields> declareGamma(const ObjectFields& chunk)
 {
-    auto f = newRecord("Gamma", 16);
+    auto f = newRecord("Png", "Gamma", 16);
     f->addAllFields(chunk);
     f->addDword("gamma", 8);
     f->addDword("crc", 12);
@@ -119,7 +101,7 @@ Ref<ObjectFields> declareGamma(const ObjectFields& chunk)
 
 Ref<ObjectFields> declareStandardRGB(const ObjectFields& chunk)
 {
-    auto f = newRecord("StandardRGBColorSpace", 13);
+    auto f = newRecord("Png", "StandardRGBColorSpace", 13);
     f->addAllFields(chunk);
     f->addByte("rendering_intent", 8);
     f->addDword("crc", 9);

@@ -109,11 +109,6 @@ std::uint64_t imageDataBytes(int width, int height, int bitsPerPixel, bool inter
     return total;
 }
 
-constexpr std::uint32_t argb(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a)
-{
-    return (a << 24) | (r << 16) | (g << 8) | b;
-}
-
 } // namespace
 
 PngPassSize adam7PassSize(int pass, int width, int height)
@@ -254,7 +249,7 @@ void PngRenderer::readPalette(const ObjectPng& png)
         throw EFormat(String::format("a PLTE chunk of %u bytes", length));
     const std::uint8_t* p = plte.data().data();
     for (std::uint32_t i = 0; i < length / 3; ++i, p += 3)
-        m_palette.push_back(argb(p[0], p[1], p[2], 255));
+        m_palette.push_back(ui::argb(p[0], p[1], p[2], 255));
 }
 
 void PngRenderer::readTransparency(const ObjectPng& png)
@@ -411,19 +406,19 @@ void PngRenderer::convertRow(const std::uint8_t* row, int pixels)
         switch (m_colorType) {
         case 6:
             for (std::size_t i = 0; i < count; ++i, p += 4)
-                out[i] = argb(p[0], p[1], p[2], p[3]);
+                out[i] = ui::argb(p[0], p[1], p[2], p[3]);
             return;
         case 2:
             for (std::size_t i = 0; i < count; ++i, p += 3)
-                out[i] = argb(p[0], p[1], p[2], 255);
+                out[i] = ui::argb(p[0], p[1], p[2], 255);
             return;
         case 4:
             for (std::size_t i = 0; i < count; ++i, p += 2)
-                out[i] = argb(p[0], p[0], p[0], p[1]);
+                out[i] = ui::argb(p[0], p[0], p[0], p[1]);
             return;
         default:
             for (std::size_t i = 0; i < count; ++i)
-                out[i] = argb(p[i], p[i], p[i], 255);
+                out[i] = ui::argb(p[i], p[i], p[i], 255);
             return;
         }
     }
@@ -442,21 +437,21 @@ void PngRenderer::convertRow(const std::uint8_t* row, int pixels)
         switch (m_colorType) {
         case 0: {
             const std::uint32_t g = to8(v[0]);
-            out[i] = argb(g, g, g, m_hasKey && v[0] == m_key[0] ? 0 : 255);
+            out[i] = ui::argb(g, g, g, m_hasKey && v[0] == m_key[0] ? 0 : 255);
             break;
         }
         case 2: {
             const bool clear = m_hasKey && v[0] == m_key[0] && v[1] == m_key[1] && v[2] == m_key[2];
-            out[i] = argb(to8(v[0]), to8(v[1]), to8(v[2]), clear ? 0 : 255);
+            out[i] = ui::argb(to8(v[0]), to8(v[1]), to8(v[2]), clear ? 0 : 255);
             break;
         }
         case 4: {
             const std::uint32_t g = to8(v[0]);
-            out[i] = argb(g, g, g, to8(v[1]));
+            out[i] = ui::argb(g, g, g, to8(v[1]));
             break;
         }
         default:
-            out[i] = argb(to8(v[0]), to8(v[1]), to8(v[2]), to8(v[3]));
+            out[i] = ui::argb(to8(v[0]), to8(v[1]), to8(v[2]), to8(v[3]));
             break;
         }
     }

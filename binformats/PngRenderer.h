@@ -63,7 +63,6 @@ public:
 
     int getWidth() const { return m_width; }
     int getHeight() const { return m_height; }
-    int getBitsPerPixel() const { return m_bitsPerPixel; }
     bool isInterlaced() const { return m_interlaced; }
 
     // ImageProducer: production is the only operation; consumers are not kept.

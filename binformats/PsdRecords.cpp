@@ -1,49 +1,24 @@
 #include "binformats/PsdRecords.h"
 
 #include "platform/runtime/Namespace.h"
+#include "platform/runtime/RecordDeclarations.h"
 #include "platform/runtime/RecordTypes.h"
 #include "platform/runtime/Types.h"
 
-#include <initializer_list>
 #include <utility>
 
 namespace olv::binformats {
 
 namespace {
 
-Ref<ObjectFields> newRecord(const char* name, int size)
-{
-    auto record = make<ObjectFields>(name);
-    record->setNamespace("Psd");
-    record->setSize(size);
-    if (size < 0)
-        record->setVariableSize(true);
-    return record;
-}
-
-void addEnum(ObjectFields& record, const char* name,
-             std::initializer_list<std::pair<const char*, int>> values)
-{
-    auto e = make<Enum>(name);
-    for (const auto& [constant, value] : values)
-        e->addValue(constant, value);
-    record.getNamespace()->addEnum(e);
-}
-
 void addBoolean(ObjectFields& record, const char* name, int offset)
 {
     record.addField(name, Ref<TypeBase>(TypeBase::getBasicType("boolean")), offset);
 }
 
-// `name` bytes counted by the field `countField` declared before.
-void addCounted(ObjectFields& record, const char* name, const char* countField)
-{
-    record.addField(name, TypeVarArray::create(record, "byte", countField), -1);
-}
-
 Ref<ObjectFields> declareFileHeader()
 {
-    auto f = newRecord("FileHeader", psd::kHeaderLength);
+    auto f = newRecord("Psd", "FileHeader", psd::kHeaderLength);
     addEnum(*f, "PsdColorMode",
             {{"bitmap", 0},
              {"grayscale", 1},
@@ -67,29 +42,29 @@ Ref<ObjectFields> declareFileHeader()
 
 Ref<ObjectFields> declareColorModeData()
 {
-    auto f = newRecord("ColorModeData", -1);
+    auto f = newRecord("Psd", "ColorModeData", -1);
     f->addDword("length", 0);
-    addCounted(*f, "colors", "length");
+    addCountedArray(*f, "colors", "byte", "length");
     return f;
 }
 
 Ref<ObjectFields> declareLength(const char* name)
 {
-    auto f = newRecord(name, 4);
+    auto f = newRecord("Psd", name, 4);
     f->addDword("length", 0);
     return f;
 }
 
 Ref<ObjectFields> declareLayerRecords()
 {
-    auto f = newRecord("LayerRecords", 2);
+    auto f = newRecord("Psd", "LayerRecords", 2);
     f->addShort("layer_count", 0);
     return f;
 }
 
 Ref<ObjectFields> declareLayerRecord()
 {
-    auto f = newRecord("LayerRecord", psd::kLayerRecordLength);
+    auto f = newRecord("Psd", "LayerRecord", psd::kLayerRecordLength);
     f->addDword("top", 0);
     f->addDword("left", 4);
     f->addDword("bottom", 8);
@@ -100,25 +75,26 @@ Ref<ObjectFields> declareLayerRecord()
 
 Ref<ObjectFields> declareBlend()
 {
-    auto f = newRecord("Blend", -1);
+    auto f = newRecord("Psd", "Blend", -1);
     f->addDword("signature", 0);
     f->addArray("blend_mode_key_chars", "char", 4, 4);
     f->addByte("opacity", 8);
     f->addByte("clipping", 9);
-    auto flags = make<TypeFlags>();
-    flags->setType("byte");
-    for (const char* bit : {"transparency_protected", "visible", "obsolete", "is50", "pixel_data_relelevant"})
-        flags->addBitfield(bit, 1);
-    f->addField("flags", flags, 10);
+    addBitfields(*f, "flags", 10, "byte",
+                 {{"transparency_protected", 1},
+                  {"visible", 1},
+                  {"obsolete", 1},
+                  {"is50", 1},
+                  {"pixel_data_relelevant", 1}});
     f->addByte("filler", 11);
     f->addDword("extra_size", 12);
-    addCounted(*f, "extra_data", "extra_size");
+    addCountedArray(*f, "extra_data", "byte", "extra_size");
     return f;
 }
 
 Ref<ObjectFields> declareChannelInfo()
 {
-    auto f = newRecord("ChannelInfo", psd::kChannelInfoLength);
+    auto f = newRecord("Psd", "ChannelInfo", psd::kChannelInfoLength);
     addEnum(*f, "ChannelId",
             {{"RED", 0}, {"GREEN", 1}, {"BLUE", 2}, {"TRANSPARENCY_MASK", -1}, {"USER_LAYER_MAKS", -2}});
     f->addShort("channel_id", 0);
@@ -129,7 +105,7 @@ Ref<ObjectFields> declareChannelInfo()
 
 Ref<ObjectFields> declareGlobalLayerMaskInfo()
 {
-    auto f = newRecord("GlobalLayerMaskInfo", psd::kGlobalLayerMaskLength);
+    auto f = newRecord("Psd", "GlobalLayerMaskInfo", psd::kGlobalLayerMaskLength);
     f->addWord("overlay_color_space", 0);
     f->addArray("color_components", "word", 4, 2);
     f->addWord("opacity", 10);
@@ -139,7 +115,7 @@ Ref<ObjectFields> declareGlobalLayerMaskInfo()
 
 Ref<ObjectFields> declareImageData()
 {
-    auto f = newRecord("ImageData", 2);
+    auto f = newRecord("Psd", "ImageData", 2);
     addEnum(*f, "PsdCompression",
             {{"raw", 0}, {"rle", 1}, {"zip_no_prediction", 2}, {"zip_with_prediction", 3}});
     f->addWord("compression", 0);
@@ -149,15 +125,15 @@ Ref<ObjectFields> declareImageData()
 
 Ref<ObjectFields> declareUnknownResource()
 {
-    auto f = newRecord("UnknownResource", -1);
+    auto f = newRecord("Psd", "UnknownResource", -1);
     f->addDword("size", 0);
-    addCounted(*f, "data", "size");
+    addCountedArray(*f, "data", "byte", "size");
     return f;
 }
 
 Ref<ObjectFields> declareResolutionInfo()
 {
-    auto f = newRecord("ResolutionInfo", 20);
+    auto f = newRecord("Psd", "ResolutionInfo", 20);
     f->addDword("size", 0);
     f->addDword("horz_res", 4);
     f->addShort("horz_res_unit", 8);
@@ -170,7 +146,7 @@ Ref<ObjectFields> declareResolutionInfo()
 
 Ref<ObjectFields> declareThumbnail()
 {
-    auto f = newRecord("Thumbnail", -1);
+    auto f = newRecord("Psd", "Thumbnail", -1);
     int at = 0;
     for (const char* name :
          {"size", "format", "width", "height", "width_bytes", "uncompressed_size", "compressed_size"}) {
@@ -179,13 +155,13 @@ Ref<ObjectFields> declareThumbnail()
     }
     f->addWord("bits_per_pixel", 28);
     f->addWord("planes", 30);
-    addCounted(*f, "pixels", "compressed_size");
+    addCountedArray(*f, "pixels", "byte", "compressed_size");
     return f;
 }
 
 Ref<ObjectFields> declarePrintFlags()
 {
-    auto f = newRecord("PrintFlags", 12);
+    auto f = newRecord("Psd", "PrintFlags", 12);
     f->addDword("size", 0);
     int at = 4;
     for (const char* name : {"labels", "crop_marks", "color_bars", "registration_marks", "negative", "flip",
@@ -196,7 +172,7 @@ Ref<ObjectFields> declarePrintFlags()
 
 Ref<ObjectFields> declareCopyrightFlag()
 {
-    auto f = newRecord("CopyrightFlag", 5);
+    auto f = newRecord("Psd", "CopyrightFlag", 5);
     f->addDword("size", 0);
     addBoolean(*f, "copyright", 4);
     return f;
@@ -204,7 +180,7 @@ Ref<ObjectFields> declareCopyrightFlag()
 
 Ref<ObjectFields> declareLayerState()
 {
-    auto f = newRecord("LayerState", 6);
+    auto f = newRecord("Psd", "LayerState", 6);
     f->addDword("size", 0);
     f->addShort("target_layer", 4);
     return f;
@@ -221,7 +197,7 @@ struct Members {
 
 Ref<ObjectFields> declareImageResourceUnion(const Members& m)
 {
-    auto f = newRecord("ImageResourceUnion", -1);
+    auto f = newRecord("Psd", "ImageResourceUnion", -1);
     f->setUnion(true);
     f->addRecord("res_info", m.resolutionInfo, 0);
     f->addRecord("thumbnail", m.thumbnail, 0);
@@ -234,7 +210,7 @@ Ref<ObjectFields> declareImageResourceUnion(const Members& m)
 
 Ref<ObjectFields> declareImageResourceBlock(ObjectFields* resourceUnion)
 {
-    auto f = newRecord("ImageResourceBlock", -1);
+    auto f = newRecord("Psd", "ImageResourceBlock", -1);
     f->addDword("os_type", 0);
     f->addWord("id", 4);
     f->addField("name", make<TypeCString>(), 6);

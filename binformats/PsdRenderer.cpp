@@ -20,11 +20,6 @@ namespace {
 constexpr std::uint64_t kMaxPackBitsRatio = 64;
 constexpr std::uint64_t kMaxInflateRatio = 1032;
 
-constexpr std::uint32_t argb(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a)
-{
-    return (a << 24) | (r << 16) | (g << 8) | b;
-}
-
 const char* modeName(int mode)
 {
     switch (mode) {
@@ -176,7 +171,7 @@ void PsdRenderer::readPalette(const ObjectPsd& document)
     const std::uint8_t* p = document.colorModeBytes();
     m_palette.resize(256);
     for (std::size_t i = 0; i < 256; ++i)
-        m_palette[i] = argb(p[i], p[256 + i], p[512 + i], 255);
+        m_palette[i] = ui::argb(p[i], p[256 + i], p[512 + i], 255);
 }
 
 void PsdRenderer::checkChannelSizes() const
@@ -334,7 +329,7 @@ void PsdRenderer::produceRows(ui::ImageConsumer& consumer)
                 words[static_cast<std::size_t>(x)] = (c & 0x00FFFFFF) | (a << 24);
             } else {
                 words[static_cast<std::size_t>(x)] =
-                    argb(sample(Red, x), sample(Green, x), sample(Blue, x), a);
+                    ui::argb(sample(Red, x), sample(Green, x), sample(Blue, x), a);
             }
         }
         consumer.setPixels(0, y, m_width, 1, model.get(), words.data(), 0, m_width);

@@ -1,35 +1,18 @@
 #include "binformats/TiffRecords.h"
 
 #include "platform/runtime/Namespace.h"
+#include "platform/runtime/RecordDeclarations.h"
 
 #include <array>
-#include <initializer_list>
 #include <utility>
 
 namespace olv::binformats {
 
 namespace {
 
-Ref<ObjectFields> newRecord(const char* name, int size)
-{
-    auto record = make<ObjectFields>(name);
-    record->setNamespace("Tiff");
-    record->setSize(size);
-    return record;
-}
-
-void addEnum(const ObjectFields& record, const char* name,
-             std::initializer_list<std::pair<const char*, int>> values)
-{
-    auto e = make<Enum>(name);
-    for (const auto& [constant, value] : values)
-        e->addValue(constant, value);
-    record.getNamespace()->addEnum(e);
-}
-
 Ref<ObjectFields> declareFileHeader()
 {
-    auto f = newRecord("FileHeader", 8);
+    auto f = newRecord("Tiff", "FileHeader", 8);
     f->addWord("byte_order", 0);
     f->addWord("signature", 2);
     f->addDword("first_idf", 4);
@@ -38,14 +21,14 @@ Ref<ObjectFields> declareFileHeader()
 
 Ref<ObjectFields> declareDirectory()
 {
-    auto f = newRecord("Directory", 2);
+    auto f = newRecord("Tiff", "Directory", 2);
     f->addWord("entry_count", 0);
     return f;
 }
 
 Ref<ObjectFields> declareImageEntry()
 {
-    auto f = newRecord("ImageEntry", 12);
+    auto f = newRecord("Tiff", "ImageEntry", 12);
     addEnum(*f, "TiffFieldType",
             {{"typeByte", 1},
              {"typeAscii", 2},
@@ -78,7 +61,7 @@ Ref<ObjectFields> declareImageEntry()
 
 Ref<ObjectFields> declarePhotometricInterpretation()
 {
-    auto f = newRecord("PhotometricInterpretation", 2);
+    auto f = newRecord("Tiff", "PhotometricInterpretation", 2);
     f->addWord("color", 0);
     f->setEnum("", "PhotometricInterpretation");
     return f;

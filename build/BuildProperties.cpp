@@ -220,13 +220,6 @@ bool BuildParams::removeParam(const String& name)
     return true;
 }
 
-void BuildParams::setParamAt(int index, BuildParam* param)
-{
-    if (!param || index < 0 || index >= getParamCount())
-        return;
-    params().set(index, shareValue(param));
-}
-
 void BuildParams::applyProperties(const ObjectGroup* properties, const String& toolName)
 {
     if (!properties)

@@ -90,6 +90,7 @@ public:
     using Extends::Extends;
 };
 
+// Kept unused: registered with the build model; no reader makes resource-compiler switches yet.
 class RcsParam : public Extends<RcsParam, BuildParam> {
 public:
     static constexpr const char* s_className = "RcsParam";
@@ -128,8 +129,6 @@ public:
     void applyProperties(const ObjectGroup* properties, const String& toolName);
     // Takes out the first switch of that name (any value); false when there is none.
     bool removeParam(const String& name);
-    // Replaces the switch at the index by the shared instance of another.
-    void setParamAt(int index, BuildParam* param);
 
     bool hasProperties() override { return getParamCount() > 0; }
     Ref<VectorObject> getProperties() override;
@@ -160,6 +159,7 @@ public:
     using Extends::Extends;
 };
 
+// Kept unused: registered with the build model, like RcsParam.
 class BuildRcsParams : public Extends<BuildRcsParams, BuildParams> {
 public:
     static constexpr const char* s_className = "BuildRcsParams";

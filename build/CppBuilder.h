@@ -88,9 +88,6 @@ public:
 
     int getErrors() const { return m_errors; }
     int getWarnings() const { return m_warnings; }
-    workspace::FileKind getOutputKind() const { return m_outputKind; }
-    const String& getOutputName() const { return m_outputName; }
-    const String& getProjectDir() const { return m_projectDir; }
     String getIntermediateFolder();
 
 private:

@@ -1033,11 +1033,6 @@ void CppMidlOptions::emitMidlSwitches(BuildParams& out) const
 
 // --- A target's records -------------------------------------------------------------------
 
-int findToolLine(const BuildTarget& target, const String& tool)
-{
-    return findLine(target, tool);
-}
-
 BuildParams* getToolLine(const BuildTarget& target, const String& tool)
 {
     return asKindOf<BuildParams>(target.getPropertyAt(findLine(target, tool)));

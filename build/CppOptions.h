@@ -53,7 +53,6 @@ void addCustomSwitches(const String& text, BuildParams& out);
 class UnknownSwitches {
 public:
     UnknownSwitches();
-    ObjectGroup* getSwitches() const { return m_unknownSwitches.get(); }
     void add(BuildParam* param);
     // The text of the switches, which the page shows and may change.
     void makeText();
@@ -260,7 +259,6 @@ public:
 
 // The line a record edits: the target's "ADD" line of the tool (not its BASE line, nor the line
 // that names the tool, "LINK32=link.exe"); none when the target has none.
-int findToolLine(const BuildTarget& target, const String& tool);
 BuildParams* getToolLine(const BuildTarget& target, const String& tool);
 
 // The four records of a target, read from its lines, and written back into them.

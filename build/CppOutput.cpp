@@ -1,5 +1,6 @@
 #include "build/CppOutput.h"
 
+#include "platform/runtime/AsciiChar.h"
 #include "platform/runtime/ObjectFields.h"
 #include "platform/runtime/Path.h"
 
@@ -61,21 +62,6 @@ bool isLinkProblem(std::string_view text)
 bool isIndented(std::string_view line)
 {
     return !line.empty() && (line[0] == ' ' || line[0] == '\t');
-}
-
-std::string_view trimLeft(std::string_view text)
-{
-    while (!text.empty() && (text.front() == ' ' || text.front() == '\t'))
-        text.remove_prefix(1);
-    return text;
-}
-
-std::string_view trim(std::string_view text)
-{
-    text = trimLeft(text);
-    while (!text.empty() && (text.back() == ' ' || text.back() == '\t'))
-        text.remove_suffix(1);
-    return text;
 }
 
 // The digits at the position, as many as there are.
@@ -413,18 +399,18 @@ Ref<LogItem> GnuCppOutputParser::parseLinkLine(const String& line)
         const std::string_view rest = text.substr(p + 1);
         if (rest.starts_with(" error:") || rest.starts_with(" fatal error:"))
             return make<LinkErrorLogItem>(String(), String(), String(),
-                                          String(trimLeft(rest.substr(rest.find(':') + 1))));
+                                          String(trimLeadingSpacesAndTabs(rest.substr(rest.find(':') + 1))));
     }
     return parseGnuLine(text, line);
 }
 
 Ref<LogItem> GnuCppOutputParser::parseLinkerLine(std::string_view line, std::size_t p) const
 {
-    std::string_view rest = trimLeft(line.substr(p + 1));
+    std::string_view rest = trimLeadingSpacesAndTabs(line.substr(p + 1));
     if (rest.starts_with("warning:"))
-        return make<LinkWarningLogItem>(String(), String(trimLeft(rest.substr(8))));
+        return make<LinkWarningLogItem>(String(), String(trimLeadingSpacesAndTabs(rest.substr(8))));
     if (rest.starts_with("error:"))
-        rest = trimLeft(rest.substr(6));
+        rest = trimLeadingSpacesAndTabs(rest.substr(6));
     // "ld: a.o: in function `main':" introduces the undefined references that follow.
     if (rest.ends_with(":") && rest.find(": in function ") != std::string_view::npos)
         return make<CppLogItem>(String(line));
@@ -452,7 +438,7 @@ Ref<LogItem> GnuCppOutputParser::parseGnuLine(std::string_view line, const Strin
     const std::size_t p = separatorOf(line);
     if (p == std::string_view::npos)
         return make<LogItem>(asIs());
-    const std::string_view name = trim(line.substr(0, p));
+    const std::string_view name = trimSpacesAndTabs(line.substr(0, p));
     if (isLinkerName(name))
         return parseLinkerLine(line, p);
     const std::string_view rest = line.substr(p + 1);
@@ -497,7 +483,7 @@ Ref<LogItem> GnuCppOutputParser::parseGnuLine(std::string_view line, const Strin
         column = std::atoi(std::string(rest.substr(after, columnDigits)).c_str());
         after += columnDigits + 1;
     }
-    std::string_view message = trimLeft(rest.substr(after));
+    std::string_view message = trimLeadingSpacesAndTabs(rest.substr(after));
     if (message.starts_with("note:"))
         return make<CppLogItem>(asIs());
     Ref<CppErrorLogItem> item;

@@ -1,5 +1,7 @@
 #include "build/ProjectFileText.h"
 
+#include "platform/runtime/Utf8.h"
+
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
@@ -9,31 +11,6 @@
 namespace olv::build {
 
 namespace {
-
-// Windows-1252 from 0x80 to 0x9F; the five codes it leaves unused keep their C1 number.
-constexpr char16_t kCp1252High[32] = {0x20AC, 0x0081, 0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0x008D, 0x017D, 0x008F,
-                                      0x0090, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0x009D, 0x017E, 0x0178};
-
-void appendUtf8(std::vector<std::uint8_t>& out, char32_t c)
-{
-    if (c < 0x80) {
-        out.push_back(static_cast<std::uint8_t>(c));
-    } else if (c < 0x800) {
-        out.push_back(static_cast<std::uint8_t>(0xC0 | (c >> 6)));
-        out.push_back(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
-    } else if (c < 0x10000) {
-        out.push_back(static_cast<std::uint8_t>(0xE0 | (c >> 12)));
-        out.push_back(static_cast<std::uint8_t>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
-    } else {
-        out.push_back(static_cast<std::uint8_t>(0xF0 | (c >> 18)));
-        out.push_back(static_cast<std::uint8_t>(0x80 | ((c >> 12) & 0x3F)));
-        out.push_back(static_cast<std::uint8_t>(0x80 | ((c >> 6) & 0x3F)));
-        out.push_back(static_cast<std::uint8_t>(0x80 | (c & 0x3F)));
-    }
-}
 
 std::vector<std::uint8_t> fromUtf16(const std::vector<std::uint8_t>& bytes, bool bigEndian)
 {
@@ -68,9 +45,9 @@ std::vector<std::uint8_t> fromCp1252(const std::vector<std::uint8_t>& bytes)
     for (const std::uint8_t b : bytes) {
         if (b < 0x80)
             out.push_back(b);
-        else if (b < 0xA0)
-            appendUtf8(out, kCp1252High[b - 0x80]);
-        else
+        else if (const char16_t c = windows1252HighCharacter(b))
+            appendUtf8(out, c);
+        else // above 0x9F as Latin-1; the five unused codes as the C1 controls of their number
             appendUtf8(out, b);
     }
     return out;
@@ -103,54 +80,6 @@ void readAll(int fd, std::size_t expected, ProjectFileRead& result)
 
 } // namespace
 
-bool isUtf8(const std::uint8_t* bytes, std::size_t size)
-{
-    std::size_t i = 0;
-    while (i < size) {
-        // Project files are mostly ASCII: eight bytes at a time while none has its top bit.
-        while (size - i >= 8) {
-            std::uint64_t word;
-            std::memcpy(&word, bytes + i, sizeof word);
-            if (word & 0x8080808080808080ull)
-                break;
-            i += 8;
-        }
-        if (i >= size)
-            break;
-        const std::uint8_t b = bytes[i];
-        if (b < 0x80) {
-            ++i;
-            continue;
-        }
-        std::size_t length = 0;
-        char32_t c = 0;
-        if ((b & 0xE0) == 0xC0) {
-            length = 2;
-            c = b & 0x1F;
-        } else if ((b & 0xF0) == 0xE0) {
-            length = 3;
-            c = b & 0x0F;
-        } else if ((b & 0xF8) == 0xF0) {
-            length = 4;
-            c = b & 0x07;
-        } else {
-            return false;
-        }
-        if (size - i < length)
-            return false;
-        for (std::size_t k = 1; k < length; ++k) {
-            if ((bytes[i + k] & 0xC0) != 0x80)
-                return false;
-            c = (c << 6) | (bytes[i + k] & 0x3F);
-        }
-        const char32_t least = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
-        if (c < least || c > 0x10FFFF || (c >= 0xD800 && c < 0xE000))
-            return false;
-        i += length;
-    }
-    return true;
-}
-
 void decodeProjectText(std::vector<std::uint8_t>& bytes)
 {
     if (bytes.size() >= 2 && bytes[0] == 0xFF && bytes[1] == 0xFE) {
@@ -163,7 +92,7 @@ void decodeProjectText(std::vector<std::uint8_t>& bytes)
     }
     if (bytes.size() >= 3 && bytes[0] == 0xEF && bytes[1] == 0xBB && bytes[2] == 0xBF)
         bytes.erase(bytes.begin(), bytes.begin() + 3);
-    if (!isUtf8(bytes.data(), bytes.size()))
+    if (!isValidUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size())))
         bytes = fromCp1252(bytes);
 }
 

@@ -18,9 +18,6 @@ namespace olv::build {
 // codes as the C1 controls of the same number). Valid UTF-8 stays as it is.
 void decodeProjectText(std::vector<std::uint8_t>& bytes);
 
-// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or codes past U+10FFFF).
-bool isUtf8(const std::uint8_t* bytes, std::size_t size);
-
 struct ProjectFileRead {
     std::vector<std::uint8_t> bytes;
     // Empty when the bytes were read; else why not ("it is a folder", "No such file ...").

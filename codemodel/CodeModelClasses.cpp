@@ -116,7 +116,6 @@ void registerCodeModel()
     registerClass<ArithmeticExpressionC>();
     registerClass<AssignmentExpressionC>();
     registerClass<QuestionExpressionC>();
-    registerClass<LambdaExpressionC>();
     registerClass<ObjectCallC>();
     registerClass<UnknownKeywordExpressionC>();
 

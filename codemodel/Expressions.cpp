@@ -388,58 +388,8 @@ void UnknownKeywordExpressionC::declareFields(ObjectFields& fields)
     fields.addObject("m_expression", "ExpressionC", &UnknownKeywordExpressionC::m_expression);
 }
 
-// --- Lambdas ----------------------------------------------------------------------------------
-
-LambdaExpressionC::~LambdaExpressionC()
-{
-    releaseDeferred(m_params);
-    releaseDeferred(m_expression);
-    releaseDeferred(m_body);
-}
-
-void LambdaExpressionC::addParam(VariableC* param)
-{
-    if (!m_params)
-        m_params = make<ObjectGroup>();
-    m_params->add(Ref<Object>(param));
-}
-
-void LambdaExpressionC::writeParts(TextParts& parts) const
-{
-    parts.text("(");
-    for (int i = 0; m_params && i < m_params->size(); ++i) {
-        const auto* param = asKindOf<VariableC>(m_params->get(i));
-        parts.text(i ? ", " : "").text(param ? param->getName() : String());
-    }
-    parts.text(") -> ");
-    if (m_expression)
-        parts.object(m_expression.get());
-    else
-        parts.text("{...}");
-}
-
-Ref<VectorObject> LambdaExpressionC::getChildren()
-{
-    return m_body ? m_body->getChildren() : make<VectorObject>();
-}
-
-void LambdaExpressionC::setParent(ObjectTokenized* parent, TokenDictionary* dictionary)
-{
-    ExpressionC::setParent(parent, dictionary);
-    passParent(m_expression.get(), nullptr, dictionary);
-    passParent(m_body.get(), this, dictionary);
-}
-
-void LambdaExpressionC::declareFields(ObjectFields& fields)
-{
-    fields.addObject("m_params", "ObjectGroup", &LambdaExpressionC::m_params);
-    fields.addObject("m_expression", "ExpressionC", &LambdaExpressionC::m_expression);
-    fields.addObject("m_body", "BlockC", &LambdaExpressionC::m_body);
-}
-
 } // namespace olv::codemodel
 
-template class olv::ClassRecord<olv::codemodel::LambdaExpressionC>;
 template class olv::ClassRecord<olv::codemodel::ConstantExpressionC>;
 template class olv::ClassRecord<olv::codemodel::ArrayElementC>;
 template class olv::ClassRecord<olv::codemodel::ObjectIdentifierC>;

@@ -339,38 +339,8 @@ private:
     Ref<ExpressionC> m_expression;
 };
 
-// A Java lambda: its parameters, then one expression or a block of statements as its body
-// ("(a, b) -> a + b", "x -> { ... }"). Parameters without a type are written by name alone.
-class LambdaExpressionC : public Extends<LambdaExpressionC, ExpressionC> {
-public:
-    static constexpr const char* s_className = "LambdaExpressionC";
-    ~LambdaExpressionC() override;
-
-    const ObjectGroup* getParams() const { return m_params.get(); }
-    void addParam(VariableC* param);
-    ExpressionC* getExpression() const { return m_expression.get(); }
-    void setExpression(ExpressionC* expression) { m_expression = expression; }
-    BlockC* getBody() const { return m_body.get(); }
-    // Holds the body without making this expression its parent.
-    void setBody(BlockC* body) { m_body = body; }
-
-    // "(a, b) -> " and the expression, or "{...}" for a block body.
-    String toString() const override { return renderText(this); }
-    void writeParts(TextParts& parts) const override;
-    bool hasChildren() override { return m_body && m_body->hasChildren(); }
-    Ref<VectorObject> getChildren() override;
-    void setParent(ObjectTokenized* parent, TokenDictionary* dictionary) override;
-    static void declareFields(ObjectFields& fields);
-
-private:
-    Ref<ObjectGroup> m_params;
-    Ref<ExpressionC> m_expression;
-    Ref<BlockC> m_body;
-};
-
 } // namespace olv::codemodel
 
-extern template class olv::ClassRecord<olv::codemodel::LambdaExpressionC>;
 extern template class olv::ClassRecord<olv::codemodel::ConstantExpressionC>;
 extern template class olv::ClassRecord<olv::codemodel::ArrayElementC>;
 extern template class olv::ClassRecord<olv::codemodel::ObjectIdentifierC>;

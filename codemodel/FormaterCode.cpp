@@ -98,20 +98,9 @@ String FormaterCode::scopeKeyword(int scope)
     }
 }
 
-void FormaterCode::writeKeyword(int id)
-{
-    m_writer.write(parsing::getKeywordText(id));
-}
-
 void FormaterCode::appendOperator(int id)
 {
     m_writer.append(parsing::getOperatorText(id));
-}
-
-void FormaterCode::writeTokenText(const TokenDictionary* dictionary, Token token)
-{
-    if (dictionary)
-        m_writer.write(dictionary->toString(token));
 }
 
 void FormaterCode::writeObjectLine(const Object* object)
@@ -136,18 +125,6 @@ void FormaterCode::formatFields(const ObjectFields* fields)
         return;
     for (int i = 0; i < fields->getFieldCount(); ++i)
         thenObject(fields->getField(i));
-}
-
-void FormaterCode::formatGroup(const ObjectGroup* group)
-{
-    if (group)
-        thenObjects(group->items());
-}
-
-void FormaterCode::formatCollection(const VectorObject* collection)
-{
-    if (collection)
-        thenObjects(collection->items());
 }
 
 void FormaterCode::formatComment(const ObjectComment* comment)

@@ -38,15 +38,11 @@ public:
 
     // "public" for 0 and 1, "protected" for 2, "private" for 3, empty for any other value.
     static String scopeKeyword(int scope);
-    void writeKeyword(int id);
     void appendOperator(int id);
-    void writeTokenText(const TokenDictionary* dictionary, Token token);
     void writeObjectLine(const Object* object);
     // The statement's text, ";" unless it is a label, and the end of the line.
     void writeStatementLine(const StatementC* statement);
     void formatFields(const ObjectFields* fields);
-    void formatGroup(const ObjectGroup* group);
-    void formatCollection(const VectorObject* collection);
     void formatComment(const ObjectComment* comment);
     void formatCaseLabel(const SwitchCaseC* label);
 

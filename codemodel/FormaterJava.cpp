@@ -481,8 +481,6 @@ void FormaterJava::formatExpressionNow(ExpressionC* e, bool parenthesize, bool i
         m_writer.write(e->toString());
     } else if (auto* unary = asKindOf<UnaryExpressionC>(e)) {
         thenExpression(unary->getExpression(), false);
-    } else if (auto* lambda = asKindOf<LambdaExpressionC>(e)) {
-        formatLambda(lambda);
     } else if (auto* call = asKindOf<CallExpressionC>(e)) {
         formatCall(call);
     } else if (auto* list = asKindOf<InitStructC>(e)) {
@@ -539,33 +537,6 @@ void FormaterJava::formatExpressionNow(ExpressionC* e, bool parenthesize, bool i
     }
     if (wrap)
         then([this] { m_writer.append(")"); });
-}
-
-void FormaterJava::formatLambda(LambdaExpressionC* lambda)
-{
-    m_writer.append("(");
-    if (const ObjectGroup* params = lambda->getParams())
-        for (int i = 0; i < params->size(); ++i) {
-            if (i)
-                m_writer.append(", ");
-            if (const auto* param = asKindOf<VariableC>(params->get(i)))
-                m_writer.append(param->getName());
-        }
-    m_writer.append(") -> ");
-    if (lambda->getExpression()) {
-        // Written bare: a void lambda's body must stay a statement expression.
-        thenExpression(lambda->getExpression(), false);
-        return;
-    }
-    // A block body, its statements one level deeper; the holder goes on after the brace.
-    m_writer.append("{");
-    m_writer.newLine();
-    m_writer.indent();
-    thenObjects(objectsOf(lambda->getBody()));
-    then([this] {
-        m_writer.outdent();
-        m_writer.write("}");
-    });
 }
 
 void FormaterJava::thenArguments(const ObjectGroup* arguments)

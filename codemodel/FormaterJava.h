@@ -28,7 +28,6 @@ class ImportStatementC;
 class InitStructC;
 class InterfaceC;
 class LambdaC;
-class LambdaExpressionC;
 class MethodC;
 class NewExpressionC;
 class ObjectBlock;
@@ -161,8 +160,6 @@ protected:
     // The arguments separated by ", ", then the closing parenthesis.
     void thenArguments(const ObjectGroup* arguments);
     void formatNew(NewExpressionC* expression, bool inlineLists);
-    // A decompiled lambda: "(a, b) -> body", the parameters' types left to inference.
-    void formatLambda(LambdaExpressionC* lambda);
     // "(T a, b) -> body": an expression body on the line, a block body's statements indented.
     void formatLambda(LambdaC* lambda);
     // The members of an anonymous class's body.
@@ -178,7 +175,6 @@ protected:
     // The annotations and "final" of a variable a header declares (a catch, a for-each loop,
     // a resource), rendered through its holder's dictionary.
     void writeVariableModifiers(const ObjectTokenized* holder, const VariableC* variable);
-    void formatBracedBody(const std::vector<Ref<Object>>& objects);
     // The constructor's initializer list; then the braces and statements of a method's body.
     void formatInitializers(const MethodC* method);
     // The initializer list's text after the ":".

@@ -17,8 +17,6 @@ public:
     Ref<Object> pop();
     // The top without removing it; none on an empty stack.
     Object* top() const { return isEmpty() ? nullptr : get(size() - 1); }
-    // Exchanges the two top elements; nothing with fewer than two.
-    void swapTop();
 };
 
 } // namespace olv::codemodel

@@ -1,6 +1,7 @@
 #include "codemodel/WrittenTokens.h"
 
 #include "parsing/CodeKeywordTables.h"
+#include "platform/runtime/AsciiChar.h"
 
 #include <algorithm>
 #include <cctype>
@@ -17,12 +18,6 @@ constexpr int kBracketsGroup = 23;
 // Deeper groups than any parser makes are left out rather than followed.
 constexpr int kMaxDepth = 256;
 
-bool isWordChar(char c)
-{
-    return std::isalnum(static_cast<unsigned char>(c)) || c == '_' || c == '$' ||
-           static_cast<unsigned char>(c) >= 0x80;
-}
-
 bool isPunctuatorChar(char c)
 {
     return std::string_view("+-*/%<>=!&|^~?:.#").find(c) != std::string_view::npos;
@@ -32,7 +27,7 @@ bool isPunctuatorChar(char c)
 bool isLiteralPrefix(const std::string& text)
 {
     std::size_t start = text.size();
-    while (start > 0 && isWordChar(text[start - 1]))
+    while (start > 0 && isWordByte(text[start - 1]))
         --start;
     static constexpr std::string_view kPrefixes[] = {"L", "u", "U", "u8", "R", "LR", "uR", "UR", "u8R"};
     const std::string_view word = std::string_view(text).substr(start);
@@ -48,16 +43,16 @@ bool needsBlank(const std::string& text, std::string_view next)
     const char first = next.front();
     if ((first == '"' || first == '\'') && isLiteralPrefix(text))
         return false; // L"x", u8'c': the prefix read apart from its literal, written together
-    if (isWordChar(last) && (isWordChar(first) || first == '"' || first == '\''))
+    if (isWordByte(last) && (isWordByte(first) || first == '"' || first == '\''))
         return true; // "int x", and "x" or 'c' must not grow a prefix
-    if ((last == '"' || last == '\'') && isWordChar(first))
+    if ((last == '"' || last == '\'') && isWordByte(first))
         return true; // a user-defined literal's suffix would join
     if (last == '"' && first == '"')
         return true; // "a" "b": strings the compiler joins, apart as written
     if (next.starts_with("...")) {
         // "0 ... 3": a number would take the dots after it ("0...3" reads as one number).
         std::size_t start = text.size();
-        while (start > 0 && isWordChar(text[start - 1]))
+        while (start > 0 && isWordByte(text[start - 1]))
             --start;
         if (start < text.size() && std::isdigit(static_cast<unsigned char>(text[start])))
             return true;

@@ -1,5 +1,6 @@
 #include "cparser/ParserHelperC.h"
 #include "cparser/ParserMainC.h"
+#include "cparser/TokenCategories.h"
 
 #include "codemodel/Classes.h"
 #include "codemodel/Conditionals.h"
@@ -28,19 +29,9 @@ constexpr int kRelationalLevel = 18;
 constexpr int kConditionalLevel = 32;
 constexpr int kAssignmentLevel = 34;
 
-Token operatorToken(int id)
-{
-    return Token(id, Token::kOperator);
-}
-
 bool isPreprocessorKeyword(Token token)
 {
     return token.isKeyword() && token.getId() <= kLastPreKeywordId;
-}
-
-bool isBrace(Token token)
-{
-    return token.isOperator(kOpOpenBrace) || token.isOperator(kOpCloseBrace);
 }
 
 // The level at which the token joins the operand before it to what follows; 0 when it does not.
@@ -138,7 +129,7 @@ bool ParserExpressionC::isDirective(Token token) const
 bool ParserExpressionC::isStop(Token token) const
 {
     return token.isEmpty() || token == m_terminator || token.isOperator(kOpSemicolon) ||
-           token.isOperator(kOpComma) || isBrace(token);
+           token.isOperator(kOpComma) || isBraceToken(token);
 }
 
 void ParserExpressionC::resolvePendingTo(StatementC* holder)
@@ -172,7 +163,7 @@ Ref<ExpressionC> ParserExpressionC::parseBinary(const Object* context)
     Ref<ExpressionC> root = parseLevel(context, kAssignmentLevel);
     if (!root) {
         const Token token = next();
-        if (isBrace(token) || isDirective(token) ||
+        if (isBraceToken(token) || isDirective(token) ||
             (token.isOperator(kOpSemicolon) && !m_terminator.isEmpty() && !(token == m_terminator)))
             back(token);
         return nullptr;
@@ -187,7 +178,7 @@ Ref<ExpressionC> ParserExpressionC::parseBinary(const Object* context)
                 back(token);
             break;
         }
-        if (isBrace(token) || isDirective(token)) {
+        if (isBraceToken(token) || isDirective(token)) {
             back(token);
             break;
         }
@@ -417,7 +408,7 @@ Ref<ExpressionC> ParserExpressionC::parseQuestion(ExpressionC* condition)
     auto question = node<QuestionExpressionC>();
     question->setCondition(condition);
     resolvePendingTo(question.get());
-    Ref<ExpressionC> valueTrue = parseUntil(operatorToken(kOpColon));
+    Ref<ExpressionC> valueTrue = parseUntil(Token::operatorToken(kOpColon));
     question->setValueTrue(valueTrue.get());
     resolvePendingTo(question.get());
     // The value when false is a whole conditional expression: a ? b : c ? d : e nests right.
@@ -466,7 +457,7 @@ Ref<ExpressionC> ParserExpressionC::parseCommaList()
         Ref<ExpressionC> right = parseBinary(nullptr);
         auto comma = node<BinaryExpressionC>();
         comma->setLeft(left.get());
-        comma->setOperator(operatorToken(kOpComma));
+        comma->setOperator(Token::operatorToken(kOpComma));
         comma->setRight(right.get());
         resolvePendingTo(comma.get());
         left = comma;
@@ -503,7 +494,7 @@ Ref<ExpressionC> ParserExpressionC::parseOperand(const Object* context)
             return cast;
         Ref<ExpressionC> inner;
         {
-            const TerminatorScope scope(*this, operatorToken(kOpCloseParen));
+            const TerminatorScope scope(*this, Token::operatorToken(kOpCloseParen));
             inner = parseCommaList();
         }
         return inner ? parsePostfix(calledThrough(inner), context) : nullptr;
@@ -807,7 +798,7 @@ Ref<ExpressionC> ParserExpressionC::parseMember(ReferenceExpressionC* reference)
         (access.isOperator(kOpArrowStar) || access.isOperator(kOpDotStar))) {
         Ref<ExpressionC> inner;
         {
-            const TerminatorScope scope(*this, operatorToken(kOpCloseParen));
+            const TerminatorScope scope(*this, Token::operatorToken(kOpCloseParen));
             inner = parseCommaList();
         }
         if (inner)
@@ -844,7 +835,7 @@ Ref<ExpressionC> ParserExpressionC::parseGenericCall(ReferenceExpressionC* refer
     for (Token token = next(); !token.isEmpty() && name.size() < 4096; token = next()) {
         name.push_back(token);
         depth += angleDepthChange(token);
-        if (token.isOperator(kOpSemicolon) || isBrace(token) || token.isOperator(kOpOpenParen) ||
+        if (token.isOperator(kOpSemicolon) || isBraceToken(token) || token.isOperator(kOpOpenParen) ||
             token.isOperator(kOpCall))
             break;
         if (depth <= 0)
@@ -940,7 +931,7 @@ Ref<ExpressionC> ParserExpressionC::operandFromToken(Token token, const Object* 
         return nullptr;
     token.compact(*d);
     if (token.isOperator(kOpOpenParen))
-        return parseUntil(operatorToken(kOpCloseParen));
+        return parseUntil(Token::operatorToken(kOpCloseParen));
     const int kind = groupKindOf(token, *d);
     if (!token.isGroup() || kind == kGroupPasted || kind == kGroupTemplate || kind == kGroupNumber)
         return constantOrName(token, context);
@@ -1072,7 +1063,7 @@ Ref<ExpressionC> ParserExpressionC::parseSizeof(const Object* context)
         BufferedTokenParser* buffer = getTokenBuffer();
         const int start = buffer ? buffer->getReadPosition() : 0;
         {
-            const TerminatorScope scope(*this, operatorToken(kOpCloseParen));
+            const TerminatorScope scope(*this, Token::operatorToken(kOpCloseParen));
             operand = parseCommaList();
         }
         if (isCLike() && buffer && lacksAnOperand(operand.get())) {
@@ -1238,7 +1229,7 @@ std::vector<Ref<ExpressionC>> ParserExpressionC::parseArguments(Token arguments,
         return node<ExpressionC>();
     };
     if (arguments.isOperator(kOpOpenParen)) {
-        const TerminatorScope scope(*this, operatorToken(kOpCloseParen));
+        const TerminatorScope scope(*this, Token::operatorToken(kOpCloseParen));
         for (;;) {
             Ref<ExpressionC> argument = parseBinary(nullptr);
             const bool more = m_last.isOperator(kOpComma);
@@ -1265,7 +1256,7 @@ std::vector<Ref<ExpressionC>> ParserExpressionC::parseArguments(Token arguments,
         Ref<TokenArray> tokens = tokensOf(*d, arguments);
         ParserExpressionC inner(this, tokens.get());
         inner.m_depth = m_depth + 1;
-        inner.m_terminator = operatorToken(kOpComma);
+        inner.m_terminator = Token::operatorToken(kOpComma);
         Nesting::checkDepth(inner, 0);
         BufferedTokenParser* buffer = inner.getTokenBuffer();
         while (inner.hasMoreTokens()) {
@@ -1341,7 +1332,7 @@ Ref<ExpressionC> ParserExpressionC::parseArrayElement(ExpressionC* array, Token 
     resolvePendingTo(element.get());
     Token token = first;
     {
-        const TerminatorScope scope(*this, operatorToken(kOpCloseBracket));
+        const TerminatorScope scope(*this, Token::operatorToken(kOpCloseBracket));
         for (int chain = 1;; ++chain) {
             Ref<ExpressionC> index =
                 token.isOperator(kOpOpenBracket) ? parseCommaList() : operandFromToken(token, nullptr);
@@ -1549,10 +1540,10 @@ Token ParserExpressionC::ungroupBlockArguments(Token group)
         i = close;
     }
     removeTokensBefore(1);
-    pushBackToken(operatorToken(kOpCloseParen));
+    pushBackToken(Token::operatorToken(kOpCloseParen));
     for (auto it = tokens.rbegin(); it != tokens.rend(); ++it)
         pushBackToken(*it);
-    pushBackToken(operatorToken(kOpOpenParen));
+    pushBackToken(Token::operatorToken(kOpOpenParen));
     return next();
 }
 

@@ -1,6 +1,7 @@
 #include "cparser/ParserMainC.h"
 
 #include "cparser/SharedStatements.h"
+#include "cparser/TokenCategories.h"
 
 #include "codemodel/Classes.h"
 #include "codemodel/DataTypes.h"
@@ -20,11 +21,6 @@ using namespace codemodel;
 using namespace parsing;
 
 namespace {
-
-bool isBrace(Token token)
-{
-    return token.isOperator(kOpOpenBrace) || token.isOperator(kOpCloseBrace);
-}
 
 // A directive's body or an "#if" branch: no block a "}" could close.
 bool isDirectiveBody(const ObjectBlock* block)
@@ -231,7 +227,7 @@ void ParserMainC::readWordsToSemicolon(std::vector<Token>& words, std::size_t li
     for (Token token = nextToken(); !token.isEmpty() && words.size() < limit; token = nextToken()) {
         if (token.isOperator(kOpSemicolon))
             break;
-        if (isBrace(token) || isDirectiveStart(token, false)) {
+        if (isBraceToken(token) || isDirectiveStart(token, false)) {
             ungetTokens(1);
             break;
         }
@@ -736,7 +732,7 @@ Ref<Object> ParserMainC::readTypedef()
             return statement;
         ungetTokens(std::max(0, getTokenBuffer()->getReadPosition() - start - 1));
         next = nextToken();
-        while (!next.isEmpty() && !next.isOperator(kOpSemicolon) && !isBrace(next))
+        while (!next.isEmpty() && !next.isOperator(kOpSemicolon) && !isBraceToken(next))
             next = nextToken();
     }
     statement->setLines(line, std::max(line, readerLine()));
@@ -759,7 +755,7 @@ bool ParserMainC::writtenTypedef(TypedefStatementC& statement)
     constexpr std::size_t kMaxWords = 4096;
     int angles = 0; // template arguments the grouping left open ("A<\n#if X ... >")
     for (Token token = nextToken(); words.size() < kMaxWords; token = nextToken()) {
-        if (token.isEmpty() || isBrace(token) || (token.isOperator(kOpComma) && angles <= 0))
+        if (token.isEmpty() || isBraceToken(token) || (token.isOperator(kOpComma) && angles <= 0))
             return false;
         if (token.isOperator(kOpSemicolon))
             break;
@@ -805,7 +801,7 @@ Ref<Object> ParserMainC::readRun(Token token)
         token = nextToken();
         if (token.isEmpty())
             break;
-        if (isBrace(token) || isDirectiveStart(token, false)) {
+        if (isBraceToken(token) || isDirectiveStart(token, false)) {
             ungetTokens(1);
             break;
         }

@@ -125,6 +125,11 @@ bool isEmptyParentheses(Token token)
     return token.isOperator(kOpCall);
 }
 
+bool isBraceToken(Token token)
+{
+    return token.isOperator(kOpOpenBrace) || token.isOperator(kOpCloseBrace);
+}
+
 bool isBinaryOperatorToken(Token token)
 {
     return operatorHas(token, kOperatorBinary);

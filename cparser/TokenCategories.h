@@ -55,6 +55,7 @@ bool isBracketsToken(Token token, const TokenDictionary& dictionary);     // "[]
 bool isNumberToken(Token token, const TokenDictionary& dictionary);       // a number, kind 29
 bool isTemplateHeadGroup(Token token, const TokenDictionary& dictionary); // "template <class T>"
 bool isEmptyParentheses(Token token);
+bool isBraceToken(Token token); // "{" or "}"
 // A preprocessor word ("#if", a "#" standing apart); whether it begins a line is the caller's.
 bool isDirectiveWord(Token token, const TokenDictionary& dictionary);
 // An identifier spelled `text`: a word that is no keyword of the dictionary ("final" in C++,

@@ -11,11 +11,6 @@ using namespace parsing;
 
 namespace {
 
-constexpr Token operatorToken(int id)
-{
-    return Token(id, Token::kOperator);
-}
-
 // Tokens the raw look-ahead passes over, as the skipping reader does.
 bool isGap(Token t)
 {
@@ -488,7 +483,7 @@ Token TokenGrouping::readParentheses()
     }
     if (tokens.empty())
         // "( )" is the call operator; a "(" that the input ends after stays as it was.
-        return t.isEmpty() ? operatorToken(kOpOpenParen) : operatorToken(kOpCall);
+        return t.isEmpty() ? Token::operatorToken(kOpOpenParen) : Token::operatorToken(kOpCall);
     return m_dictionary.addTokenGroup(tokens, kGroupParentheses);
 }
 
@@ -528,7 +523,7 @@ Token TokenGrouping::readBrackets()
     for (; !t.isEmpty() && !t.isOperator(kOpCloseBracket); t = next())
         tokens.push_back(t.isOperator(kOpOpenBracket) ? readBrackets() : nameInside(t));
     if (tokens.empty() && t.isEmpty())
-        return operatorToken(kOpOpenBracket);
+        return Token::operatorToken(kOpOpenBracket);
     return m_dictionary.addTokenGroup(tokens, kGroupBrackets);
 }
 
@@ -608,7 +603,7 @@ bool TokenGrouping::isTemplateAhead(bool expressions) const
     int depth = 1;
     int parentheses = 0;
     bool seenExtends = false;
-    Token previous = operatorToken(kOpLess);
+    Token previous = Token::operatorToken(kOpLess);
     for (Token t = ahead.next(); !t.isEmpty(); previous = t, t = ahead.next()) {
         if (t.isGroup()) {
             // Groups come only from arrays a parser rebuilt; parentheses only in C++.

@@ -102,14 +102,9 @@ public:
     bool isUpdatable() const { return m_updatable; }
     bool hasTransactions() const { return m_transactions; }
     char getIdentifierQuote() const { return m_quote; }
-    int getCursorCommitBehaviour() const { return m_cursorCommit; }
-    int getCursorRollbackBehaviour() const { return m_cursorRollback; }
     unsigned getCapabilities() const { return m_capabilities; }
     unsigned getBookmarkPersistence() const { return m_bookmarkPersistence; }
-    int getLoginTimeout() const { return m_loginTimeout; }
     int getQueryTimeout() const { return m_queryTimeout; }
-    void setLoginTimeout(int seconds) { m_loginTimeout = seconds; }
-    void setQueryTimeout(int seconds) { m_queryTimeout = seconds; }
 
 private:
     void allocConnection(int options);

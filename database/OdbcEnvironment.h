@@ -14,6 +14,7 @@ public:
     // The environment handle, allocated (and its release at exit arranged) on the first call.
     static SQLHENV instance();
     // Allocates the handle when there is none; throws OutOfMemoryError when ODBC refuses.
+    // Kept unused: part of the environment's interface; instance allocates by itself.
     static void allocEnvironment();
     // A new connection handle, counted; throws OdbcException with the environment's records.
     static SQLHDBC allocConnection();

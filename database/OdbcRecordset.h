@@ -83,7 +83,6 @@ public:
     bool isEndSeen() const { return m_endSeen; }
     const String& getName() const { return m_name; }
     void setName(String name) { m_name = std::move(name); }
-    const String& getStatementText() const { return m_statementText; }
 
 private:
     int executeStatement(const String& text);

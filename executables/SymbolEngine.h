@@ -18,9 +18,6 @@ public:
     SymbolEngine(const SymbolEngine&) = delete;
     SymbolEngine& operator=(const SymbolEngine&) = delete;
 
-    IDebugHelp* getDebugHelp() const { return m_help.get(); }
-    bool hasSession() const { return m_session; }
-
     bool loadImage(ModulePE* module);
     // A module of the running process known by its base; a Linux process has none, so the
     // answer is null unless the backend knows the base.

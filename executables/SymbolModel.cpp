@@ -6,6 +6,7 @@
 #include "platform/runtime/Namespace.h"
 #include "platform/runtime/ObjectFields.h"
 #include "platform/runtime/Path.h"
+#include "platform/runtime/RecordDeclarations.h"
 #include "platform/runtime/RecordTypes.h"
 #include "platform/runtime/SourceTypes.h"
 
@@ -13,33 +14,21 @@
 
 namespace olv::executables {
 
-namespace {
-
-Ref<Enum> makeEnum(const char* name, std::initializer_list<std::pair<const char*, std::int64_t>> values)
-{
-    auto e = make<Enum>(name);
-    for (const auto& [constant, value] : values)
-        e->addValue(constant, value);
-    return e;
-}
-
-} // namespace
-
 Enum* symFlagEnum()
 {
-    static const Ref<Enum> e = makeEnum("SymFlag", {{"SYMFLAG_VALUEPRESENT", 0x1},
-                                                    {"SYMFLAG_REGISTER", 0x8},
-                                                    {"SYMFLAG_REGREL", 0x10},
-                                                    {"SYMFLAG_FRAMEREL", 0x20},
-                                                    {"SYMFLAG_PARAMETER", 0x40},
-                                                    {"SYMFLAG_LOCAL", 0x80},
-                                                    {"SYMFLAG_CONSTANT", 0x100},
-                                                    {"SYMFLAG_EXPORT", 0x200},
-                                                    {"SYMFLAG_FORWARDER", 0x400},
-                                                    {"SYMFLAG_FUNCTION", 0x800},
-                                                    {"SYMFLAG_VIRTUAL", 0x1000},
-                                                    {"SYMFLAG_THUNK", 0x2000},
-                                                    {"SYMFLAG_TLSREL", 0x4000}});
+    static const Ref<Enum> e = newEnum("SymFlag", {{"SYMFLAG_VALUEPRESENT", 0x1},
+                                                   {"SYMFLAG_REGISTER", 0x8},
+                                                   {"SYMFLAG_REGREL", 0x10},
+                                                   {"SYMFLAG_FRAMEREL", 0x20},
+                                                   {"SYMFLAG_PARAMETER", 0x40},
+                                                   {"SYMFLAG_LOCAL", 0x80},
+                                                   {"SYMFLAG_CONSTANT", 0x100},
+                                                   {"SYMFLAG_EXPORT", 0x200},
+                                                   {"SYMFLAG_FORWARDER", 0x400},
+                                                   {"SYMFLAG_FUNCTION", 0x800},
+                                                   {"SYMFLAG_VIRTUAL", 0x1000},
+                                                   {"SYMFLAG_THUNK", 0x2000},
+                                                   {"SYMFLAG_TLSREL", 0x4000}});
     return e.get();
 }
 

@@ -2,9 +2,9 @@
 
 #include "platform/runtime/Enum.h"
 #include "platform/runtime/Namespace.h"
+#include "platform/runtime/RecordDeclarations.h"
 #include "platform/runtime/RecordTypes.h"
 
-#include <initializer_list>
 #include <mutex>
 #include <utility>
 
@@ -12,27 +12,9 @@ namespace olv::executables {
 
 namespace {
 
-using Constants = std::initializer_list<std::pair<const char*, std::int64_t>>;
-
 Namespace& tlb()
 {
     return *Namespace::getNamespace("Tlb", true);
-}
-
-void addEnum(const char* name, Constants constants)
-{
-    auto e = make<Enum>(name);
-    for (const auto& [constant, value] : constants)
-        e->addValue(constant, value);
-    tlb().addEnum(e);
-}
-
-Ref<ObjectFields> record(const char* name, int size)
-{
-    auto f = make<ObjectFields>(name);
-    f->setNamespace("Tlb");
-    f->setSize(size);
-    return f;
 }
 
 // Pointers are 32-bit words in these layouts; what they point at means nothing in a file.
@@ -53,12 +35,12 @@ void declareAll()
         f->registerTypeRecord();
     };
 
-    auto bound = record("SafeArrayBound", 8);
+    auto bound = newRecord("Tlb", "SafeArrayBound", 8);
     bound->addDword("cElements", 0);
     bound->addInteger("lLbound", 4);
     done(bound);
 
-    auto safeArray = record("SafeArray", 24);
+    auto safeArray = newRecord("Tlb", "SafeArray", 24);
     safeArray->addWord("cDims", 0);
     safeArray->addWord("fFeatures", 2);
     safeArray->addWord("cbElements", 4);
@@ -68,7 +50,7 @@ void declareAll()
     safeArray->addArray("rgsabound", "SafeArrayBound", 1, 16);
     done(safeArray);
 
-    auto decimal = record("Decimal", 16);
+    auto decimal = newRecord("Tlb", "Decimal", 16);
     decimal->addWord("wReserved", 0);
     decimal->addByte("scale", 2);
     decimal->addByte("sign", 3);
@@ -76,60 +58,61 @@ void declareAll()
     decimal->addLong("Lo64", 8);
     done(decimal);
 
-    auto varRecord = record("VarRecord", 8);
+    auto varRecord = newRecord("Tlb", "VarRecord", 8);
     addPointer(*varRecord, "pvRecord", 0);
     addPointer(*varRecord, "pRecInfo", 4);
     done(varRecord);
 
-    addEnum("VarType", {{"VT_EMPTY", 0},
-                        {"VT_NULL", 1},
-                        {"VT_I2", 2},
-                        {"VT_I4", 3},
-                        {"VT_R4", 4},
-                        {"VT_R8", 5},
-                        {"VT_CY", 6},
-                        {"VT_DATE", 7},
-                        {"VT_BSTR", 8},
-                        {"VT_DISPATCH", 9},
-                        {"VT_ERROR", 10},
-                        {"VT_BOOL", 11},
-                        {"VT_VARIANT", 12},
-                        {"VT_UNKNOWN", 13},
-                        {"VT_DECIMAL", 14},
-                        {"VT_I1", 16},
-                        {"VT_UI1", 17},
-                        {"VT_UI2", 18},
-                        {"VT_UI4", 19},
-                        {"VT_I8", 20},
-                        {"VT_UI8", 21},
-                        {"VT_INT", 22},
-                        {"VT_UINT", 23},
-                        {"VT_VOID", 24},
-                        {"VT_HRESULT", 25},
-                        {"VT_PTR", 26},
-                        {"VT_SAFEARRAY", 27},
-                        {"VT_CARRAY", 28},
-                        {"VT_USERDEFINED", 29},
-                        {"VT_LPSTR", 30},
-                        {"VT_LPWSTR", 31},
-                        {"VT_RECORD", 36},
-                        {"VT_FILETIME", 64},
-                        {"VT_BLOB", 65},
-                        {"VT_STREAM", 66},
-                        {"VT_STORAGE", 67},
-                        {"VT_STREAMED_OBJECT", 68},
-                        {"VT_STORED_OBJECT", 69},
-                        {"VT_BLOB_OBJECT", 70},
-                        {"VT_CF", 71},
-                        {"VT_CLSID", 72},
-                        {"VT_VECTOR", 0x1000},
-                        {"VT_ARRAY", 0x2000},
-                        {"VT_BYREF", 0x4000},
-                        {"VT_RESERVED", 0x8000},
-                        {"VT_ILLEGAL", 0xFFFF},
-                        {"VT_ILLEGALMASKED", 0xFFF},
-                        {"VT_TYPEMASK", 0xFFF}});
-    auto variant = record("Variant", 16);
+    addEnum(tlb(), "VarType",
+            {{"VT_EMPTY", 0},
+             {"VT_NULL", 1},
+             {"VT_I2", 2},
+             {"VT_I4", 3},
+             {"VT_R4", 4},
+             {"VT_R8", 5},
+             {"VT_CY", 6},
+             {"VT_DATE", 7},
+             {"VT_BSTR", 8},
+             {"VT_DISPATCH", 9},
+             {"VT_ERROR", 10},
+             {"VT_BOOL", 11},
+             {"VT_VARIANT", 12},
+             {"VT_UNKNOWN", 13},
+             {"VT_DECIMAL", 14},
+             {"VT_I1", 16},
+             {"VT_UI1", 17},
+             {"VT_UI2", 18},
+             {"VT_UI4", 19},
+             {"VT_I8", 20},
+             {"VT_UI8", 21},
+             {"VT_INT", 22},
+             {"VT_UINT", 23},
+             {"VT_VOID", 24},
+             {"VT_HRESULT", 25},
+             {"VT_PTR", 26},
+             {"VT_SAFEARRAY", 27},
+             {"VT_CARRAY", 28},
+             {"VT_USERDEFINED", 29},
+             {"VT_LPSTR", 30},
+             {"VT_LPWSTR", 31},
+             {"VT_RECORD", 36},
+             {"VT_FILETIME", 64},
+             {"VT_BLOB", 65},
+             {"VT_STREAM", 66},
+             {"VT_STORAGE", 67},
+             {"VT_STREAMED_OBJECT", 68},
+             {"VT_STORED_OBJECT", 69},
+             {"VT_BLOB_OBJECT", 70},
+             {"VT_CF", 71},
+             {"VT_CLSID", 72},
+             {"VT_VECTOR", 0x1000},
+             {"VT_ARRAY", 0x2000},
+             {"VT_BYREF", 0x4000},
+             {"VT_RESERVED", 0x8000},
+             {"VT_ILLEGAL", 0xFFFF},
+             {"VT_ILLEGALMASKED", 0xFFF},
+             {"VT_TYPEMASK", 0xFFF}});
+    auto variant = newRecord("Tlb", "Variant", 16);
     variant->addWord("vt", 0);
     variant->setEnum("", "VarType");
     variant->addWord("wReserved1", 2);
@@ -138,53 +121,55 @@ void declareAll()
     variant->addDword("ulVal", 8);
     done(variant);
 
-    auto typeDesc = record("TypeDesc", 8);
+    auto typeDesc = newRecord("Tlb", "TypeDesc", 8);
     typeDesc->addDword("lptdesc", 0);
     typeDesc->addWord("vt", 4);
     typeDesc->setEnum("", "VarType");
     done(typeDesc);
 
-    auto arrayDesc = record("ArrayDesc", 20);
+    auto arrayDesc = newRecord("Tlb", "ArrayDesc", 20);
     arrayDesc->addRecord("tdescElem", typeDesc.get(), 0);
     arrayDesc->addWord("cDims", 8);
     arrayDesc->addRecord("rgbounds", bound.get(), 12);
     done(arrayDesc);
 
-    auto paramDescEx = record("ParamDescEx", 24);
+    auto paramDescEx = newRecord("Tlb", "ParamDescEx", 24);
     paramDescEx->addDword("cBytes", 0);
     paramDescEx->addRecord("varDefaultValue", variant.get(), 8);
     done(paramDescEx);
 
-    auto paramDesc = record("ParamDesc", 8);
+    auto paramDesc = newRecord("Tlb", "ParamDesc", 8);
     addPointer(*paramDesc, "pparamdescex", 0);
     paramDesc->addWord("wParamFlags", 4);
     done(paramDesc);
 
-    auto idlDesc = record("IDLDesc", 8);
+    auto idlDesc = newRecord("Tlb", "IDLDesc", 8);
     idlDesc->addDword("dwReserved", 0);
     idlDesc->addWord("wIDLFlags", 4);
     done(idlDesc);
 
-    auto elemDesc = record("ElemDesc", 16);
+    auto elemDesc = newRecord("Tlb", "ElemDesc", 16);
     elemDesc->addRecord("tdesc", typeDesc.get(), 0);
     elemDesc->addRecord("paramdesc", paramDesc.get(), 8);
     done(elemDesc);
 
-    addEnum("VarKind", {{"VAR_PERINSTANCE", 0}, {"VAR_STATIC", 1}, {"VAR_CONST", 2}, {"VAR_DISPATCH", 3}});
-    addEnum("VarFlags", {{"VARFLAG_FREADONLY", 0x1},
-                         {"VARFLAG_FSOURCE", 0x2},
-                         {"VARFLAG_FBINDABLE", 0x4},
-                         {"VARFLAG_FREQUESTEDIT", 0x8},
-                         {"VARFLAG_FDISPLAYBIND", 0x10},
-                         {"VARFLAG_FDEFAULTBIND", 0x20},
-                         {"VARFLAG_FHIDDEN", 0x40},
-                         {"VARFLAG_FRESTRICTED", 0x80},
-                         {"VARFLAG_FDEFAULTCOLLELEM", 0x100},
-                         {"VARFLAG_FUIDEFAULT", 0x200},
-                         {"VARFLAG_FNONBROWSABLE", 0x400},
-                         {"VARFLAG_FREPLACEABLE", 0x800},
-                         {"VARFLAG_FIMMEDIATEBIND", 0x1000}});
-    auto varDesc = record("VarDesc", 36);
+    addEnum(tlb(), "VarKind",
+            {{"VAR_PERINSTANCE", 0}, {"VAR_STATIC", 1}, {"VAR_CONST", 2}, {"VAR_DISPATCH", 3}});
+    addEnum(tlb(), "VarFlags",
+            {{"VARFLAG_FREADONLY", 0x1},
+             {"VARFLAG_FSOURCE", 0x2},
+             {"VARFLAG_FBINDABLE", 0x4},
+             {"VARFLAG_FREQUESTEDIT", 0x8},
+             {"VARFLAG_FDISPLAYBIND", 0x10},
+             {"VARFLAG_FDEFAULTBIND", 0x20},
+             {"VARFLAG_FHIDDEN", 0x40},
+             {"VARFLAG_FRESTRICTED", 0x80},
+             {"VARFLAG_FDEFAULTCOLLELEM", 0x100},
+             {"VARFLAG_FUIDEFAULT", 0x200},
+             {"VARFLAG_FNONBROWSABLE", 0x400},
+             {"VARFLAG_FREPLACEABLE", 0x800},
+             {"VARFLAG_FIMMEDIATEBIND", 0x1000}});
+    auto varDesc = newRecord("Tlb", "VarDesc", 36);
     varDesc->addInteger("memid", 0);
     varDesc->addDword("lpstrSchema", 4);
     varDesc->addDword("oInst", 8);
@@ -195,40 +180,44 @@ void declareAll()
     varDesc->setEnum("", "VarKind");
     done(varDesc);
 
-    addEnum("FuncKind", {{"FUNC_VIRTUAL", 0},
-                         {"FUNC_PUREVIRTUAL", 1},
-                         {"FUNC_NONVIRTUAL", 2},
-                         {"FUNC_STATIC", 3},
-                         {"FUNC_DISPATCH", 4}});
-    addEnum("CallConv", {{"CC_FASTCALL", 0},
-                         {"CC_CDECL", 1},
-                         {"CC_MSCPASCAL", 2},
-                         {"CC_MACPASCAL", 3},
-                         {"CC_STDCALL", 4},
-                         {"CC_FPFASTCALL", 5},
-                         {"CC_SYSCALL", 6},
-                         {"CC_MPWCDECL", 7},
-                         {"CC_MPWPASCAL", 8},
-                         {"CC_MAX", 9}});
-    addEnum("InvokeKind", {{"INVOKE_FUNC", 1},
-                           {"INVOKE_PROPERTYGET", 2},
-                           {"INVOKE_PROPERTYPUT", 4},
-                           {"INVOKE_PROPERTYPUTREF", 8},
-                           {"INVOKE_FORCELONG", 0x7FFFFFFF}});
-    addEnum("FuncFlags", {{"FUNCFLAG_FREADONLY", 0x1},
-                          {"FUNCFLAG_FSOURCE", 0x2},
-                          {"FUNCFLAG_FBINDABLE", 0x4},
-                          {"FUNCFLAG_FREQUESTEDIT", 0x8},
-                          {"FUNCFLAG_FDISPLAYBIND", 0x10},
-                          {"FUNCFLAG_FDEFAULTBIND", 0x20},
-                          {"FUNCFLAG_FHIDDEN", 0x40},
-                          {"FUNCFLAG_FUSESGETLASTERROR", 0x80},
-                          {"FUNCFLAG_FDEFAULTCOLLELEM", 0x100},
-                          {"FUNCFLAG_FUIDEFAULT", 0x200},
-                          {"FUNCFLAG_FNONBROWSABLE", 0x400},
-                          {"FUNCFLAG_FREPLACEABLE", 0x800},
-                          {"FUNCFLAG_FIMMEDIATEBIND", 0x1000}});
-    auto funcDesc = record("FuncDesc", 52);
+    addEnum(tlb(), "FuncKind",
+            {{"FUNC_VIRTUAL", 0},
+             {"FUNC_PUREVIRTUAL", 1},
+             {"FUNC_NONVIRTUAL", 2},
+             {"FUNC_STATIC", 3},
+             {"FUNC_DISPATCH", 4}});
+    addEnum(tlb(), "CallConv",
+            {{"CC_FASTCALL", 0},
+             {"CC_CDECL", 1},
+             {"CC_MSCPASCAL", 2},
+             {"CC_MACPASCAL", 3},
+             {"CC_STDCALL", 4},
+             {"CC_FPFASTCALL", 5},
+             {"CC_SYSCALL", 6},
+             {"CC_MPWCDECL", 7},
+             {"CC_MPWPASCAL", 8},
+             {"CC_MAX", 9}});
+    addEnum(tlb(), "InvokeKind",
+            {{"INVOKE_FUNC", 1},
+             {"INVOKE_PROPERTYGET", 2},
+             {"INVOKE_PROPERTYPUT", 4},
+             {"INVOKE_PROPERTYPUTREF", 8},
+             {"INVOKE_FORCELONG", 0x7FFFFFFF}});
+    addEnum(tlb(), "FuncFlags",
+            {{"FUNCFLAG_FREADONLY", 0x1},
+             {"FUNCFLAG_FSOURCE", 0x2},
+             {"FUNCFLAG_FBINDABLE", 0x4},
+             {"FUNCFLAG_FREQUESTEDIT", 0x8},
+             {"FUNCFLAG_FDISPLAYBIND", 0x10},
+             {"FUNCFLAG_FDEFAULTBIND", 0x20},
+             {"FUNCFLAG_FHIDDEN", 0x40},
+             {"FUNCFLAG_FUSESGETLASTERROR", 0x80},
+             {"FUNCFLAG_FDEFAULTCOLLELEM", 0x100},
+             {"FUNCFLAG_FUIDEFAULT", 0x200},
+             {"FUNCFLAG_FNONBROWSABLE", 0x400},
+             {"FUNCFLAG_FREPLACEABLE", 0x800},
+             {"FUNCFLAG_FIMMEDIATEBIND", 0x1000}});
+    auto funcDesc = newRecord("Tlb", "FuncDesc", 52);
     funcDesc->addInteger("memid", 0);
     addPointer(*funcDesc, "lprgscode", 4);
     addPointer(*funcDesc, "lprgelemdescParam", 8);
@@ -247,16 +236,17 @@ void declareAll()
     funcDesc->setEnum("", "FuncFlags");
     done(funcDesc);
 
-    addEnum("TypeKind", {{"TKIND_ENUM", 0},
-                         {"TKIND_RECORD", 1},
-                         {"TKIND_MODULE", 2},
-                         {"TKIND_INTERFACE", 3},
-                         {"TKIND_DISPATCH", 4},
-                         {"TKIND_COCLASS", 5},
-                         {"TKIND_ALIAS", 6},
-                         {"TKIND_UNION", 7},
-                         {"TKIND_MAX", 8}});
-    auto typeAttr = record("TypeAttr", 76);
+    addEnum(tlb(), "TypeKind",
+            {{"TKIND_ENUM", 0},
+             {"TKIND_RECORD", 1},
+             {"TKIND_MODULE", 2},
+             {"TKIND_INTERFACE", 3},
+             {"TKIND_DISPATCH", 4},
+             {"TKIND_COCLASS", 5},
+             {"TKIND_ALIAS", 6},
+             {"TKIND_UNION", 7},
+             {"TKIND_MAX", 8}});
+    auto typeAttr = newRecord("Tlb", "TypeAttr", 76);
     addGuid(*typeAttr, 0);
     typeAttr->addDword("lcid", 16);
     typeAttr->addDword("dwReserved", 20);
@@ -278,8 +268,8 @@ void declareAll()
     typeAttr->addRecord("idldescType", idlDesc.get(), 68);
     done(typeAttr);
 
-    addEnum("SysKind", {{"SYS_WIN16", 0}, {"SYS_WIN32", 1}, {"SYS_MAC", 2}});
-    auto libAttr = record("TlibAttr", 32);
+    addEnum(tlb(), "SysKind", {{"SYS_WIN16", 0}, {"SYS_WIN32", 1}, {"SYS_MAC", 2}});
+    auto libAttr = newRecord("Tlb", "TlibAttr", 32);
     addGuid(*libAttr, 0);
     libAttr->addDword("lcid", 16);
     libAttr->addDword("syskind", 20);

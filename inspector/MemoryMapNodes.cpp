@@ -6,6 +6,7 @@
 #include "platform/runtime/CodeObject.h"
 #include "platform/runtime/ObjectFields.h"
 #include "platform/runtime/ObjectProps.h"
+#include "platform/runtime/RecordDeclarations.h"
 #include "platform/runtime/Types.h"
 
 #include <algorithm>
@@ -329,9 +330,7 @@ ClassHelper& string8Class()
     static ClassHelper* cls = [] {
         auto* helper = new ClassHelper("String8", nullptr, nullptr, 4, nullptr, false, ClassAllocator::Shared,
                                        ClassHelper::kNoSchema, false);
-        auto record = make<ObjectFields>("ClassString");
-        record->setNamespace("Runtime");
-        record->setSize(4);
+        auto record = newRecord("Runtime", "ClassString", 4);
         for (int i = 0; i < 3; ++i)
             record->addField("char[" + String::valueOf(i) + "]", TypeBase::getBasicType("AsciiChar"), i);
         record->registerTypeRecord();

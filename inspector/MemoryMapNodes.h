@@ -33,7 +33,6 @@ public:
     // "Fixed Memory Count", "Total Memory", "Allocated Memory", "Free Memory" over the pools
     // that have blocks.
     Ref<VectorObject> getChildren() override;
-    const MemorySource& getMemory() const { return *m_memory; }
 
 private:
     const MemorySource* m_memory;

@@ -1,5 +1,6 @@
 #include "inspector/VirtualMemoryNodes.h"
 
+#include "platform/runtime/HexText.h"
 #include "platform/runtime/ObjectProps.h"
 #include "platform/runtime/Values.h"
 
@@ -17,11 +18,6 @@ const char* const kProtectionNames[] = {"NOACCESS", "READONLY",     "READWRITE",
                                         "EXECUTE",  "EXECUTE_READ", "EXECUTE_READWRITE", "EXECUTE_WRITECOPY",
                                         "GUARD",    "NOCACHE",      "WRITECOMBINE"};
 
-String hex(std::uint64_t value)
-{
-    return String::format("%llx", static_cast<unsigned long long>(value));
-}
-
 String stateText(std::uint32_t state)
 {
     switch (state) {
@@ -32,7 +28,7 @@ String stateText(std::uint32_t state)
     case kMemFree:
         return "Free";
     default:
-        return hex(state);
+        return hexText(state);
     }
 }
 
@@ -46,7 +42,7 @@ String typeText(std::uint32_t type)
     case kMemPrivate:
         return "Private";
     default:
-        return hex(type);
+        return hexText(type);
     }
 }
 
@@ -136,8 +132,8 @@ Ref<VectorObject> ObjectHeapMemory::getChildren()
     const auto decimal = [](std::uint64_t v) {
         return String::valueOf(static_cast<unsigned long long>(v));
     };
-    lines[0]->setString("Commited = 0x" + hex(stats.commitSize) + " = " + decimal(stats.commitSize) +
-                        ", Allocated = 0x" + hex(allocated) + " = " + decimal(allocated));
+    lines[0]->setString("Commited = 0x" + hexText(stats.commitSize) + " = " + decimal(stats.commitSize) +
+                        ", Allocated = 0x" + hexText(allocated) + " = " + decimal(allocated));
     lines[1]->setString("Sections = " + String::valueOf(sections) +
                         ", Free Sections = " + String::valueOf(freeSections));
     lines[2]->setString("Search Count Ave/Max/Last = " + Double::toString(stats.averageSearch) + " / " +

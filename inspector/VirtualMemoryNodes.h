@@ -40,11 +40,9 @@ public:
     // "Free   " or the id padded to 7, the address, "  Size = " and, when in use, ",  Extra = ".
     String toString() const override;
     bool getMemoryRange(std::uint64_t& start, std::uint64_t& length) const override;
-    SectionHandle getSection() const { return m_section; }
     std::uint64_t getSize() const { return m_size; }
     int getId() const { return m_id; }
     bool isFree() const { return m_free; }
-    int getExtra() const { return m_extra; }
 
 private:
     SectionHandle m_section = nullptr;

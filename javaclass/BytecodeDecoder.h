@@ -18,7 +18,6 @@ public:
     BytecodeDecoder() = default;
     // `pool` holds the constant-pool objects, entry i at position i - 1.
     explicit BytecodeDecoder(Ref<VectorObject> pool) : m_pool(std::move(pool)) {}
-    void setPool(Ref<VectorObject> pool) { m_pool = std::move(pool); }
 
     // Decodes all of the code into instructions in code order, collecting their targets.
     Ref<VectorObject> decodeAll(const std::uint8_t* code, int length);

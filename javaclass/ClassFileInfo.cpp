@@ -2,6 +2,8 @@
 
 #include "javaclass/ClassFileRecords.h"
 
+#include "codemodel/Declarations.h"
+
 namespace olv::javaclass {
 
 const PoolEntry* ClassFileInfo::entry(int index) const
@@ -70,6 +72,17 @@ const MemberInfo* ClassFileInfo::findField(std::string_view fieldName) const
         if (f.name == fieldName)
             return &f;
     return nullptr;
+}
+
+int scopeOfAccess(unsigned flags)
+{
+    if (flags & kAccPublic)
+        return codemodel::kScopePublic;
+    if (flags & kAccProtected)
+        return codemodel::kScopeProtected;
+    if (flags & kAccPrivate)
+        return codemodel::kScopePrivate;
+    return codemodel::kScopeNone;
 }
 
 } // namespace olv::javaclass

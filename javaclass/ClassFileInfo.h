@@ -143,4 +143,7 @@ struct ClassFileInfo {
     const MemberInfo* findField(std::string_view name) const;
 };
 
+// The code model's scope of access flags: public, protected, private, or none.
+int scopeOfAccess(unsigned flags);
+
 } // namespace olv::javaclass

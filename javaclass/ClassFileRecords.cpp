@@ -1,6 +1,7 @@
 #include "javaclass/ClassFileRecords.h"
 
 #include "platform/runtime/Namespace.h"
+#include "platform/runtime/RecordDeclarations.h"
 #include "platform/runtime/RecordTypes.h"
 
 #include <array>
@@ -128,14 +129,7 @@ private:
 
     static void addAccessFlags(ObjectFields& f)
     {
-        auto flags = make<TypeFlags>();
-        flags->setType("word");
-        f.addField("access_flags", flags, 0);
-        f.setEnum("", "AccessFlags");
-    }
-    static void addArray(ObjectFields& f, const char* name, const char* element, const char* count)
-    {
-        f.addField(name, TypeVarArray::create(f, element, count), -1);
+        addFlagsField(f, "access_flags", 0, "word", "AccessFlags");
     }
 
     void declareAll();
@@ -241,7 +235,7 @@ void Declarations::declareConstants()
     end(R::CONSTANT_NameAndType_info);
     ObjectFields& utf8 = entry(R::CONSTANT_Utf8_info, -1);
     utf8.addWord("length", 1);
-    addArray(utf8, "bytes", "char", "length");
+    addCountedArray(utf8, "bytes", "char", "length");
     end(R::CONSTANT_Utf8_info);
     entry(R::CONSTANT_MethodHandle_info, 4).addByte("reference_kind", 1).addWord("reference_index", 2);
     end(R::CONSTANT_MethodHandle_info);
@@ -293,13 +287,13 @@ void Declarations::declareAttributes()
     end(R::Code_attribute);
     withBase(R::ConstantValue_attribute, 8, R::AttributeInfo).addWord("constant_value_index", 6);
     end(R::ConstantValue_attribute);
-    addArray(withBase(R::AttributeInfoVar, -1, R::AttributeInfo), "data", "byte", "attribute_length");
+    addCountedArray(withBase(R::AttributeInfoVar, -1, R::AttributeInfo), "data", "byte", "attribute_length");
     end(R::AttributeInfoVar);
     for (auto [record, base] :
          {std::pair{R::FieldInfoVar, R::FieldInfo}, std::pair{R::MethodInfoVar, R::MethodInfo}}) {
         ObjectFields& member = withBase(record, -1, base);
         member.addWord("attributes_count", -1);
-        addArray(member, "attributes", "AttributeInfoVar", "attributes_count");
+        addCountedArray(member, "attributes", "AttributeInfoVar", "attributes_count");
         end(record);
     }
 }
@@ -310,13 +304,13 @@ void Declarations::declareClass()
     ObjectFields& cls = variable(R::Class);
     cls.addRecord("class_header", get(R::ClassHeader), -1);
     cls.addWord("interfaces_count", -1);
-    addArray(cls, "interfaces", "word", "interfaces_count");
+    addCountedArray(cls, "interfaces", "word", "interfaces_count");
     cls.addWord("field_count", -1);
-    addArray(cls, "fields", "FieldInfoVar", "field_count");
+    addCountedArray(cls, "fields", "FieldInfoVar", "field_count");
     cls.addWord("method_count", -1);
-    addArray(cls, "methods", "MethodInfoVar", "method_count");
+    addCountedArray(cls, "methods", "MethodInfoVar", "method_count");
     cls.addWord("attributes_count", -1);
-    addArray(cls, "attributes", "AttributeInfoVar", "attributes_count");
+    addCountedArray(cls, "attributes", "AttributeInfoVar", "attributes_count");
     end(R::Class);
 
     ObjectFields& file = withBase(R::JavaClass_File, -1, R::FileHeader);

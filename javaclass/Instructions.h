@@ -144,7 +144,6 @@ public:
     static constexpr const char* s_className = "LookupSwitch";
     using Pair = std::pair<std::int32_t, std::int32_t>;
     std::int32_t getDefault() const { return m_default; }
-    std::int32_t getPairCount() const { return m_npairs; }
     const std::vector<Pair>& getPairs() const { return m_pairs; }
     void setSwitch(std::int32_t defaultOffset, std::vector<Pair> pairs);
     String toString() const override;
@@ -162,7 +161,6 @@ public:
     static constexpr const char* s_className = "TableSwitch";
     std::int32_t getDefault() const { return m_default; }
     std::int32_t getLow() const { return m_low; }
-    std::int32_t getHigh() const { return m_high; }
     const std::vector<std::int32_t>& getOffsets() const { return m_offsets; }
     void setSwitch(std::int32_t defaultOffset, std::int32_t low, std::int32_t high,
                    std::vector<std::int32_t> offsets = {})

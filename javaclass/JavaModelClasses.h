@@ -21,30 +21,19 @@ public:
 
     JavaExpressionC() = default;
     explicit JavaExpressionC(Ref<Object> object) : m_object(std::move(object)) {}
-    Object* getObject() const { return m_object ? m_object.get() : m_link.get(); }
+    Object* getObject() const { return m_object.get(); }
     // Holds the object: a value, an intermediate result.
-    void setObject(Ref<Object> object)
-    {
-        m_object = std::move(object);
-        m_link = nullptr;
-    }
-    // Links the object without counting it, as identifiers link their declarations: a class or
-    // member of the pool belongs to the file, and may be the class whose code holds this.
-    void linkObject(Object* object)
-    {
-        m_object = nullptr;
-        m_link = object;
-    }
+    void setObject(Ref<Object> object) { m_object = std::move(object); }
     // The object's text, or "null" without one.
     String toString() const override;
 
 private:
     Ref<Object> m_object;
-    Weak<Object> m_link;
 };
 
 // A conditional branch the decompiler has read but not yet placed: the branch instruction and
 // the condition under which the code behind it runs. Structuring turns it into an if.
+// Kept unused: registered for models that hold one; the decompiler builds its if chains directly.
 class JavaConditionalC : public Extends<JavaConditionalC, codemodel::ConditionalC> {
 public:
     static constexpr const char* s_className = "JavaConditionalC";

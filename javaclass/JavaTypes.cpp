@@ -1,7 +1,5 @@
 #include "javaclass/JavaTypes.h"
 
-#include "codemodel/FormaterJava.h"
-
 #include <algorithm>
 #include <array>
 #include <cctype>
@@ -59,11 +57,6 @@ std::string classOfType(std::string_view type)
     return type.size() > 2 && type[0] == 'L' && type.back() == ';'
                ? std::string(type.substr(1, type.size() - 2))
                : std::string();
-}
-
-int slotSize(std::string_view type)
-{
-    return type == "J" || type == "D" ? 2 : type == "V" ? 0 : 1;
 }
 
 std::string intLiteral(std::int64_t value, std::string_view type)
@@ -193,23 +186,6 @@ std::string charLiteral(std::uint32_t code)
     std::string out = "'";
     appendEscaped(out, code, '\'');
     return out + "'";
-}
-
-bool isJavaKeyword(std::string_view name)
-{
-    return codemodel::isJavaReservedWord(name);
-}
-
-bool isJavaIdentifier(std::string_view name)
-{
-    if (name.empty() || (name[0] >= '0' && name[0] <= '9') || isJavaKeyword(name))
-        return false;
-    for (const char c : name) {
-        const auto u = static_cast<unsigned char>(c);
-        if (!(std::isalnum(u) || c == '_' || c == '$' || u >= 0x80))
-            return false;
-    }
-    return true;
 }
 
 } // namespace olv::javaclass

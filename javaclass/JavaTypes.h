@@ -31,8 +31,6 @@ inline std::string objectType(std::string_view internalName)
     type += ';';
     return type;
 }
-// The slots a value of the type takes on the stack and in locals.
-int slotSize(std::string_view type);
 
 // A Java literal: "1", "-5L", "1.5f", "2.0", "'c'", "\"text\"", "true", with NaN and the
 // infinities as the divisions that make them and the smallest long and int as literals javac
@@ -41,11 +39,5 @@ std::string intLiteral(std::int64_t value, std::string_view type);
 std::string floatLiteral(double value, bool isFloat);
 std::string stringLiteral(std::string_view text);
 std::string charLiteral(std::uint32_t code);
-
-// Java keywords and literals a name may not be.
-bool isJavaKeyword(std::string_view name);
-// A name javac takes as an identifier: letters, digits, '_' and '$', no leading digit, no
-// keyword.
-bool isJavaIdentifier(std::string_view name);
 
 } // namespace olv::javaclass

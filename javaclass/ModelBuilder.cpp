@@ -1,5 +1,6 @@
 #include "javaclass/ModelBuilder.h"
 
+#include "javaclass/ClassFileInfo.h"
 #include "javaclass/JavaTypes.h"
 
 #include "codemodel/Calls.h"
@@ -94,17 +95,6 @@ int assignOperator(Op op)
     default:
         return parsing::kOpAssign;
     }
-}
-
-int scopeOf(unsigned flags)
-{
-    if (flags & kAccPublic)
-        return kScopePublic;
-    if (flags & kAccProtected)
-        return kScopeProtected;
-    if (flags & kAccPrivate)
-        return kScopePrivate;
-    return kScopeNone;
 }
 
 } // namespace
@@ -813,7 +803,7 @@ void ModelBuilder::fillField(const ClassDecl& owner, const FieldDecl& field, Cla
     const bool fresh = !var;
     if (fresh) {
         var = make<VariableC>();
-        var->setScope(scopeOf(info.flags));
+        var->setScope(scopeOfAccess(info.flags));
         var->setStatic((info.flags & kAccStatic) != 0);
         var->setFinal((info.flags & kAccFinal) != 0);
         var->setVolatile((info.flags & kAccVolatile) != 0);
@@ -952,7 +942,7 @@ void ModelBuilder::fillClass(const ClassDecl& decl, ClassC& cls)
     const bool isInterface = (flags & kAccInterface) != 0;
     const bool isEnum = (flags & kAccEnum) != 0;
     const bool nested = info.innerClass(info.name) != nullptr;
-    cls.setScope(scopeOf(flags));
+    cls.setScope(scopeOfAccess(flags));
     cls.setClassFlag(ClassC::kFinal, (flags & kAccFinal) && !isEnum);
     cls.setClassFlag(ClassC::kAbstract, (flags & kAccAbstract) && !isInterface && !isEnum);
     cls.setClassFlag(ClassC::kStatic, nested && (flags & kAccStatic) && !isEnum && !isInterface);
@@ -1016,7 +1006,7 @@ void ModelBuilder::fillClass(const ClassDecl& decl, ClassC& cls)
         const bool fresh = !method;
         if (fresh) {
             method = made<MethodC>();
-            method->setScope(scopeOf(m->info->flags));
+            method->setScope(scopeOfAccess(m->info->flags));
             const std::pair<unsigned, std::uint32_t> bits[] = {
                 {kAccStatic, MethodC::kStatic},
                 {kAccFinal, MethodC::kFinal},

@@ -1,6 +1,7 @@
 #include "javaclass/ParserCLASS.h"
 
 #include "javaclass/BytecodeDecoder.h"
+#include "javaclass/ClassFileInfo.h"
 #include "javaclass/ClassFileNames.h"
 #include "javaclass/ClassFileRecords.h"
 #include "javaclass/InstructionTypes.h"
@@ -60,17 +61,6 @@ enum AccessFlag : unsigned {
     kAbstractFlag = 0x0400,
     kStrictFlag = 0x0800,
 };
-
-int scopeOf(unsigned flags)
-{
-    if (flags & kPublic)
-        return codemodel::kScopePublic;
-    if (flags & kProtected)
-        return codemodel::kScopeProtected;
-    if (flags & kPrivate)
-        return codemodel::kScopePrivate;
-    return codemodel::kScopeNone;
-}
 
 ObjectFields* recordOf(int record)
 {
@@ -163,9 +153,8 @@ void ParserCLASS::readFile(const String& name)
     ClassC* cls = asKindOf<ClassC>(getConstant(m_thisClass));
     if (!cls)
         return;
-    ClassDecompiler decompiler(m_info, m_loader                      ? m_loader
-                                       : getSourceFolder().isEmpty() ? ClassLoader()
-                                                                     : folderLoader(getSourceFolder()));
+    ClassDecompiler decompiler(m_info,
+                               getSourceFolder().isEmpty() ? ClassLoader() : folderLoader(getSourceFolder()));
     decompiler.writeInto(*m_file, *cls, m_dictionary.get());
     m_problems = decompiler.problems();
 }
@@ -611,7 +600,7 @@ void ParserCLASS::beginMember(bool isMethod, unsigned flags, const String& name,
 
 void ParserCLASS::applyFieldFlags(VariableC& field, unsigned flags) const
 {
-    field.setScope(scopeOf(flags));
+    field.setScope(scopeOfAccess(flags));
     if (flags & kStaticFlag)
         field.setStatic(true);
     if (flags & kFinalFlag)
@@ -624,7 +613,7 @@ void ParserCLASS::applyFieldFlags(VariableC& field, unsigned flags) const
 
 void ParserCLASS::applyMethodFlags(MethodC& method, unsigned flags) const
 {
-    method.setScope(scopeOf(flags));
+    method.setScope(scopeOfAccess(flags));
     const std::pair<unsigned, std::uint32_t> bits[] = {
         {kStaticFlag, MethodC::kStatic},
         {kFinalFlag, MethodC::kFinal},

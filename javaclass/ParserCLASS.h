@@ -43,8 +43,6 @@ public:
     // Whether parse decompiles the class into source (on by default). Off, methods keep their
     // decoded instructions and no bodies: how nested classes are read for their outer class.
     void setDecompiling(bool on) { m_decompiling = on; }
-    // Where the classes nested in this one come from; without a loader they are left out.
-    void setClassLoader(ClassLoader loader) { m_loader = std::move(loader); }
     // Parts of the last parse's methods the decompiler could not turn into Java.
     int getDecompileProblems() const { return m_problems; }
 
@@ -52,7 +50,7 @@ public:
     // is no class file. Throws EFormat for a damaged one.
     static std::shared_ptr<const ClassFileInfo> readInfo(const std::uint8_t* data, int size);
     // Classes nested in a class lie beside its file, "Outer$Inner.class": a loader that reads
-    // them from that folder. Without one set, parse uses it for the source's folder.
+    // them from that folder; parse uses it for the source's folder.
     static ClassLoader folderLoader(const String& folder);
     // The objects of the constant-pool entries, index i at position i - 1.
     VectorObject* getConstants() const { return m_constants.get(); }
@@ -147,7 +145,6 @@ private:
     // its own (members it only inherits are not).
     std::vector<Ref<Object>> m_ownReferences;
     bool m_decompiling = true;
-    ClassLoader m_loader;
     int m_problems = 0;
 };
 

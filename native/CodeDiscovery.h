@@ -53,6 +53,7 @@ public:
     int measureStringAt(std::uint32_t address, std::uint32_t size) const;
     // Whether a relocated dword starts in the `length` bytes at the address.
     bool holdsPointer(std::uint32_t start, std::uint32_t length) const;
+    // Kept unused: part of the discovery's interface; no recogniser creates a data reference yet.
     void createDataReference(std::uint32_t absoluteAddress);
 
     // The length of the multi-byte no-operation the bytes start with, else 0.

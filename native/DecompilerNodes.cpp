@@ -2,19 +2,13 @@
 
 #include "native/X86Registers.h"
 
+#include "platform/runtime/HexText.h"
 #include "platform/runtime/ObjectFields.h"
 #include "platform/runtime/Values.h"
 
 namespace olv::native {
 
-namespace {
-
-String hex(std::uint32_t value)
-{
-    return Integer::toHexString(static_cast<int>(value));
-}
-
-} // namespace
+namespace {} // namespace
 
 const DecompilerVocabulary& decompilerVocabulary()
 {
@@ -52,7 +46,7 @@ void IndirectIdentifierC::declareFields(ObjectFields& fields)
 
 String AddressIdentifierC::toString() const
 {
-    return "0x" + hex(m_address);
+    return "0x" + hexText(m_address);
 }
 
 void AddressIdentifierC::declareFields(ObjectFields& fields)
@@ -62,7 +56,7 @@ void AddressIdentifierC::declareFields(ObjectFields& fields)
 
 String IndirectAddressIdentifierC::toString() const
 {
-    return "[0x" + hex(m_address) + "]";
+    return "[0x" + hexText(m_address) + "]";
 }
 
 void IndirectAddressIdentifierC::declareFields(ObjectFields& fields)
@@ -72,7 +66,7 @@ void IndirectAddressIdentifierC::declareFields(ObjectFields& fields)
 
 String TaskIdentifierC::toString() const
 {
-    return "FS:[0x" + hex(m_offset) + "]";
+    return "FS:[0x" + hexText(m_offset) + "]";
 }
 
 void TaskIdentifierC::declareFields(ObjectFields& fields)
@@ -123,7 +117,7 @@ String GotoMethodPE::toString() const
     String text = GotoStatementC::toString();
     MethodPE* method = m_method.get();
     if (method && static_cast<std::uint32_t>(m_targetAddress) != method->getOffset())
-        text = text + ":0x" + hex(static_cast<std::uint32_t>(m_targetAddress) - method->getOffset());
+        text = text + ":0x" + hexText(static_cast<std::uint32_t>(m_targetAddress) - method->getOffset());
     return text;
 }
 

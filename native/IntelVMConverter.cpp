@@ -27,11 +27,6 @@ namespace {
 // Bodies nested deeper than this are not converted: the decoding pass already stops there.
 constexpr int kMaxNesting = 256;
 
-Token op(int id)
-{
-    return Token(id, Token::kOperator);
-}
-
 bool isGeneral32(int regId)
 {
     return regId >= reg::kGeneral32 && regId < reg::kGeneral32 + IntelVMMachine::kGeneralCount;
@@ -385,7 +380,7 @@ Ref<Object> IntelVMConverter::convertAssignment(AssignmentExpressionC& a)
         if (const int b = binaryOperatorOf(operatorId)) {
             auto folded = made<codemodel::ArithmeticExpressionC>();
             folded->setLeft(resolveOrSelf(left).get());
-            folded->setOperator(op(b));
+            folded->setOperator(Token::operatorToken(b));
             folded->setRight(value.get());
             setRegisterValue(g, folded.get());
             keepValueSmall(g);
@@ -405,7 +400,7 @@ Ref<Object> IntelVMConverter::convertAssignment(AssignmentExpressionC& a)
         if (operatorId != parsing::kOpAssign) {
             auto combined = made<codemodel::ArithmeticExpressionC>();
             combined->setLeft(resolveOrSelf(left).get());
-            combined->setOperator(op(compoundToBinary(operatorId)));
+            combined->setOperator(Token::operatorToken(compoundToBinary(operatorId)));
             combined->setRight(value.get());
             value = combined;
         }
@@ -435,7 +430,7 @@ Ref<Object> IntelVMConverter::nameResult(Ref<CallExpressionC> converted, int ope
     declareOnce(declaration.get());
     auto statement = made<AssignmentExpressionC>();
     statement->setLeft(result.get());
-    statement->setOperator(op(operatorId));
+    statement->setOperator(Token::operatorToken(operatorId));
     statement->setRight(converted.get());
     clobberCallRegisters();
     setRegisterValue(reg::kEAX, result.get());
@@ -464,7 +459,7 @@ Ref<Object> IntelVMConverter::assignToFrameRegister(int regId, int operatorId, E
     setRegisterValue(regId, nullptr);
     auto statement = made<AssignmentExpressionC>();
     statement->setLeft(makeRegisterExpression(regId).get());
-    statement->setOperator(op(operatorId));
+    statement->setOperator(Token::operatorToken(operatorId));
     statement->setRight(value);
     return statement;
 }
@@ -762,7 +757,7 @@ Ref<ExpressionC> IntelVMConverter::resolveExpression(ExpressionC* e)
         // memory at its value, as through any other register.
         auto reference = made<codemodel::ReferenceExpressionC>();
         reference->setLeft(resolveOrSelf(makeRegisterExpression(slot->getRegisterId()).get()).get());
-        reference->setOperator(op(parsing::kOpArrow));
+        reference->setOperator(Token::operatorToken(parsing::kOpArrow));
         reference->setRight(getMember(base, slot->getRegisterId(), slot->getIndex()).get());
         return reference;
     }
@@ -770,7 +765,7 @@ Ref<ExpressionC> IntelVMConverter::resolveExpression(ExpressionC* e)
         Ref<ExpressionC> base = resolveOrSelf(makeRegisterExpression(indirect->getRegisterId()).get());
         auto reference = made<codemodel::ReferenceExpressionC>();
         reference->setLeft(base.get());
-        reference->setOperator(op(parsing::kOpArrow));
+        reference->setOperator(Token::operatorToken(parsing::kOpArrow));
         reference->setRight(getMember(getRegisterValue(indirect->getRegisterId()), indirect->getRegisterId(),
                                       indirect->getIndex())
                                 .get());
@@ -793,7 +788,7 @@ Ref<ExpressionC> IntelVMConverter::resolveExpression(ExpressionC* e)
         if (variable && variable->hasStaticFlag() && variable->getNamespace() && m_state->m_pool) {
             auto reference = made<codemodel::ReferenceExpressionC>();
             reference->setLeft(m_state->m_pool->getNamespaceIdentifier(variable->getNamespace()).get());
-            reference->setOperator(op(parsing::kOpScope));
+            reference->setOperator(Token::operatorToken(parsing::kOpScope));
             reference->setRight(fieldOf(variable).get());
             return reference;
         }
@@ -896,8 +891,8 @@ Ref<ExpressionC> IntelVMConverter::copyUnary(codemodel::UnaryExpressionC& e)
         if (isGeneral32(g) && (operatorId == parsing::kOpIncrement || operatorId == parsing::kOpDecrement)) {
             auto stepped = made<codemodel::ArithmeticExpressionC>();
             stepped->setLeft(resolveOrSelf(pre->getExpression()).get());
-            stepped->setOperator(
-                op(operatorId == parsing::kOpIncrement ? parsing::kOpPlus : parsing::kOpMinus));
+            stepped->setOperator(Token::operatorToken(
+                operatorId == parsing::kOpIncrement ? parsing::kOpPlus : parsing::kOpMinus));
             stepped->setRight(m_state->m_pool ? m_state->m_pool->getIntegerExpression(1).get() : nullptr);
             setRegisterValue(g, stepped.get());
             return nullptr;
@@ -1005,13 +1000,13 @@ Ref<ExpressionC> IntelVMConverter::subRegisterRead(int regId)
     if (high) {
         auto shifted = made<codemodel::ArithmeticExpressionC>();
         shifted->setLeft(value.get());
-        shifted->setOperator(op(parsing::kOpShiftRight));
+        shifted->setOperator(Token::operatorToken(parsing::kOpShiftRight));
         shifted->setRight(pool->getIntegerExpression(8).get());
         value = shifted;
     }
     auto masked = made<codemodel::ArithmeticExpressionC>();
     masked->setLeft(value.get());
-    masked->setOperator(op(parsing::kOpAnd));
+    masked->setOperator(Token::operatorToken(parsing::kOpAnd));
     masked->setRight(pool->getIntegerExpression(regId < reg::kGeneral16 ? 0xFF : 0xFFFF).get());
     return masked;
 }
@@ -1026,7 +1021,7 @@ Ref<ExpressionC> IntelVMConverter::subRegisterWrite(int regId, ExpressionC* full
     auto binary = [&](ExpressionC* l, int o, ExpressionC* r) {
         auto e = made<codemodel::ArithmeticExpressionC>();
         e->setLeft(l);
-        e->setOperator(op(o));
+        e->setOperator(Token::operatorToken(o));
         e->setRight(r);
         return e;
     };
@@ -1037,7 +1032,7 @@ Ref<ExpressionC> IntelVMConverter::subRegisterWrite(int regId, ExpressionC* full
     if (Integer* n = getIntegerConstant(full); n && n->intValue() == 0)
         return placed;
     auto keep = made<codemodel::PreUnaryExpressionC>();
-    keep->setOperator(op(parsing::kOpComplement));
+    keep->setOperator(Token::operatorToken(parsing::kOpComplement));
     keep->setExpression(pool->getIntegerExpression(high ? 0xFF00 : mask).get());
     return binary(binary(full, parsing::kOpAnd, keep.get()).get(), parsing::kOpOr, placed.get());
 }
@@ -1131,7 +1126,7 @@ void IntelVMConverter::materialize(const std::vector<int>& regIds, ObjectBlock& 
     auto assignment = [this](ExpressionC* left, ExpressionC* right) {
         auto statement = made<AssignmentExpressionC>();
         statement->setLeft(left);
-        statement->setOperator(op(parsing::kOpAssign));
+        statement->setOperator(Token::operatorToken(parsing::kOpAssign));
         statement->setRight(right);
         return statement;
     };

@@ -5,6 +5,7 @@
 #include "native/X86Instructions.h"
 
 #include "platform/runtime/ByteOrder.h"
+#include "platform/runtime/HexText.h"
 #include "platform/runtime/ObjectFields.h"
 #include "platform/runtime/SourceTypes.h"
 
@@ -27,11 +28,6 @@ int indexOfLink(const ObjectGroup* list, const Object* object)
             return i;
     }
     return -1;
-}
-
-String hex(std::uint32_t value)
-{
-    return Integer::toHexString(static_cast<int>(value));
 }
 
 } // namespace
@@ -224,9 +220,9 @@ Ref<VectorObject> MethodPE::getChildren()
 
 void MethodPE::appendRange(StringBuffer& out) const
 {
-    out.append("0x").append(hex(m_offset));
+    out.append("0x").append(hexText(m_offset));
     padTo(out, 7);
-    out.append(" - 0x").append(hex(m_size));
+    out.append(" - 0x").append(hexText(m_size));
 }
 
 void MethodPE::appendQualifiedSignature(StringBuffer& out) const
@@ -289,7 +285,7 @@ String MethodPEExport::toString() const
     } else {
         out.append(m_ordinal);
         padTo(out, 4);
-        const String digits = hex(m_offset);
+        const String digits = hexText(m_offset);
         out.append(" 0x");
         for (int i = digits.length(); i < 6; ++i)
             out.append('0');
@@ -351,9 +347,9 @@ String MethodPEImport::toString() const
         const ObjectFilePE* owner = getOwner();
         const std::uint32_t slot = owner ? owner->toAddress(m_boundSlot.data()) : 0;
         out.append("0x")
-            .append(hex(slot))
+            .append(hexText(slot))
             .append("    0x")
-            .append(hex(loadLE32(m_boundSlot.data())))
+            .append(hexText(loadLE32(m_boundSlot.data())))
             .append("    ");
     }
     if (codemodel::NamespaceC* ns = getNamespace())

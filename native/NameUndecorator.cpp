@@ -2,6 +2,7 @@
 
 #include "parsing/CodeKeywordTables.h"
 
+#include "platform/runtime/AsciiChar.h"
 #include "platform/runtime/ClassHelper.h"
 #include "platform/runtime/SourceTypes.h"
 
@@ -51,19 +52,9 @@ constexpr std::size_t kMaxBackReferences = 10;
 // Parameters, template arguments and array dimensions a name may have.
 constexpr std::size_t kMaxItems = 256;
 
-Token op(int id)
-{
-    return Token(id, Token::kOperator);
-}
-
 Token keyword(int id)
 {
     return Token(id, Token::kKeyword);
-}
-
-bool isDigit(int c)
-{
-    return c >= '0' && c <= '9';
 }
 
 // The runtime's spelling of a one-letter basic type ("_J" and "_K" arrive as 'j' and 'k'); the
@@ -170,7 +161,7 @@ Token getOperatorToken(int code)
     };
     for (const auto& entry : kOperators)
         if (entry.code == code)
-            return op(entry.id);
+            return Token::operatorToken(entry.id);
     return Token();
 }
 
@@ -183,7 +174,7 @@ Token getAssignOperatorToken(int code)
                                            kOpXorAssign};
     if (code < '0' || code > '6')
         return Token();
-    return op(kAssignments[code - '0']);
+    return Token::operatorToken(kAssignments[code - '0']);
 }
 
 // The special functions and tables "??_" names, as C++ compilers print them.
@@ -458,7 +449,7 @@ bool NameUndecorator::parseNumber(std::int64_t& value)
 {
     const bool negative = consume('?');
     const int c = nextChar();
-    if (isDigit(c)) {
+    if (isAsciiDigit(c)) {
         value = c - '0' + 1;
     } else {
         std::uint64_t n = 0;
@@ -531,7 +522,7 @@ bool NameUndecorator::parseSpecialName()
     }
     if (c == 'B') {
         m_special = Special::Conversion;
-        m_operator = op(parsing::kOpCall);
+        m_operator = Token::operatorToken(parsing::kOpCall);
         return true;
     }
     if (c == 'R') {
@@ -563,7 +554,7 @@ bool NameUndecorator::parseUnderscoreName(int c)
     }
     if (c == 'U' || c == 'V') {
         const Token tokens[] = {keyword(c == 'U' ? parsing::kKwNew : parsing::kKwDelete),
-                                op(parsing::kOpBrackets)};
+                                Token::operatorToken(parsing::kOpBrackets)};
         m_special = Special::Operator;
         m_operator = m_dictionary->addTokenGroup(tokens, 0);
         m_name = c == 'U' ? "operator new[]" : "operator delete[]";
@@ -639,7 +630,7 @@ bool NameUndecorator::parseNameComponent(String& text, bool first)
     const int c = peek();
     if (c == kEnd)
         return false;
-    if (isDigit(c)) {
+    if (isAsciiDigit(c)) {
         nextChar();
         const auto index = static_cast<std::size_t>(c - '0');
         if (index >= m_backReferences.names.size())
@@ -763,7 +754,7 @@ bool NameUndecorator::parseEncoding()
     const int c = nextChar();
     if (c == kEnd)
         return false;
-    if (isDigit(c))
+    if (isAsciiDigit(c))
         return parseData(c);
     if (c < 'A' || c > 'Z')
         return false;
@@ -902,7 +893,7 @@ bool NameUndecorator::parseParameters(std::vector<TypeRef>& params, bool& variad
         if (params.size() >= kMaxItems)
             return false;
         const int c = peek();
-        if (isDigit(c)) {
+        if (isAsciiDigit(c)) {
             // A digit repeats an earlier parameter type that took more than one code.
             nextChar();
             const auto index = static_cast<std::size_t>(c - '0');
@@ -1321,7 +1312,7 @@ void NameUndecorator::fillMethod()
     if (m_variadic) {
         auto ellipsis = make<DataTypeC>();
         ellipsis->setType(m_dictionary);
-        ellipsis->setTypeToken(op(parsing::kOpEllipsis));
+        ellipsis->setTypeToken(Token::operatorToken(parsing::kOpEllipsis));
         auto variable = make<VariableC>();
         variable->setType(ellipsis);
         variable->setName("param_" + String::valueOf(method.getParamCount() + 1));

@@ -33,11 +33,6 @@ Ref<TypeBase> binaryType(const char* name)
     return unique(make<TypeBinary>(name, 4));
 }
 
-bool sameType(const TypeBase* a, const TypeBase* b)
-{
-    return a == b || (a && b && a->equals(b));
-}
-
 } // namespace
 
 // --- Types --------------------------------------------------------------------------------------
@@ -385,7 +380,7 @@ bool ObjectFilePE::compareInterfaces(codemodel::InterfaceC* a, codemodel::Interf
             if (px && px->getCount() != py->getCount())
                 return false;
         } else if (mx->getNameToken() != my->getNameToken() ||
-                   !sameType(mx->getReturnType(), my->getReturnType()) || (px && !px->equals(py))) {
+                   !TypeBase::same(mx->getReturnType(), my->getReturnType()) || (px && !px->equals(py))) {
             return false;
         }
         compared = true;

@@ -45,11 +45,6 @@ bool isDataPageOrAny(const Object* object, bool dataOnly)
     return !dataOnly || asKindOf<DataPagePE>(object) != nullptr;
 }
 
-bool isLiveMethod(const Object* object)
-{
-    return liveMethod(object) != nullptr;
-}
-
 bool isUnreferenced(const Object* object)
 {
     const MethodPE* m = liveMethod(object);

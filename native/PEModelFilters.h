@@ -16,7 +16,6 @@ namespace olv::native {
 bool isCodePage(const Object* object);
 // A data page when `dataOnly` is set; anything otherwise.
 bool isDataPageOrAny(const Object* object, bool dataOnly);
-bool isLiveMethod(const Object* object);
 bool isUnreferenced(const Object* object);
 bool isReferencedOnly(const Object* object);
 bool hasOneCaller(const Object* object);

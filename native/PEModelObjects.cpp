@@ -4,6 +4,7 @@
 #include "native/X86Instructions.h"
 
 #include "platform/runtime/ByteOrder.h"
+#include "platform/runtime/HexText.h"
 #include "platform/runtime/RecordTypes.h"
 #include "platform/runtime/SourceTypes.h"
 
@@ -13,11 +14,6 @@
 namespace olv::native {
 
 namespace {
-
-String hex(std::uint32_t value)
-{
-    return Integer::toHexString(static_cast<int>(value));
-}
 
 // The little-endian value of up to four bytes.
 std::uint32_t loadUpTo4(std::span<const std::uint8_t> bytes)
@@ -45,11 +41,11 @@ String valueText(const TypeBase& type, std::span<const std::uint8_t> bytes)
         return need(2) ? String::valueOf(static_cast<int>(static_cast<std::int16_t>(loadLE16(bytes.data()))))
                        : String();
     case BasicType::Word:
-        return need(2) ? hex(loadLE16(bytes.data())) : String();
+        return need(2) ? hexText(loadLE16(bytes.data())) : String();
     case BasicType::Integer:
         return need(4) ? String::valueOf(static_cast<int>(loadLE32(bytes.data()))) : String();
     case BasicType::Dword:
-        return need(4) ? hex(loadLE32(bytes.data())) : String();
+        return need(4) ? hexText(loadLE32(bytes.data())) : String();
     case BasicType::Long:
         return need(8) ? String::valueOf(static_cast<long long>(loadLE64(bytes.data()))) : String();
     case BasicType::Float: {
@@ -73,7 +69,7 @@ String valueText(const TypeBase& type, std::span<const std::uint8_t> bytes)
     }
     // A binary kind of four bytes (a pointer, a table entry) shows as a dword.
     if (asKindOf<TypeBinary>(&type) && type.getSize() == 4 && need(4))
-        return hex(loadLE32(bytes.data()));
+        return hexText(loadLE32(bytes.data()));
     return String();
 }
 
@@ -239,7 +235,7 @@ String StaticObjectPE::getValueText() const
 String StaticObjectPE::toString() const
 {
     StringBuffer out(128);
-    out.append("0x").append(hex(m_start));
+    out.append("0x").append(hexText(m_start));
     padTo(out, 7);
     out.append(" - ").append(m_size);
     if (m_descriptor) {
@@ -318,9 +314,9 @@ MethodPE* JumpTable::getTarget(std::uint32_t address)
 String JumpTable::toString() const
 {
     StringBuffer out(128);
-    out.append("0x").append(hex(m_start));
+    out.append("0x").append(hexText(m_start));
     padTo(out, 7);
-    out.append(" - 0x").append(hex(m_length)).append(" Jump Table");
+    out.append(" - 0x").append(hexText(m_length)).append(" Jump Table");
     return out.toString();
 }
 
@@ -334,7 +330,7 @@ MethodPEImport* ImportTable::getImport(std::uint32_t index) const
 
 String ObjectMemoryPadding::toString() const
 {
-    return "0x" + hex(m_start) + " - 0x" + hex(m_length) + " 0x" + hex(m_fill);
+    return "0x" + hexText(m_start) + " - 0x" + hexText(m_length) + " 0x" + hexText(m_fill);
 }
 
 } // namespace olv::native

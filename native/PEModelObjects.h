@@ -166,8 +166,6 @@ public:
     void initByOrdinal(const String& name, std::span<const std::uint8_t> boundSlot);
     bool isByName() const { return !m_hintName.empty(); }
     int getHint() const;
-    std::span<const std::uint8_t> getHintName() const { return m_hintName; }
-    std::span<const std::uint8_t> getBoundSlot() const { return m_boundSlot; }
     String toString() const override;
 
 private:

@@ -3,16 +3,12 @@
 #include "native/PEModelFilters.h"
 
 #include "platform/runtime/CodeModule.h"
+#include "platform/runtime/HexText.h"
 #include "platform/runtime/Values.h"
 
 namespace olv::native {
 
 namespace {
-
-String hexText(std::uint32_t value)
-{
-    return String::format("%x", value);
-}
 
 bool isIntegerObject(const Object* object)
 {

@@ -26,8 +26,6 @@ public:
     FilterVectorPE(String caption, ObjectFilePE* image, Walk walk);
 
     ObjectFilePE* getImage() const { return m_image.get(); }
-    Walk getWalk() const { return m_walk; }
-    bool isDecompiling() const { return m_decompiling; }
     bool includeObject(const Object* object) const override;
     bool includePage(const PagePE* page) const;
     // Walks every page the test lets through, counting what passes and listing it in `out`

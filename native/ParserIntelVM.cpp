@@ -54,11 +54,6 @@ const Mnemonics& mnemonics()
     return m;
 }
 
-Token op(int id)
-{
-    return Token(id, Token::kOperator);
-}
-
 // The one return statement without a value, shared by every function.
 Ref<codemodel::ReturnStatementC> sharedEmptyReturn()
 {
@@ -400,7 +395,7 @@ Ref<ExpressionC> Parser_IntelVM::binary(Ref<ExpressionC> left, int operatorId, R
 {
     auto e = made<codemodel::ArithmeticExpressionC>();
     e->setLeft(left.get());
-    e->setOperator(op(operatorId));
+    e->setOperator(Token::operatorToken(operatorId));
     e->setRight(right.get());
     return e;
 }
@@ -486,7 +481,7 @@ Ref<ExpressionC> Parser_IntelVM::constantInteger(int value)
 Ref<ExpressionC> Parser_IntelVM::makeAddressOf(Ref<ExpressionC> expression)
 {
     auto address = made<codemodel::PreUnaryExpressionC>();
-    address->setOperator(op(parsing::kOpAnd));
+    address->setOperator(Token::operatorToken(parsing::kOpAnd));
     address->setExpression(expression.get());
     return address;
 }
@@ -546,7 +541,7 @@ Ref<AssignmentExpressionC> Parser_IntelVM::assign(Ref<ExpressionC> left, int ope
 {
     auto a = made<AssignmentExpressionC>();
     a->setLeft(left.get());
-    a->setOperator(op(operatorId));
+    a->setOperator(Token::operatorToken(operatorId));
     a->setRight(right.get());
     return a;
 }
@@ -742,7 +737,7 @@ Ref<Object> Parser_IntelVM::makeUnary(const X86Decoder& decoder, int operatorId)
 {
     Ref<ExpressionC> operand = makeOperand(decoder, 1);
     auto p = made<codemodel::PreUnaryExpressionC>();
-    p->setOperator(op(operatorId));
+    p->setOperator(Token::operatorToken(operatorId));
     p->setExpression(operand.get());
     // NEG, NOT and FCHS store their result; INC and DEC stand as they are.
     if (operatorId == parsing::kOpMinus || operatorId == parsing::kOpComplement)
@@ -754,7 +749,7 @@ Ref<Object> Parser_IntelVM::makeCompare(const X86Decoder& decoder)
 {
     auto c = made<codemodel::BinaryExpressionC>();
     c->setLeft(makeOperand(decoder, 1).get());
-    c->setOperator(op(decoder.m_descriptor->getOperatorId()));
+    c->setOperator(Token::operatorToken(decoder.m_descriptor->getOperatorId()));
     c->setRight(makeOperand(decoder, 2).get());
     return c;
 }
@@ -904,7 +899,7 @@ Ref<Object> Parser_IntelVM::handleAssignment(Ref<AssignmentExpressionC> a)
         Ref<ExpressionC> zero =
             m_state->m_pool ? Ref<ExpressionC>(m_state->m_pool->getIntegerExpression(0)) : nullptr;
         a->setRight(zero.get());
-        a->setOperator(op(parsing::kOpAssign));
+        a->setOperator(Token::operatorToken(parsing::kOpAssign));
     }
     return a;
 }

@@ -26,11 +26,6 @@ using codemodel::ObjectBlock;
 
 namespace {
 
-Token op(int id)
-{
-    return Token(id, Token::kOperator);
-}
-
 // The operator that holds on the fall-through path of a conditional jump, by condition code.
 constexpr int kFallThrough[17] = {
     0,                        // JO
@@ -132,7 +127,7 @@ Ref<codemodel::LogicalExpressionC> Parser_IntelVM::makeCondition(Object* setter,
 {
     auto condition = made<FlagConditionC>();
     condition->setConditionCode(conditionCode);
-    condition->setOperator(op(operatorId));
+    condition->setOperator(Token::operatorToken(operatorId));
     Ref<ExpressionC> zero;
     if (m_state->m_pool) {
         zero = m_state->m_pool->getIntegerExpression(0);
@@ -524,7 +519,7 @@ Ref<Object> Parser_IntelVM::makeSetFlag(x86::Instruction& instruction, const X86
         return Ref<Object>(&instruction);
     auto a = made<AssignmentExpressionC>();
     a->setLeft(makeOperand(decoder, 1).get());
-    a->setOperator(op(parsing::kOpAssign));
+    a->setOperator(Token::operatorToken(parsing::kOpAssign));
     Ref<codemodel::LogicalExpressionC> condition = makeCondition(setter, operatorId, code);
     a->setRight(condition.get());
     consumeFlagSetter(b, *condition);

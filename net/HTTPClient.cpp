@@ -1,6 +1,7 @@
 #include "HTTPClient.h"
 
 #include "HTTPExceptions.h"
+#include "HTTPHeaders.h"
 #include "SocketExceptions.h"
 
 #include "platform/runtime/Values.h"
@@ -23,14 +24,6 @@ const char* methodName(int method)
 {
     static const char* const names[] = {"GET", "HEAD", "POST"};
     return names[method];
-}
-
-bool holdsLineBreak(const char* text)
-{
-    for (; *text; ++text)
-        if (*text == '\r' || *text == '\n')
-            return true;
-    return false;
 }
 
 void checkExtraLines(HeaderLines extra)

@@ -84,8 +84,6 @@ public:
     Ref<InputStream> getInputStream() override { return m_input; }
     void setDeadline(int seconds) override { m_nDeadline = seconds; }
 
-    const CookieStore& getCookies() const { return m_cookies; }
-
 private:
     enum class Method { Get, Head, Post };
     struct Body {

@@ -13,11 +13,6 @@ namespace olv::net {
 
 namespace {
 
-bool holdsLineBreak(const String& text)
-{
-    return text.indexOf('\r') >= 0 || text.indexOf('\n') >= 0;
-}
-
 // True when one of the comma-separated elements of a header value is the word (RFC 9110
 // section 5.6.1 lists), ignoring case and the white space around it.
 bool listHas(const String& value, const char* word)
@@ -275,7 +270,7 @@ void HTTPHeaders::setCookie(const String& name, const String& value, int expires
 
 bool HTTPHeaders::setHeader(const String& name, const String& value)
 {
-    if (holdsLineBreak(name) || holdsLineBreak(value))
+    if (holdsLineBreak(name.view()) || holdsLineBreak(value.view()))
         throw IllegalArgumentException("header \"" + name.trim() + "\": CR or LF in a header line");
     if (name.equalsIgnoreCase("content-type")) {
         m_strContentType = value;

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <map>
+#include <string_view>
 #include <vector>
 
 namespace olv::net {
@@ -20,6 +21,12 @@ class HeaderEnumeration;
 // counts, white space too) and header lines.
 inline constexpr int kMaxHeaderBlockBytes = 64 * 1024;
 inline constexpr int kMaxHeaderLines = 256;
+
+// Whether a text holds CR or LF, which would end a header line inside it.
+inline bool holdsLineBreak(std::string_view text)
+{
+    return text.find_first_of("\r\n") != std::string_view::npos;
+}
 
 class HTTPRequestHeaders : public Interface {
 public:
@@ -41,6 +48,8 @@ public:
     static constexpr Guid IID = Guid::parse("6c1f2a10-8d3b-4e57-b0a1-3f9e2d7c5a02");
     static constexpr const char* s_interfaceName = "HTTPResponseHeaders";
 
+    // Kept unused: the setters of the response headers' interface; the client reads them from
+    // the response.
     virtual void setContentType(const String& type) = 0;
     virtual void setContentLength(int length) = 0;
     // Adds "Last-modified" for a time in milliseconds since 1970.

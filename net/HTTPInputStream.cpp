@@ -2,6 +2,8 @@
 
 #include "HTTPExceptions.h"
 
+#include "platform/runtime/AsciiChar.h"
+
 #include <algorithm>
 
 namespace olv::net {
@@ -11,17 +13,6 @@ namespace {
 [[noreturn]] void corrupted()
 {
     throw Throwable("chunked HTTP input is corrupted");
-}
-
-int hexValue(int c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 // CRs that may stand before the LF of a line end; a stream of them is not a line end.
@@ -180,7 +171,7 @@ int HTTPInputStreamImpl::readChunkSize()
             extension = true;
             continue;
         }
-        const int digit = hexValue(c);
+        const int digit = hexDigitValue(c);
         if (digit < 0)
             corrupted();
         digits = true;

@@ -51,7 +51,6 @@ public:
 
     // True once the whole body has been read, so that the connection stands right after it.
     bool isComplete() const;
-    bool isEnded() const { return m_bEnded; }
 
 private:
     int readFixed(std::uint8_t* buffer, int len);

@@ -54,7 +54,6 @@ public:
     // True when a read would not block: bytes, the end of the stream or an error are waiting.
     bool hasPendingInput();
     const InetAddress& getInetAddress() const { return *m_remoteAddress; }
-    const InetAddress& getLocalAddress() const { return *m_localAddress; }
     int getHandle() const { return m_handle; }
 
 private:

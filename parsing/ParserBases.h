@@ -34,7 +34,6 @@ public:
 
     TokenizeObject* getTokenInput() const { return m_input.get(); }
     void setTokenInput(TokenizeObject* input) { m_input = input; }
-    workspace::DataFile* getDataFile() const { return m_sourceFile.get(); }
     void setDataFile(workspace::DataFile* file) { m_sourceFile = file; }
     // The document's name, which the result takes as its name.
     const String& getName() const { return m_name; }

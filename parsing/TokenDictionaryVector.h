@@ -26,7 +26,6 @@ public:
     Ref<VectorObject> getChildren() override;
 
     int getEntryCount() const { return m_entryCount; }
-    int getCharCount() const { return m_charCount; }
 
 private:
     String m_name;

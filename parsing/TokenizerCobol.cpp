@@ -1,5 +1,6 @@
 #include "parsing/TokenizerCobol.h"
 
+#include "platform/runtime/AsciiChar.h"
 #include "platform/runtime/ObjectFields.h"
 
 #include <algorithm>
@@ -184,15 +185,10 @@ ColumnPlace placeOfColumn(std::string_view row, int column)
     return {n, col};
 }
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\f' || c == '\v';
-}
-
 int firstNonBlank(std::string_view row, int from)
 {
     int i = from;
-    while (i < static_cast<int>(row.size()) && isBlank(row[static_cast<std::size_t>(i)]))
+    while (i < static_cast<int>(row.size()) && isLineBlank(row[static_cast<std::size_t>(i)]))
         ++i;
     return i;
 }
@@ -408,9 +404,9 @@ Token TokenizerCobol::codeToken()
         // A picture string runs to the next blank; a period or comma ends it only when a blank
         // or the end of the code area follows ("ZZ,ZZ9.99." ends before its last period).
         int stop = start;
-        while (stop < limit && !isBlank(at(stop))) {
+        while (stop < limit && !isLineBlank(at(stop))) {
             const char c = at(stop);
-            if ((c == '.' || c == ',' || c == ';') && (stop + 1 >= limit || isBlank(at(stop + 1))))
+            if ((c == '.' || c == ',' || c == ';') && (stop + 1 >= limit || isLineBlank(at(stop + 1))))
                 break;
             ++stop;
         }

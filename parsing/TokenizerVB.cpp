@@ -2,16 +2,9 @@
 
 #include "parsing/VBDictionaries.h"
 
+#include "platform/runtime/AsciiChar.h"
+
 namespace olv::parsing {
-
-namespace {
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\f' || c == '\v';
-}
-
-} // namespace
 
 TokenizerVB::TokenizerVB() : Extends(make<VBTokenDictionary>())
 {
@@ -31,7 +24,7 @@ bool TokenizerVB::isRemStatement()
         return false;
     const std::string_view text = row.getRow();
     int i = row.getTokenStart();
-    while (i > 0 && isBlank(text[static_cast<std::size_t>(i - 1)]))
+    while (i > 0 && isLineBlank(text[static_cast<std::size_t>(i - 1)]))
         --i;
     return i == 0 || text[static_cast<std::size_t>(i - 1)] == ':';
 }

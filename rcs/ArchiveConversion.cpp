@@ -35,34 +35,19 @@ std::string firstBytes(workspace::DataFile* file, std::size_t n)
     return bytes;
 }
 
-String folderOf(const String& path)
-{
-    const String folder = Path::getPath(path);
-    return folder.isEmpty() ? String(".") : folder;
-}
-
 // A disk file at a path, in a folder of its own, for the storages that write one.
 struct DiskFile {
     Ref<workspace::RootFileSet> folder;
     Ref<workspace::DataFile> file;
 
     explicit DiskFile(const String& path)
-        : folder(make<workspace::RootFileSet>(folderOf(path), make<workspace::DirFileSetType>())),
+        : folder(make<workspace::RootFileSet>(Path::getFolderOrCurrent(path),
+                                              make<workspace::DirFileSetType>())),
           file(make<workspace::DataFile>(Path::getFileName(path)))
     {
         folder->addDataFile(file);
     }
 };
-
-void deleteQuietly(const String& path) noexcept
-{
-    try {
-        if (globalFileSystem().exists(path))
-            globalFileSystem().deleteFile(path);
-    } catch (...) {
-        // Nothing more can be done; the target was never touched.
-    }
-}
 
 // The new archive text must read back whole: administration that came from a compound file
 // made elsewhere (phrases kept verbatim among them) could otherwise make an archive no reader
@@ -115,7 +100,7 @@ void convertToStg(RevisionStorage* from, const String& targetPath)
         refuseExistingArchive(targetPath);
         globalFileSystem().renameReplacing(lockPath, targetPath);
     } catch (...) {
-        deleteQuietly(lockPath);
+        globalFileSystem().deleteFileQuietly(lockPath);
         throw;
     }
 }

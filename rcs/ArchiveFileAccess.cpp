@@ -10,11 +10,6 @@ namespace olv::rcs {
 
 namespace {
 
-FileSystem& fs()
-{
-    return globalFileSystem();
-}
-
 String folderPath(const String& folder)
 {
     return folder.isEmpty() ? String(".") : folder;
@@ -25,7 +20,7 @@ String folderPath(const String& folder)
 std::vector<ArchiveFileEntry> LocalFileAccess::list(const String& folder)
 {
     std::vector<ArchiveFileEntry> entries;
-    for (FolderEntry& entry : fs().listNames(folderPath(folder)))
+    for (FolderEntry& entry : globalFileSystem().listNames(folderPath(folder)))
         entries.push_back({std::move(entry.name), entry.directory});
     return entries;
 }
@@ -71,12 +66,12 @@ bool LocalFileAccess::createExclusive(const String& path, std::span<const std::u
         if (!bytes.empty())
             out->sync();
         out->close();
-        fs().setAttributes(path, kAttrReadOnly);
+        globalFileSystem().setAttributes(path, kAttrReadOnly);
     } catch (...) {
         // A half-written file must not pass for a complete one.
         out = nullptr;
         try {
-            fs().deleteFile(path);
+            globalFileSystem().deleteFile(path);
         } catch (...) {
         }
         throw;
@@ -86,31 +81,31 @@ bool LocalFileAccess::createExclusive(const String& path, std::span<const std::u
 
 void LocalFileAccess::rename(const String& from, const String& to)
 {
-    fs().rename(from, to);
+    globalFileSystem().rename(from, to);
 }
 
 void LocalFileAccess::renameOver(const String& from, const String& to)
 {
-    fs().renameReplacing(from, to);
+    globalFileSystem().renameReplacing(from, to);
 }
 
 void LocalFileAccess::makeFolder(const String& path)
 {
-    fs().makeDirectory(path);
+    globalFileSystem().makeDirectory(path);
 }
 
 void LocalFileAccess::remove(const String& path)
 {
     const Ref<FileInfo> info = FileInfo::of(path);
     if (info && info->isDirectory())
-        fs().removeDirectory(path);
+        globalFileSystem().removeDirectory(path);
     else
-        fs().deleteFile(path);
+        globalFileSystem().deleteFile(path);
 }
 
 Ref<IFileInfo> LocalFileAccess::getFileInfo(const String& path)
 {
-    return fs().getFileInfo(path);
+    return globalFileSystem().getFileInfo(path);
 }
 
 } // namespace olv::rcs

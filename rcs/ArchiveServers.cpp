@@ -312,17 +312,6 @@ String getRemoteArchiveHost()
     return record ? record->m_strRemoteHost : String();
 }
 
-void setRemoteArchiveHost(const String& host)
-{
-    ModuleRegistry& registry = globalModuleRegistry();
-    Ref<ArchiveServerSettings> record = registry.findRecord<ArchiveServerSettings>();
-    if (!record) {
-        record = make<ArchiveServerSettings>();
-        registry.addRecord(record);
-    }
-    record->m_strRemoteHost = host;
-}
-
 String getDefaultArchiveFolder()
 {
     const char* data = std::getenv("XDG_DATA_HOME");

@@ -152,7 +152,6 @@ public:
 
 // The host the module registry's record names, empty when none is set.
 String getRemoteArchiveHost();
-void setRemoteArchiveHost(const String& host);
 
 // The user's own archive folder: $XDG_DATA_HOME/olvani-vantrel/archives (an absolute
 // $XDG_DATA_HOME, else ~/.local/share).

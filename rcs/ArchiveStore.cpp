@@ -36,12 +36,7 @@ String archiveNameOf(const String& fileName)
     return fileName.substring(0, fileName.length() - suffix.length());
 }
 
-void requirePlainName(const String& name)
-{
-    if (!workspace::isPlainName(name))
-        throw IllegalArgumentException("\"" + name +
-                                       "\" is not a valid name for an archive or an archive folder");
-}
+constexpr const char* kArchiveNameUse = "an archive or an archive folder";
 
 // Runs a step of the engine's interface: failures of the storage become archive errors, as
 // the engine's callers expect.
@@ -151,15 +146,6 @@ private:
     String m_path;
     String m_lock;
 };
-
-// True when `set` is `ancestor` or lies below it.
-bool isWithin(FileSet* set, FileSet* ancestor)
-{
-    for (FileSet* s = set; s; s = s->getParent())
-        if (s == ancestor)
-            return true;
-    return false;
-}
 
 } // namespace
 
@@ -486,25 +472,18 @@ bool ArchiveStore::deleteDirectory(FileSet* set)
 Ref<FileSet> ArchiveStore::createFileSet(const String& name, FileSet* parent)
 {
     String folder = Path::getFileName(name);
-    requirePlainName(folder);
+    workspace::requirePlainName(folder, kArchiveNameUse);
     // The projects' archive folder is the one GNU RCS looks in.
     if (folder.equalsIgnoreCase(kRcsFolder))
         folder = kRcsFolder;
     if (FileSet* existing = parent->findFileSetExactly(folder))
         return existing;
-    auto set = make<ArchiveSet>(folder);
-    if (parent->addFileSet(set) < 0)
-        return nullptr;
-    if (!createDirectory(set.get())) {
-        parent->removeFileSet(set.get());
-        return nullptr;
-    }
-    return set;
+    return workspace::addNewFileSet(*this, parent, make<ArchiveSet>(folder));
 }
 
 Ref<DataFile> ArchiveStore::createDataFile(const String& name, FileSet* parent)
 {
-    requirePlainName(name);
+    workspace::requirePlainName(name, kArchiveNameUse);
     auto file = make<FileArchive>(name);
     return parent->addDataFile(file) < 0 ? nullptr : Ref<DataFile>(file);
 }
@@ -517,7 +496,7 @@ bool ArchiveStore::ownsTree(FileSet* set)
 
 bool ArchiveStore::moveFileSet(FileSet* target, FileSet* set)
 {
-    if (!ownsTree(target) || !ownsTree(set) || isWithin(target, set))
+    if (!ownsTree(target) || !ownsTree(set) || target->isWithin(set))
         return false;
     const String from = set->getPath();
     const String to = workspace::joinPath(target->getPath(), set->getDirName());
@@ -554,7 +533,7 @@ bool ArchiveStore::copyDataFile(FileSet* target, DataFile* file)
     if (!ownsTree(target) || target == file->getParent())
         return false;
     return shownOnFailure([&] {
-        requirePlainName(file->getFileName());
+        workspace::requirePlainName(file->getFileName(), kArchiveNameUse);
         const Ref<InputStream> in = file->openInputStream();
         if (!in)
             throw IOException("cannot read " + file->getPath());
@@ -569,7 +548,7 @@ bool ArchiveStore::copyDataFile(FileSet* target, DataFile* file)
 
 void ArchiveStore::renameFileSet(FileSet* set, const String& newName)
 {
-    requirePlainName(newName);
+    workspace::requirePlainName(newName, kArchiveNameUse);
     const String from = set->getPath();
     const String oldName = set->getDirName();
     set->setDirName(newName); // refuses a sibling's name before anything is renamed
@@ -583,7 +562,7 @@ void ArchiveStore::renameFileSet(FileSet* set, const String& newName)
 
 void ArchiveStore::renameFile(DataFile* file, const String& newName)
 {
-    requirePlainName(newName);
+    workspace::requirePlainName(newName, kArchiveNameUse);
     const String from = archiveFilePath(file);
     const String to = workspace::joinPath(file->getDirectory(), newName + kArchiveSuffix);
     const String oldName = file->getFileName();

@@ -62,6 +62,7 @@ public:
     bool getTextMetrics(int& inserted, int& deleted) const;
     void setTextMetrics(int inserted, int deleted);
     bool isTextChanged() const { return m_bTextChanged; }
+    // Kept unused: the delta's interface; setTextMetrics sets the flag.
     void setTextChanged(bool changed) { m_bTextChanged = changed; }
     // The date as "YYYY/MM/DD hh:mm:ss" in UTC.
     String getDateString() const;

@@ -1,15 +1,12 @@
 #include "rcs/DotNo.h"
 
+#include "platform/runtime/AsciiChar.h"
+
 #include <algorithm>
 
 namespace olv::rcs {
 
 namespace {
-
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
 
 // A cursor over one text that walks it field by field.
 struct FieldCursor {
@@ -24,7 +21,7 @@ struct FieldCursor {
         while (pos < text.size() && text[pos] == '0')
             ++pos;
         std::size_t n = 0;
-        while (pos + n < text.size() && isDigit(text[pos + n]))
+        while (pos + n < text.size() && isAsciiDigit(text[pos + n]))
             ++n;
         const std::string_view run = text.substr(pos, n);
         pos += n;
@@ -168,7 +165,7 @@ void DotNo::increment()
         --i;
     }
     std::string result;
-    if (i > 0 && isDigit(text[i - 1])) {
+    if (i > 0 && isAsciiDigit(text[i - 1])) {
         result = text.substr(0, i - 1);
         result += static_cast<char>(text[i - 1] + 1);
     } else {

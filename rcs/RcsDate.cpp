@@ -2,6 +2,8 @@
 
 #include "rcs/ERcs.h"
 
+#include "platform/runtime/AsciiChar.h"
+
 #include <climits>
 #include <cstdint>
 #include <optional>
@@ -124,11 +126,6 @@ bool isDelimiter(char c)
     }
 }
 
-bool isDigit(char c)
-{
-    return c >= '0' && c <= '9';
-}
-
 struct DateToken {
     bool number = false;
     std::string_view text; // digits only for numbers, the sign excluded
@@ -151,8 +148,8 @@ std::optional<std::vector<DateToken>> scanDate(std::string_view text)
     char skippedDelimiter = 0;
     while (pos < text.size()) {
         const char c = text[pos];
-        const bool signedStart = (c == '+' || c == '-') && pos + 1 < text.size() && isDigit(text[pos + 1]) &&
-                                 pos != 0 && pos != previousEnd;
+        const bool signedStart = (c == '+' || c == '-') && pos + 1 < text.size() &&
+                                 isAsciiDigit(text[pos + 1]) && pos != 0 && pos != previousEnd;
         if (!signedStart && isSpace(c)) {
             ++pos;
             continue;
@@ -170,10 +167,10 @@ std::optional<std::vector<DateToken>> scanDate(std::string_view text)
             ++pos;
         }
         const std::size_t start = pos;
-        if (isDigit(text[pos])) {
+        if (isAsciiDigit(text[pos])) {
             token.number = true;
             long long value = 0;
-            while (pos < text.size() && isDigit(text[pos])) {
+            while (pos < text.size() && isAsciiDigit(text[pos])) {
                 value = value * 10 + (text[pos] - '0');
                 if (value > INT_MAX)
                     return std::nullopt;
@@ -181,7 +178,8 @@ std::optional<std::vector<DateToken>> scanDate(std::string_view text)
             }
             token.value = static_cast<int>(value);
         } else {
-            while (pos < text.size() && !isDigit(text[pos]) && !isSpace(text[pos]) && !isDelimiter(text[pos]))
+            while (pos < text.size() && !isAsciiDigit(text[pos]) && !isSpace(text[pos]) &&
+                   !isDelimiter(text[pos]))
                 ++pos;
             token.word = lookupWord(text.substr(start, pos - start));
             if (!token.word)
@@ -562,7 +560,7 @@ bool isStorageForm(std::string_view s)
         return false;
     for (std::size_t i = 0; i < s.size(); ++i) {
         const bool separator = i == dot || (i > dot && (i - dot) % 3 == 0);
-        if (separator ? s[i] != '.' : !isDigit(s[i]))
+        if (separator ? s[i] != '.' : !isAsciiDigit(s[i]))
             return false;
     }
     return true;

@@ -20,13 +20,6 @@ void RcsOutput::setOutput(OutputStream* out)
     m_out = out;
 }
 
-void RcsOutput::writeQuotedChar(char c)
-{
-    m_buffer.push_back(c);
-    if (c == '@')
-        m_buffer.push_back('@');
-}
-
 void RcsOutput::writeDoubled(char quote, std::string_view text, bool addLineEnd)
 {
     std::size_t from = 0;

@@ -23,8 +23,6 @@ public:
     void writeString(const String& s) { m_buffer += s.str(); }
     void writeBytes(std::string_view bytes) { m_buffer.append(bytes); }
     void writeChar(char c) { m_buffer.push_back(c); }
-    // The character, twice when it is "@".
-    void writeQuotedChar(char c);
     void writeAt() { m_buffer.push_back('@'); }
     // Every character of s, `quote` doubled; then LF when asked and s is not empty.
     void writeDoubled(char quote, std::string_view s, bool addLineEnd);

@@ -2,6 +2,7 @@
 
 #include "rcs/ArchiveServers.h"
 
+#include "platform/runtime/AsciiChar.h"
 #include "platform/runtime/Values.h"
 
 #include <libssh/callbacks.h>
@@ -25,12 +26,6 @@ void initLibrary()
 {
     static const int initialised = ssh_init();
     (void)initialised;
-}
-
-bool isDigits(const String& text)
-{
-    return !text.isEmpty() &&
-           std::all_of(text.view().begin(), text.view().end(), [](char c) { return c >= '0' && c <= '9'; });
 }
 
 bool hasControlOrBlank(const String& text)
@@ -138,7 +133,7 @@ void parseSftpHost(const String& text, SftpLocation& location)
     if (location.host.isEmpty() || hasControlOrBlank(location.host) || location.host.indexOf('/') >= 0)
         throw IllegalArgumentException("The host of the location is not valid");
     if (!port.isEmpty() || hostPort.endsWith(":")) {
-        if (!isDigits(port) || port.length() > 5 || Integer::parseInt(port) < 1 ||
+        if (!isAllDigits(port) || port.length() > 5 || Integer::parseInt(port) < 1 ||
             Integer::parseInt(port) > 65535)
             throw IllegalArgumentException("The port of the location is not a number from 1 to 65535");
         location.port = Integer::parseInt(port);

@@ -59,8 +59,6 @@ public:
     void remove(const String& path) override;
     String describe(const String& path) const override;
 
-    const SftpLocation& getLocation() const { return m_location; }
-
 private:
     struct Session;
     Session& session();

@@ -65,9 +65,6 @@ public:
     // The revision's text with its keywords expanded.
     std::vector<std::uint8_t> revisionText(SourceFile* file, const String& revision);
 
-    // Whether the last merge left conflict markers.
-    bool hadConflicts() const { return m_conflicts; }
-
 private:
     bool mayReplace(const String& path);
 

@@ -36,7 +36,6 @@ public:
     // Sets the entry at the position its value gives.
     ConstantNameTable& set(ConstantName entry);
     int getCount() const { return static_cast<int>(m_entries.size()); }
-    std::uint32_t getMask() const { return m_mask; }
     std::int32_t getBase() const { return m_base; }
     // The present entry at the value's position, or none.
     const ConstantName* find(std::int32_t value) const;

@@ -18,35 +18,12 @@ namespace {
 
 constexpr std::uint32_t kHighBit = 0x80000000u;
 
-std::uint16_t wordAt(std::span<const std::uint8_t> b, std::size_t at)
-{
-    return loadUnsigned<std::uint16_t>(b.data() + at, ByteOrder::Little);
-}
-
-std::uint32_t dwordAt(std::span<const std::uint8_t> b, std::size_t at)
-{
-    return loadUnsigned<std::uint32_t>(b.data() + at, ByteOrder::Little);
-}
-
-void addError(ObjectVector* node, const String& reason)
-{
-    node->add(make<ObjectPropString>("Error", reason));
-}
-
 // Icons of 256 pixels are stored as PNG files rather than bitmaps.
 bool isPng(std::span<const std::uint8_t> data)
 {
     static constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
     return data.size() >= sizeof kSignature &&
            std::equal(std::begin(kSignature), std::end(kSignature), data.begin());
-}
-
-Ref<ObjectVector> recordNode(ResRecord record, std::span<const std::uint8_t> bytes)
-{
-    ObjectFields* type = resRecord(record);
-    auto node = make<ObjectVector>(type->getName());
-    appendRecordView(node.get(), type, bytes);
-    return node;
 }
 
 String idText(const os::ResourceId& id)
@@ -63,7 +40,7 @@ void addHeaderFields(ObjectVector* node, const os::ResourceEntry& e, std::span<c
         return;
     }
     node->addDwordProp("DataSize", static_cast<std::uint32_t>(e.data.size()));
-    node->addDwordProp("HeaderSize", dwordAt(file, e.headerOffset + 4));
+    node->addDwordProp("HeaderSize", loadLE32(file.data() + e.headerOffset + 4));
     node->addStringProp("Type", idText(e.type));
     node->addStringProp("Name", idText(e.name));
     node->addDwordProp("DataVersion", e.dataVersion);
@@ -77,7 +54,7 @@ void addHeaderFields(ObjectVector* node, const os::ResourceEntry& e, std::span<c
 std::optional<std::size_t> utf16Length(std::span<const std::uint8_t> b, std::size_t at)
 {
     for (std::size_t n = 0; at + 2 * n + 2 <= b.size(); ++n)
-        if (wordAt(b, at + 2 * n) == 0)
+        if (loadLE16(b.data() + at + 2 * n) == 0)
             return n;
     return std::nullopt;
 }
@@ -92,7 +69,7 @@ bool walkMenuItems(MenuResource* parent, std::span<const std::uint8_t> b, std::s
             parent->add(make<ObjectPropString>("Error", String::format("menu item at 0x%zx is cut", at)));
             return false;
         }
-        const std::uint16_t option = wordAt(b, at);
+        const std::uint16_t option = loadLE16(b.data() + at);
         const bool popup = (option & 0x10) != 0;
         const std::size_t textAt = at + (popup ? 2 : 4);
         const std::optional<std::size_t> length = textAt <= b.size() ? utf16Length(b, textAt) : std::nullopt;
@@ -147,10 +124,10 @@ void addExtendedItems(MenuResource* parent, const std::vector<os::MenuTemplateIt
 void addMenu(ObjectVector* parent, std::span<const std::uint8_t> b, std::uint16_t language)
 {
     if (b.size() < 4) {
-        addError(parent, "the menu header is cut");
+        addError(*parent, "the menu header is cut");
         return;
     }
-    const std::uint16_t version = wordAt(b, 0);
+    const std::uint16_t version = loadLE16(b.data());
     if (version > 1)
         return;
     // The menu stands for the whole resource: its size is the data entry's.
@@ -166,7 +143,7 @@ void addMenu(ObjectVector* parent, std::span<const std::uint8_t> b, std::uint16_
         }
     } else {
         appendRecordView(parent, resRecord(ResRecord::MenuHeader), b);
-        std::size_t at = 4 + std::size_t{wordAt(b, 2)};
+        std::size_t at = 4 + std::size_t{loadLE16(b.data() + 2)};
         if (at > b.size())
             menu->add(make<ObjectPropString>("Error", String::format("menu items at 0x%zx lie outside", at)));
         else if (at < b.size())
@@ -235,7 +212,7 @@ Ref<Object> ParseRES::parse(const String&)
 
 bool ParseRES::startsWith(std::uint16_t second) const
 {
-    return m_size >= 4 && wordAt(bytes(), 0) == 0 && wordAt(bytes(), 2) == second;
+    return m_size >= 4 && loadLE16(bytes().data()) == 0 && loadLE16(bytes().data() + 2) == second;
 }
 
 Ref<ObjectByteArray> ParseRES::newRoot(const String& name) const
@@ -267,7 +244,7 @@ void keepSourceAlive(VectorObject* node, IByteArray* source, int depth = 0)
 
 Ref<ObjectByteArray> ParseRES::parseResFile(const String& name)
 {
-    if (m_size < 8 || dwordAt(bytes(), 0) != 0 || dwordAt(bytes(), 4) != 32)
+    if (m_size < 8 || loadLE32(bytes().data()) != 0 || loadLE32(bytes().data() + 4) != 32)
         return nullptr;
     m_position = 0;
     Ref<ObjectByteArray> root = newRoot(name);
@@ -304,7 +281,7 @@ void ParseRES::walkResEntries(ObjectVector* root)
         try {
             e = os::readResourceEntry(c, index);
         } catch (const EFormat& error) {
-            addError(root, error.getMessage());
+            addError(*root, error.getMessage());
             return;
         }
         auto node = make<ObjectVector>(idText(e.type) + " - " + idText(e.name));
@@ -321,23 +298,24 @@ void ParseRES::walkCursorIconEntries(ObjectVector* root, bool cursor)
 {
     const auto b = bytes();
     if (b.size() < 6) {
-        addError(root, "the directory header is cut");
+        addError(*root, "the directory header is cut");
         return;
     }
-    root->add(recordNode(ResRecord::CursorIconHeader, b.first(6)));
-    const std::size_t count = wordAt(b, 4);
+    root->add(recordNode(resRecord(ResRecord::CursorIconHeader), b.first(6)));
+    const std::size_t count = loadLE16(b.data() + 4);
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t at = 6 + 16 * i;
         if (b.size() - at < 16) {
-            addError(root, String::format("entry %zu of %zu is cut at offset 0x%zx", i, count, at));
+            addError(*root, String::format("entry %zu of %zu is cut at offset 0x%zx", i, count, at));
             return;
         }
-        root->add(recordNode(cursor ? ResRecord::CURCursor : ResRecord::ICOIcon, b.subspan(at, 16)));
-        const std::uint32_t length = dwordAt(b, at + 8);
-        const std::uint32_t offset = dwordAt(b, at + 12);
+        root->add(
+            recordNode(resRecord(cursor ? ResRecord::CURCursor : ResRecord::ICOIcon), b.subspan(at, 16)));
+        const std::uint32_t length = loadLE32(b.data() + at + 8);
+        const std::uint32_t offset = loadLE32(b.data() + at + 12);
         if (offset > b.size() || length > b.size() - offset) {
-            addError(root, String::format("image %zu: %u bytes at offset 0x%x lie outside the %zu bytes", i,
-                                          length, offset, b.size()));
+            addError(*root, String::format("image %zu: %u bytes at offset 0x%x lie outside the %zu bytes", i,
+                                           length, offset, b.size()));
             continue;
         }
         addObject(root, make<BitmapResource>(), b.subspan(offset, length), 0);
@@ -420,22 +398,23 @@ void ParseRES::walkDirectory(ObjectVector* node, int level, std::uint32_t offset
 {
     // Each directory is walked once, so shared or looping trees cannot multiply the work.
     if (!m_visited.insert(offset).second) {
-        addError(node, String::format("the directory at 0x%x is reached a second time", offset));
+        addError(*node, String::format("the directory at 0x%x is reached a second time", offset));
         return;
     }
     const auto directory = sectionBytes(offset, 16);
     if (!directory) {
-        addError(node, String::format("the directory at 0x%x lies outside the section", offset));
+        addError(*node, String::format("the directory at 0x%x lies outside the section", offset));
         return;
     }
     if (level < 2)
-        node->add(recordNode(ResRecord::ResourceDirectory, *directory));
-    const std::size_t count = std::size_t{wordAt(*directory, 12)} + wordAt(*directory, 14);
+        node->add(recordNode(resRecord(ResRecord::ResourceDirectory), *directory));
+    const std::size_t count =
+        std::size_t{loadLE16(directory->data() + 12)} + loadLE16(directory->data() + 14);
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint64_t at = std::uint64_t(offset) + 16 + 8 * i;
         const auto entry = at <= UINT32_MAX ? sectionBytes(static_cast<std::uint32_t>(at), 8) : std::nullopt;
         if (!entry) {
-            addError(node,
+            addError(*node,
                      String::format("entry %zu of %zu of the directory at 0x%x lies outside the section", i,
                                     count, offset));
             return;
@@ -450,32 +429,32 @@ std::optional<String> ParseRES::directoryString(ObjectVector* node, std::uint32_
         return std::nullopt;
     const std::uint32_t offset = nameField & ~kHighBit;
     const auto length = sectionBytes(offset, 2);
-    const auto text = length ? sectionBytes(offset + 2, 2u * wordAt(*length, 0)) : std::nullopt;
+    const auto text = length ? sectionBytes(offset + 2, 2u * loadLE16(length->data())) : std::nullopt;
     if (!text) {
-        addError(node, String::format("the name at 0x%x lies outside the section", offset));
+        addError(*node, String::format("the name at 0x%x lies outside the section", offset));
         return String();
     }
     std::u16string units(text->size() / 2, u'\0');
     for (std::size_t k = 0; k < units.size(); ++k)
-        units[k] = static_cast<char16_t>(wordAt(*text, 2 * k));
+        units[k] = static_cast<char16_t>(loadLE16(text->data() + 2 * k));
     return os::utf16ToUtf8(units);
 }
 
 void ParseRES::walkDirectoryEntry(ObjectVector* node, int level, std::span<const std::uint8_t> entry,
                                   int type)
 {
-    const std::uint32_t nameField = dwordAt(entry, 0);
-    const std::uint32_t dataField = dwordAt(entry, 4);
+    const std::uint32_t nameField = loadLE32(entry.data());
+    const std::uint32_t dataField = loadLE32(entry.data() + 4);
     const bool subdirectory = (dataField & kHighBit) != 0;
     if (level == 2) {
         if (subdirectory)
-            addError(node, String::format("language entry 0x%x points to a directory", nameField));
+            addError(*node, String::format("language entry 0x%x points to a directory", nameField));
         else
             addDataEntry(node, type, static_cast<std::uint16_t>(nameField), dataField);
         return;
     }
     if (!subdirectory) {
-        addError(node, String::format("entry 0x%x points to data where a directory belongs", nameField));
+        addError(*node, String::format("entry 0x%x points to data where a directory belongs", nameField));
         return;
     }
     Ref<ObjectVector> child;
@@ -496,16 +475,16 @@ void ParseRES::addDataEntry(ObjectVector* node, int type, std::uint16_t language
 {
     const auto record = sectionBytes(offset, 16);
     if (!record) {
-        addError(node, String::format("the data entry at 0x%x lies outside the section", offset));
+        addError(*node, String::format("the data entry at 0x%x lies outside the section", offset));
         return;
     }
-    node->add(recordNode(ResRecord::ResourceData, *record));
+    node->add(recordNode(resRecord(ResRecord::ResourceData), *record));
     // The data's place is a relative virtual address, and the image starts at address 0.
-    const std::uint32_t rva = dwordAt(*record, 0);
+    const std::uint32_t rva = loadLE32(record->data());
     const std::uint32_t address = rva - m_firstAddress;
-    const std::uint32_t size = dwordAt(*record, 4);
+    const std::uint32_t size = loadLE32(record->data() + 4);
     if (rva < m_firstAddress || address > m_size || size > m_size - address) {
-        addError(node, String::format("the data of %u bytes at 0x%x lies outside the image", size, rva));
+        addError(*node, String::format("the data of %u bytes at 0x%x lies outside the image", size, rva));
         return;
     }
     // Strings are numbered by the block's id, which the name entry above holds.

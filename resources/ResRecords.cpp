@@ -2,6 +2,7 @@
 
 #include "platform/runtime/Namespace.h"
 #include "platform/runtime/ObjectProperties.h"
+#include "platform/runtime/RecordDeclarations.h"
 #include "platform/runtime/RecordTypes.h"
 
 #include <array>
@@ -57,7 +58,7 @@ constexpr std::array<const char*, kResRecordCount> kResNames = {
     "Version",
 };
 
-using Constants = std::initializer_list<std::pair<const char*, std::int64_t>>;
+using Constants = EnumConstants;
 
 const Constants kWindowStyle = {
     {"WS_TABSTOP", 0x10000},        {"WS_GROUP", 0x20000},          {"WS_THICKFRAME", 0x40000},
@@ -125,23 +126,6 @@ std::array<Ref<ObjectFields>, kBmpRecordCount>& bmpHolders()
     return holders;
 }
 
-void declareEnum(ObjectFields& record, const char* name, const Constants& constants)
-{
-    auto e = make<Enum>(name);
-    for (const auto& [constant, value] : constants)
-        e->addValue(constant, value);
-    record.getNamespace()->addEnum(e);
-}
-
-// A flag set over a dword whose constants are the named enumeration's bit masks.
-void addFlags(ObjectFields& record, const char* name, int offset, const char* enumeration)
-{
-    auto flags = make<TypeFlags>();
-    flags->setType("dword");
-    record.addField(name, flags, offset);
-    record.setEnum("", enumeration);
-}
-
 class ResDeclarations {
 public:
     void declareAll();
@@ -153,10 +137,7 @@ private:
     // A new declaration in "Res" with its name and size (-1: variable), held at once.
     ObjectFields& begin(ResRecord r, int size)
     {
-        auto fields = make<ObjectFields>(kResNames[index(r)]);
-        fields->setNamespace(kRes);
-        fields->setSize(size);
-        fields->setVariableSize(size < 0);
+        auto fields = newRecord(kRes, kResNames[index(r)], size);
         resHolders()[index(r)] = fields;
         return *fields;
     }
@@ -184,10 +165,6 @@ private:
     {
         f.addField(name, make<TypeWString>(), offset);
     }
-    static void addCounted(ObjectFields& f, const char* name, const char* element, const char* count)
-    {
-        f.addField(name, TypeVarArray::create(f, element, count), -1);
-    }
     // Class, text and creation data of a control, the first at `offset`, then the padding that
     // brings the next control to its 4-byte boundary.
     void addItemVarFields(ObjectFields& f, int offset, bool padded) const
@@ -195,7 +172,7 @@ private:
         f.addField("class_name", chosen(ResRecord::DialogItemClassVar), offset);
         f.addField("text", chosen(ResRecord::StringUnion), -1);
         f.addWord("extra_size", -1);
-        addCounted(f, "extra_bytes", "byte", "extra_size");
+        addCountedArray(f, "extra_bytes", "byte", "extra_size");
         if (padded)
             f.addField("padding", make<TypePadding>(4), -1);
     }
@@ -216,8 +193,8 @@ private:
                        TypeOptional::create(f, TypeBase::getBasicType("word"), "style", kDsSetFont), -1);
         f.addField("font_name", TypeOptional::create(f, make<TypeWString>(), "style", kDsSetFont), -1);
         f.addField("padding", make<TypePadding>(4), -1);
-        addCounted(f, "items", extended ? "DialogItemExAll" : "DialogItemAll",
-                   extended ? "cDlgItems" : "cdit");
+        addCountedArray(f, "items", extended ? "DialogItemExAll" : "DialogItemAll",
+                        extended ? "cDlgItems" : "cdit");
     }
 
     void declareContainers();
@@ -261,7 +238,7 @@ void ResDeclarations::declareContainers()
          {std::pair{R::DirectoryUString, "jchar"}, std::pair{R::DirectoryString, "char"}}) {
         ObjectFields& name = begin(record, -1);
         name.addWord("Length", 0);
-        addCounted(name, "NameString", element, "Length");
+        addCountedArray(name, "NameString", element, "Length");
         end(record);
     }
 }
@@ -270,7 +247,7 @@ void ResDeclarations::declareMenus()
 {
     using R = ResRecord;
     ObjectFields& item = begin(R::MenuItem, -1);
-    declareEnum(item, "MenuItemOptions", kMenuItemOptions);
+    addEnum(item, "MenuItemOptions", kMenuItemOptions);
     item.addWord("mtOption", 0).setEnum("", "MenuItemOptions");
     item.addWord("mtID", -1);
     addString(item, "mtString");
@@ -293,23 +270,23 @@ void ResDeclarations::declareDialogHeads()
     ObjectFields* position = get(R::DialogPosition);
 
     ObjectFields& dialog = begin(R::DialogTemplate, 18);
-    declareEnum(dialog, "WindowStyle", kWindowStyle);
-    declareEnum(dialog, "WindowStyleEx", kWindowStyleEx);
-    declareEnum(dialog, "DialogStyle", kDialogStyle);
+    addEnum(dialog, "WindowStyle", kWindowStyle);
+    addEnum(dialog, "WindowStyleEx", kWindowStyleEx);
+    addEnum(dialog, "DialogStyle", kDialogStyle);
     dialog.addDword("style", 0);
-    addFlags(dialog, "dialog_style", 0, "DialogStyle");
-    addFlags(dialog, "window_style", 0, "WindowStyle");
+    addFlagsField(dialog, "dialog_style", 0, "dword", "DialogStyle");
+    addFlagsField(dialog, "window_style", 0, "dword", "WindowStyle");
     dialog.addDword("dwExtendedStyle", 4);
-    addFlags(dialog, "window_style_ex", 4, "WindowStyleEx");
+    addFlagsField(dialog, "window_style_ex", 4, "dword", "WindowStyleEx");
     dialog.addWord("cdit", 8).addRecord("pos", position, 10);
     end(R::DialogTemplate);
 
     ObjectFields& extended = begin(R::DialogTemplateEx, 26);
     extended.addWord("dlgVer", 0).addWord("signature", 2).addDword("helpID", 4).addDword("exStyle", 8);
-    addFlags(extended, "window_style_ex", 8, "WindowStyleEx");
+    addFlagsField(extended, "window_style_ex", 8, "dword", "WindowStyleEx");
     extended.addDword("style", 12);
-    addFlags(extended, "dialog_style", 12, "DialogStyle");
-    addFlags(extended, "window_style", 12, "WindowStyle");
+    addFlagsField(extended, "dialog_style", 12, "dword", "DialogStyle");
+    addFlagsField(extended, "window_style", 12, "dword", "WindowStyle");
     extended.addWord("cDlgItems", 16).addRecord("pos", position, 18);
     end(R::DialogTemplateEx);
 
@@ -319,17 +296,17 @@ void ResDeclarations::declareDialogHeads()
 
     ObjectFields& item = begin(R::DialogItem, 18);
     item.addDword("style", 0);
-    addFlags(item, "window_style", 0, "WindowStyle");
+    addFlagsField(item, "window_style", 0, "dword", "WindowStyle");
     item.addDword("dwExtendedStyle", 4);
-    addFlags(item, "window_style_ex", 4, "WindowStyleEx");
+    addFlagsField(item, "window_style_ex", 4, "dword", "WindowStyleEx");
     item.addRecord("pos", position, 8).addWord("id", 16);
     end(R::DialogItem);
 
     ObjectFields& itemEx = begin(R::DialogItemEx, 24);
     itemEx.addDword("helpID", 0).addDword("exStyle", 4);
-    addFlags(itemEx, "window_style_ex", 4, "WindowStyleEx");
+    addFlagsField(itemEx, "window_style_ex", 4, "dword", "WindowStyleEx");
     itemEx.addDword("style", 8);
-    addFlags(itemEx, "window_style", 8, "WindowStyle");
+    addFlagsField(itemEx, "window_style", 8, "dword", "WindowStyle");
     itemEx.addRecord("pos", position, 12).addDword("id", 20);
     end(R::DialogItemEx);
 }
@@ -348,7 +325,7 @@ void ResDeclarations::declareDialogBodies()
     end(R::StringVar);
 
     ObjectFields& itemClass = begin(R::DialogItemClass, 4);
-    declareEnum(itemClass, "DialogItemClassId", kDialogItemClassId);
+    addEnum(itemClass, "DialogItemClassId", kDialogItemClassId);
     itemClass.addWord("class_tag", 0).addWord("class_id", 2).setEnum("", "DialogItemClassId");
     end(R::DialogItemClass);
     ObjectFields& classVar = unionRecord(R::DialogItemClassVar);
@@ -390,7 +367,7 @@ void ResDeclarations::declareIconsAndCursors()
 {
     using R = ResRecord;
     ObjectFields& header = begin(R::CursorIconHeader, 6);
-    declareEnum(header, "CursorIconType", kCursorIconType);
+    addEnum(header, "CursorIconType", kCursorIconType);
     header.addWord("Reserved", 0).addWord("ResType", 2).setEnum("", "CursorIconType").addWord("ResCount", 4);
     end(R::CursorIconHeader);
     ObjectFields& icon = begin(R::ICOIcon, 16);
@@ -421,20 +398,20 @@ void ResDeclarations::declareMessagesAndVersion()
     end(R::ResourceMessageBlock);
     ObjectFields& table = begin(R::ResourceMessageTable, -1);
     table.addDword("NumberOfBlocks", 0);
-    addCounted(table, "Blocks", "ResourceMessageBlock", "NumberOfBlocks");
+    addCountedArray(table, "Blocks", "ResourceMessageBlock", "NumberOfBlocks");
     end(R::ResourceMessageTable);
 
     ObjectFields& info = begin(R::FixedFileInfo, 52);
-    declareEnum(info, "FileFlags", kFileFlags);
-    declareEnum(info, "FileOS", kFileOS);
-    declareEnum(info, "FileType", kFileType);
-    declareEnum(info, "FileSubType_Driver", kFileSubTypeDriver);
+    addEnum(info, "FileFlags", kFileFlags);
+    addEnum(info, "FileOS", kFileOS);
+    addEnum(info, "FileType", kFileType);
+    addEnum(info, "FileSubType_Driver", kFileSubTypeDriver);
     info.addDword("dwSignature", 0).addDword("dwStrucVersion", 4).addDword("dwFileVersionMS", 8);
     info.addDword("dwFileVersionLS", 12)
         .addDword("dwProductVersionMS", 16)
         .addDword("dwProductVersionLS", 20);
     info.addDword("dwFileFlagsMask", 24);
-    addFlags(info, "dwFileFlags", 28, "FileFlags");
+    addFlagsField(info, "dwFileFlags", 28, "dword", "FileFlags");
     info.addDword("dwFileOS", 32).setEnum("", "FileOS");
     info.addDword("dwFileType", 36).setEnum("", "FileType");
     info.addDword("dwFileSubtype", 40).addDword("dwFileDateMS", 44).addDword("dwFileDateLS", 48);
@@ -451,14 +428,12 @@ void ResDeclarations::declareMessagesAndVersion()
 void declareBmp()
 {
     auto declare = [](BmpRecord r, const char* name, int size) -> ObjectFields& {
-        auto fields = make<ObjectFields>(name);
-        fields->setNamespace(kBmp);
-        fields->setSize(size);
+        auto fields = newRecord(kBmp, name, size);
         bmpHolders()[static_cast<std::size_t>(r)] = fields;
         return *fields;
     };
     ObjectFields& info = declare(BmpRecord::BitmapInfoHeader, "BitmapInfoHeader", 40);
-    declareEnum(info, "Compression", kCompression);
+    addEnum(info, "Compression", kCompression);
     info.addDword("biSize", 0).addInteger("biWidth", 4).addInteger("biHeight", 8).addWord("biPlanes", 12);
     info.addWord("biBitCount", 14).addDword("biCompression", 16).setEnum("", "Compression");
     info.addDword("biSizeImage", 20).addInteger("biXPelsPerMeter", 24).addInteger("biYPelsPerMeter", 28);

@@ -7,6 +7,7 @@
 #include "platform/runtime/ByteOrder.h"
 #include "platform/runtime/ClassHelper.h"
 #include "platform/runtime/CodeModule.h"
+#include "platform/runtime/HexText.h"
 #include "platform/runtime/Throwable.h"
 #include "platform/runtime/Values.h"
 
@@ -17,22 +18,12 @@ namespace olv::resources {
 
 namespace {
 
-std::uint16_t wordAt(std::span<const std::uint8_t> b, std::size_t at)
-{
-    return loadUnsigned<std::uint16_t>(b.data() + at, ByteOrder::Little);
-}
-
-std::uint32_t dwordAt(std::span<const std::uint8_t> b, std::size_t at)
-{
-    return loadUnsigned<std::uint32_t>(b.data() + at, ByteOrder::Little);
-}
-
 // The zero-terminated UTF-16 text at `at`; a text cut by the end stops there.
 String utf16At(std::span<const std::uint8_t> b, std::size_t at)
 {
     std::u16string text;
     for (; at + 2 <= b.size(); at += 2) {
-        const std::uint16_t unit = wordAt(b, at);
+        const std::uint16_t unit = loadLE16(b.data() + at);
         if (unit == 0)
             break;
         text.push_back(static_cast<char16_t>(unit));
@@ -40,25 +31,19 @@ String utf16At(std::span<const std::uint8_t> b, std::size_t at)
     return os::utf16ToUtf8(text);
 }
 
-String hex(std::uint64_t value)
-{
-    return String::format("%llx", static_cast<unsigned long long>(value));
-}
+} // namespace
 
 void addError(VectorObject& node, const String& reason)
 {
     node.add(make<ObjectPropString>("Error", reason));
 }
 
-// A record's fields over the bytes, as a node named after the record.
 Ref<ObjectVector> recordNode(ObjectFields* record, std::span<const std::uint8_t> bytes)
 {
     auto node = make<ObjectVector>(record->getName());
     appendRecordView(node.get(), record, bytes);
     return node;
 }
-
-} // namespace
 
 String resourceTypeDescription(int type)
 {
@@ -213,7 +198,7 @@ String ResourceObject::withLanguage(const String& text) const
 Ref<ObjectVector> ResourceObject::resourceProperties() const
 {
     auto props = make<ObjectVector>();
-    props->add(make<ResourceProperty>("hResInfo", hex(reinterpret_cast<std::uintptr_t>(getData()))));
+    props->add(make<ResourceProperty>("hResInfo", hexText(reinterpret_cast<std::uintptr_t>(getData()))));
     props->add(make<ResourceProperty>("Size", String::valueOf(getSize())));
     return props;
 }
@@ -332,7 +317,7 @@ std::uint32_t MenuItemResource::getId() const
     if (m_text)
         return m_id;
     const auto b = getBytes();
-    return b.size() >= 4 ? wordAt(b, 2) : 0;
+    return b.size() >= 4 ? loadLE16(b.data() + 2) : 0;
 }
 
 Ref<VectorObject> MenuResource::getProperties()
@@ -361,9 +346,9 @@ String BitmapResource::toString() const
     const auto b = getBytes();
     if (b.size() < 16)
         return ResourceObject::toString();
-    return withLanguage(String::format("Bitmap %d, %d, %u, %u", static_cast<std::int32_t>(dwordAt(b, 4)),
-                                       static_cast<std::int32_t>(dwordAt(b, 8)), wordAt(b, 12),
-                                       wordAt(b, 14)));
+    return withLanguage(String::format(
+        "Bitmap %d, %d, %u, %u", static_cast<std::int32_t>(loadLE32(b.data() + 4)),
+        static_cast<std::int32_t>(loadLE32(b.data() + 8)), loadLE16(b.data() + 12), loadLE16(b.data() + 14)));
 }
 
 Ref<VectorObject> BitmapResource::getProperties()
@@ -385,7 +370,7 @@ Ref<VectorObject> groupProperties(Ref<ObjectVector> props, std::span<const std::
     registerResRecords();
     if (appendRecordView(props.get(), resRecord(ResRecord::CursorIconHeader), b) < 0)
         return props;
-    const std::size_t count = wordAt(b, 4);
+    const std::size_t count = loadLE16(b.data() + 4);
     const std::size_t whole = (b.size() - 6) / 14;
     for (std::size_t i = 0; i < std::min(count, whole); ++i) {
         const auto entry = b.subspan(6 + 14 * i, 14);
@@ -404,16 +389,16 @@ String groupEntries(const char* kind, std::span<const std::uint8_t> b)
 {
     if (b.size() < 6)
         return String();
-    const std::size_t count = std::min<std::size_t>(wordAt(b, 4), (b.size() - 6) / 14);
+    const std::size_t count = std::min<std::size_t>(loadLE16(b.data() + 4), (b.size() - 6) / 14);
     if (count == 0)
         return String();
     StringBuffer text(kind);
     for (std::size_t i = 0; i < count; ++i) {
         const std::size_t entry = 6 + 14 * i;
         text.append(i == 0 ? " " : ", ")
-            .append(static_cast<unsigned>(wordAt(b, entry + 12)))
+            .append(static_cast<unsigned>(loadLE16(b.data() + entry + 12)))
             .append(" (")
-            .append(static_cast<unsigned>(dwordAt(b, entry + 8)))
+            .append(static_cast<unsigned>(loadLE32(b.data() + entry + 8)))
             .append(" bytes)");
     }
     return text.toString();
@@ -459,7 +444,7 @@ Ref<VectorObject> StringTableResource::getChildren()
             addError(*children, String::format("string %d: its length is cut at offset 0x%zx", i, at));
             break;
         }
-        const std::size_t count = wordAt(b, at);
+        const std::size_t count = loadLE16(b.data() + at);
         at += 2;
         if (count > (b.size() - at) / 2) {
             addError(*children,
@@ -470,7 +455,7 @@ Ref<VectorObject> StringTableResource::getChildren()
         if (count != 0) {
             std::u16string text(count, u'\0');
             for (std::size_t k = 0; k < count; ++k)
-                text[k] = static_cast<char16_t>(wordAt(b, at + 2 * k));
+                text[k] = static_cast<char16_t>(loadLE16(b.data() + at + 2 * k));
             const String shown = escapeResourceText(text);
             children->add(make<ResourceProperty>(String::valueOf(m_base + i), shown, std::move(text)));
         }
@@ -491,7 +476,7 @@ std::u16string unicodeText(std::span<const std::uint8_t> bytes)
 {
     std::u16string text(bytes.size() / 2, u'\0');
     for (std::size_t k = 0; k < text.size(); ++k)
-        text[k] = static_cast<char16_t>(wordAt(bytes, 2 * k));
+        text[k] = static_cast<char16_t>(loadLE16(bytes.data() + 2 * k));
     return text;
 }
 
@@ -514,15 +499,15 @@ void addMessages(ObjectVector& node, std::span<const std::uint8_t> b, std::uint3
                                           static_cast<unsigned long long>(id), at, b.size()));
             return;
         }
-        const std::size_t length = wordAt(b, at);
-        const std::uint16_t flags = wordAt(b, at + 2);
+        const std::size_t length = loadLE16(b.data() + at);
+        const std::uint16_t flags = loadLE16(b.data() + at + 2);
         if (length < 4 || length > b.size() - at) {
             addError(node, String::format("message 0x%llx: length %zu at offset 0x%zx does not fit",
                                           static_cast<unsigned long long>(id), length, at));
             return;
         }
         const auto text = b.subspan(at + 4, length - 4);
-        node.add(message(hex(id), flags & 1 ? unicodeText(text) : bytesText(text)));
+        node.add(message(hexText(id), flags & 1 ? unicodeText(text) : bytesText(text)));
         at += length;
     }
 }
@@ -538,13 +523,13 @@ Ref<VectorObject> MessageTableResource::getChildren()
             addError(*children, "the block count is cut");
         return children;
     }
-    const std::size_t count = dwordAt(b, 0);
+    const std::size_t count = loadLE32(b.data());
     const std::size_t whole = (b.size() - 4) / 12;
     for (std::size_t i = 0; i < std::min(count, whole); ++i) {
         const std::size_t at = 4 + 12 * i;
-        const std::uint32_t offset = dwordAt(b, at + 8);
-        auto block = make<ObjectVector>("Offset = 0x" + hex(offset));
-        addMessages(*block, b, dwordAt(b, at), dwordAt(b, at + 4), offset);
+        const std::uint32_t offset = loadLE32(b.data() + at + 8);
+        auto block = make<ObjectVector>("Offset = 0x" + hexText(offset));
+        addMessages(*block, b, loadLE32(b.data() + at), loadLE32(b.data() + at + 4), offset);
         children->add(block);
     }
     if (count > whole)

@@ -279,6 +279,11 @@ public:
 // "\n", "\r" and "\t", zero characters left out.
 String escapeResourceText(std::u16string_view text);
 
+// The trees of the resource readers: an "Error" line under a node, and a record's fields over
+// its bytes as a node named after the record.
+void addError(VectorObject& node, const String& reason);
+Ref<ObjectVector> recordNode(ObjectFields* record, std::span<const std::uint8_t> bytes);
+
 void registerResourceClasses();
 
 } // namespace olv::resources

@@ -31,9 +31,6 @@ public:
     // Whether the file belongs in the list; none does in the base.
     virtual bool includeFile(DataFile*) { return false; }
 
-    FileSet* getRootSet() const { return m_root.get(); }
-    bool isLoaded() const { return m_loaded != 0; }
-
 protected:
     DataFileCollection(FileSet* root, bool recursive, String title);
     // A list of lists fills itself: its items are added here and it never walks the tree.

@@ -127,11 +127,6 @@ std::vector<Ref<Object>> mergeInTreeOrder(const std::vector<Ref<Object>>& childr
     return merged;
 }
 
-bool isSeparator(char c)
-{
-    return c == '/' || c == '\\';
-}
-
 } // namespace
 
 void FileSet::declareFields(ObjectFields& fields)
@@ -311,8 +306,8 @@ DataFile* FileSet::findDataFileByFullPath(const String& fullPath, bool recursive
             return nullptr;
         // A folder path that ends in a separator (the root "/") is followed by the name at once.
         int restAt = path.length();
-        if (!(restAt > 0 && isSeparator(path.charAt(restAt - 1)))) {
-            if (!isSeparator(fullPath.charAt(restAt)))
+        if (!(restAt > 0 && Path::isSeparator(path.charAt(restAt - 1)))) {
+            if (!Path::isSeparator(fullPath.charAt(restAt)))
                 restAt = -1;
             else
                 ++restAt;

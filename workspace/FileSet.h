@@ -40,6 +40,14 @@ public:
 
     const String& getDirName() const { return m_strDirName; }
     FileSet* getParent() const { return m_pParent.get(); }
+    // True when this set is `ancestor` or lies below it.
+    bool isWithin(const FileSet* ancestor) const
+    {
+        for (const FileSet* s = this; s; s = s->getParent())
+            if (s == ancestor)
+                return true;
+        return false;
+    }
     String getPath() const;
     String getRelativePath() const;
     FileSet* getRoot();
@@ -98,6 +106,8 @@ public:
     bool scanDisk(bool addSubsets, bool recursive);
     void refresh();
     void loadChildren();
+    // Kept unused: part of the folder interface (what a refresh may do); the set types' refresh
+    // drops no children yet.
     void clearChildren();
     // Whether the storage has listed this folder since its children were last cleared; a
     // storage that lists folders on demand reads each folder once and re-reads on refresh.

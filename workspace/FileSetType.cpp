@@ -15,16 +15,8 @@ namespace olv::workspace {
 
 namespace {
 
-FileSystem& fs()
-{
-    return globalFileSystem();
-}
-
-void requirePlainName(const String& name)
-{
-    if (!isPlainName(name))
-        throw IllegalArgumentException("\"" + name + "\" is not a valid name for a file or folder");
-}
+// What the names given for the disk operations name.
+constexpr const char* kNameUse = "a file or folder";
 
 // Runs a disk change; an error is shown to the user and answered as false.
 template <class F>
@@ -69,15 +61,6 @@ bool isListed(DataFile* file)
     return true;
 }
 
-// True when `set` is `ancestor` or lies below it.
-bool isWithin(FileSet* set, FileSet* ancestor)
-{
-    for (FileSet* s = set; s; s = s->getParent())
-        if (s == ancestor)
-            return true;
-    return false;
-}
-
 } // namespace
 
 // Lower-cased copies compared by bytes order the names as compareToIgnoreCase does.
@@ -101,6 +84,12 @@ bool isPlainName(const String& name)
     return !name.isEmpty() && name != "." && name != ".." && name.indexOf('/') < 0 && name.indexOf('\0') < 0;
 }
 
+void requirePlainName(const String& name, const char* what)
+{
+    if (!isPlainName(name))
+        throw IllegalArgumentException("\"" + name + "\" is not a valid name for " + what);
+}
+
 void FileSetType::addFileType(const String& extension)
 {
     m_filter.add(Ref<Object>(FileType::forExtension(extension)));
@@ -121,7 +110,7 @@ bool FileSetType::acceptsFile(const String& fileName)
 
 Ref<IFileInfo> FileSetType::getFileInfo(DataFile* file)
 {
-    return fs().getFileInfo(file->getPath());
+    return globalFileSystem().getFileInfo(file->getPath());
 }
 
 int FileSetType::getSize(DataFile* file)
@@ -134,20 +123,20 @@ int FileSetType::getSize(DataFile* file)
 
 bool FileSetType::isReadOnly(DataFile* file)
 {
-    const int attributes = fs().getAttributes(file->getPath());
+    const int attributes = globalFileSystem().getAttributes(file->getPath());
     return attributes == -1 || (attributes & kAttrReadOnly) != 0;
 }
 
 bool FileSetType::fileSetExists(FileSet* set)
 {
-    return !set->getDirName().isEmpty() && fs().exists(set->getPath());
+    return !set->getDirName().isEmpty() && globalFileSystem().exists(set->getPath());
 }
 
 bool FileSetType::fileExists(DataFile* file)
 {
     if (file->getFileName().isEmpty())
         return false;
-    return isListed(file) || fs().exists(file->getPath());
+    return isListed(file) || globalFileSystem().exists(file->getPath());
 }
 
 Ref<Date> FileSetType::getLastModified(DataFile* file)
@@ -161,27 +150,27 @@ Ref<Date> FileSetType::getLastModified(DataFile* file)
 void FileSetType::makeWritable(DataFile* file)
 {
     const String path = file->getPath();
-    const int attributes = fs().getAttributes(path);
+    const int attributes = globalFileSystem().getAttributes(path);
     if (attributes != -1 && (attributes & kAttrReadOnly))
-        fs().setAttributes(path, kAttrNormal);
+        globalFileSystem().setAttributes(path, kAttrNormal);
 }
 
 void FileSetType::makeReadOnly(DataFile* file)
 {
     const String path = file->getPath();
-    const int attributes = fs().getAttributes(path);
+    const int attributes = globalFileSystem().getAttributes(path);
     if (attributes != -1 && !(attributes & kAttrReadOnly))
-        fs().setAttributes(path, kAttrReadOnly);
+        globalFileSystem().setAttributes(path, kAttrReadOnly);
 }
 
 void FileSetType::deleteFile(DataFile* file)
 {
     const String path = file->getPath();
-    const int attributes = fs().getAttributes(path);
+    const int attributes = globalFileSystem().getAttributes(path);
     if (attributes != -1) {
         if (attributes & kAttrReadOnly)
-            fs().setAttributes(path, kAttrNormal);
-        fs().deleteFile(path);
+            globalFileSystem().setAttributes(path, kAttrNormal);
+        globalFileSystem().deleteFile(path);
     }
     file->setLastModified(make<Date>());
     file->refreshStatus();
@@ -191,17 +180,17 @@ void FileSetType::setFileTimes(DataFile* file, std::int64_t created, std::int64_
                                std::int64_t modified)
 {
     const Date c(created), a(accessed), m(modified);
-    fs().setFileTimes(file->getPath(), &c, &a, &m);
+    globalFileSystem().setFileTimes(file->getPath(), &c, &a, &m);
 }
 
 Ref<InputStream> FileSetType::openInputStream(DataFile* file)
 {
-    return fs().openInputStream(file->getPath());
+    return globalFileSystem().openInputStream(file->getPath());
 }
 
 Ref<OutputStream> FileSetType::openOutputStream(DataFile* file)
 {
-    return fs().openOutputStream(file->getPath(), kOpenCreate);
+    return globalFileSystem().openOutputStream(file->getPath(), kOpenCreate);
 }
 
 bool FileSetType::createDirectory(FileSet* set)
@@ -209,9 +198,9 @@ bool FileSetType::createDirectory(FileSet* set)
     const String path = set->getPath();
     if (path.isEmpty())
         return false;
-    if (fs().exists(path))
+    if (globalFileSystem().exists(path))
         return true;
-    return shownOnFailure([&] { fs().makeDirectories(path); });
+    return shownOnFailure([&] { globalFileSystem().makeDirectories(path); });
 }
 
 bool FileSetType::scan(FileSet* set, bool addSubsets, bool recursive)
@@ -235,7 +224,7 @@ bool FileSetType::scanFolder(FileSet* set, bool addSubsets, bool recursive, std:
     }
     // In the tree's order each new node goes at the end of its list: no insertion shifts the
     // nodes already listed.
-    std::vector<FolderEntry> entries = fs().listNames(path);
+    std::vector<FolderEntry> entries = globalFileSystem().listNames(path);
     sortInTreeOrder(entries);
     for (const FolderEntry& entry : entries) {
         if (!entry.directory) {
@@ -265,7 +254,7 @@ bool FileSetType::hasDiskChildren(FileSet* set)
     if (!m_expand)
         return false;
     const String path = set->getPath();
-    return !path.isEmpty() && fs().hasEntries(path);
+    return !path.isEmpty() && globalFileSystem().hasEntries(path);
 }
 
 bool FileSetType::expand(FileSet* set)
@@ -291,27 +280,31 @@ void FileSetType::refresh(FileSet* set)
 bool FileSetType::deleteDirectory(FileSet* set)
 {
     const String path = set->getPath();
-    if (!fs().exists(path))
+    if (!globalFileSystem().exists(path))
         return true;
-    return shownOnFailure([&] { fs().removeDirectory(path); });
+    return shownOnFailure([&] { globalFileSystem().removeDirectory(path); });
 }
 
-Ref<FileSet> FileSetType::createFileSet(const String& name, FileSet* parent)
+Ref<FileSet> addNewFileSet(IFileSetActions& actions, FileSet* parent, Ref<FileSet> set)
 {
-    requirePlainName(name);
-    auto set = make<FileSet>(name);
     if (parent->addFileSet(set) < 0)
         return nullptr;
-    if (!createDirectory(set.get())) {
+    if (!actions.createDirectory(set.get())) {
         parent->removeFileSet(set.get());
         return nullptr;
     }
     return set;
 }
 
+Ref<FileSet> FileSetType::createFileSet(const String& name, FileSet* parent)
+{
+    requirePlainName(name, kNameUse);
+    return addNewFileSet(*this, parent, make<FileSet>(name));
+}
+
 Ref<DataFile> FileSetType::createDataFile(const String& name, FileSet* parent)
 {
-    requirePlainName(name);
+    requirePlainName(name, kNameUse);
     auto file = make<DataFile>(name);
     return parent->addDataFile(file) < 0 ? nullptr : file;
 }
@@ -323,10 +316,10 @@ bool FileSetType::moveDirectoryOnDisk(FileSet* set, const String& oldPath)
             return false;
     const String newPath = set->getPath();
     return shownOnFailure([&] {
-        if (!oldPath.isEmpty() && fs().exists(oldPath))
-            fs().rename(oldPath, newPath);
-        else if (!fs().exists(newPath))
-            fs().makeDirectories(newPath);
+        if (!oldPath.isEmpty() && globalFileSystem().exists(oldPath))
+            globalFileSystem().rename(oldPath, newPath);
+        else if (!globalFileSystem().exists(newPath))
+            globalFileSystem().makeDirectories(newPath);
     });
 }
 
@@ -336,13 +329,13 @@ bool FileSetType::moveFileOnDisk(DataFile* file, const String& oldPath)
         if (!createDirectory(parent))
             return false;
     const String newPath = file->getPath();
-    return shownOnFailure([&] { fs().rename(oldPath, newPath); });
+    return shownOnFailure([&] { globalFileSystem().rename(oldPath, newPath); });
 }
 
 bool FileSetType::moveFileSet(FileSet* target, FileSet* set)
 {
     // A folder cannot go into itself or below itself.
-    if (isWithin(target, set))
+    if (target->isWithin(set))
         return false;
     Ref<FileSet> held(set);
     FileSet* oldParent = set->getParent();
@@ -392,8 +385,8 @@ bool FileSetType::copyDataFile(FileSet* target, DataFile* file)
         return true;
     // Leave no half-written copy behind.
     shownOnFailure([&] {
-        if (fs().exists(copy->getPath()))
-            fs().deleteFile(copy->getPath());
+        if (globalFileSystem().exists(copy->getPath()))
+            globalFileSystem().deleteFile(copy->getPath());
     });
     target->removeDataFile(copy.get());
     return false;
@@ -401,7 +394,7 @@ bool FileSetType::copyDataFile(FileSet* target, DataFile* file)
 
 void FileSetType::renameSetAndDirectory(FileSet* set, const String& newName, bool keepOwnPath)
 {
-    requirePlainName(newName);
+    requirePlainName(newName, kNameUse);
     const bool onDisk = fileSetExists(set);
     const String oldPath = set->getPath();
     const String oldName = set->getDirName();
@@ -425,7 +418,7 @@ void FileSetType::renameSetAndDirectory(FileSet* set, const String& newName, boo
 
 void FileSetType::renameFileAndDisk(DataFile* file, const String& newName, bool keepOwnPath)
 {
-    requirePlainName(newName);
+    requirePlainName(newName, kNameUse);
     const bool onDisk = fileExists(file);
     const String oldPath = file->getPath();
     const String oldName = file->getFileName();
@@ -471,7 +464,7 @@ Ref<DataFile> NamedFileSetType::createDataFile(const String& fullPath, FileSet* 
 
 bool NamedFileSetType::moveFileSet(FileSet* target, FileSet* set)
 {
-    if (isWithin(target, set))
+    if (target->isWithin(set))
         return false;
     Ref<FileSet> held(set);
     const String oldPath = set->getPath();

@@ -33,7 +33,6 @@ public:
     // accepts every file.
     void addFileType(const String& extension);
     int getFileTypeCount() const { return m_filter.size(); }
-    bool isExpanding() const { return m_expand; }
 
     bool acceptsFile(const String& fileName) override;
     bool isFileSystem() override { return true; }
@@ -130,10 +129,16 @@ public:
 // Takes a set just made by "New Directory..." out of its parent again, and removes its
 // directory when it is still empty (a cancelled new folder leaves nothing behind).
 bool cancelNewFileSet(FileSet* set);
+// Enters a new set in the parent and makes its directory through `actions`; takes the set out
+// again and answers none when either fails.
+Ref<FileSet> addNewFileSet(IFileSetActions& actions, FileSet* parent, Ref<FileSet> set);
 
 // Whether a name is a plain name of one folder entry (not empty, ".", "..", and without "/"
 // or NUL), as every name given for a disk operation must be.
 bool isPlainName(const String& name);
+// Throws IllegalArgumentException ("\"x/y\" is not a valid name for <what>") unless the name
+// is plain.
+void requirePlainName(const String& name, const char* what);
 
 } // namespace olv::workspace
 

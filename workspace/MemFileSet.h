@@ -125,8 +125,6 @@ public:
 
     String getFileName() override { return m_file ? m_file->getFileName() : String(); }
     String getDirectory() override { return m_file ? m_file->getDirectory() : String(); }
-    String getDisplayName() override { return getFileName(); }
-    String getAlternateName() override { return getFileName(); }
     String getDescription() override { return String(); }
     Ref<Date> getLastModified() override { return nullptr; }
     Ref<Date> getCreated() override { return nullptr; }
@@ -134,7 +132,6 @@ public:
     std::int64_t getSize() override;
     int getAttributes() override { return kAttrReadOnly; }
     bool isDirectory() override { return false; }
-    bool hasAttachment() override { return false; }
 
 private:
     Ref<DataFile> m_file;

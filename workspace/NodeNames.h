@@ -2,6 +2,7 @@
 // one name of one folder on a Linux disk, and none that a sibling already shows.
 #pragma once
 
+#include "platform/runtime/Utf8.h"
 #include "workspace/FileSet.h"
 
 namespace olv::workspace {
@@ -15,9 +16,5 @@ inline constexpr int kMaxNameBytes = 255;
 // already is fine. With `onDisk` an entry of the folder on disk that the tree does not show
 // refuses the name too (display names of named nodes name nothing on disk).
 String checkNodeName(const String& name, FileSet* parent, Object* self, bool folder, bool onDisk = true);
-
-// Whether the bytes are well-formed UTF-8 (no overlong forms, surrogates or values past
-// U+10FFFF).
-bool isValidUtf8(std::string_view bytes);
 
 } // namespace olv::workspace

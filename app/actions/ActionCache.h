@@ -115,17 +115,13 @@ private:
     CachePaths m_paths;
 };
 
-// "writeCacheObject" on a folder: its folder files. (The folder side is an object of its own:
-// the two interfaces' perform differ only in their answer's type.)
-class WriteCacheFolderAction : public Extends<WriteCacheFolderAction, CodeObject, IFileSetAction> {
+// "writeCacheObject" on a folder: its folder files.
+class WriteCacheFolderAction : public FolderAction<WriteCacheFolderAction> {
 public:
     static constexpr const char* s_className = "WriteCacheFolderAction";
     WriteCacheFolderAction(IActionRegistry* registry, CachePaths paths)
-        : m_registry(registry), m_paths(std::move(paths))
+        : FolderAction("writeCacheObject"), m_registry(registry), m_paths(std::move(paths))
     {}
-    String getName() override { return "writeCacheObject"; }
-    Ref<Object> getGlobalOptions() override { return nullptr; }
-    int canPerform(ActionContext&) override { return 1; }
     // 0 when the folder files were written, 1 when not.
     int perform(ActionContext& context) override;
 

@@ -8,6 +8,7 @@
 #include "workspace/FileKind.h"
 
 #include "platform/runtime/Streams.h"
+#include "platform/runtime/Values.h"
 
 #include <initializer_list>
 #include <unordered_map>
@@ -30,6 +31,30 @@ public:
 private:
     IActionRegistry* m_registry;
     String m_name;
+};
+
+// The folder side of a named action (IFileSetAction): offered on every folder, without
+// options; a subclass supplies perform. (The folder side is an object of its own: the two
+// interfaces' perform differ only in their answer's type.)
+template <class Self>
+class FolderAction : public Extends<Self, CodeObject, IFileSetAction> {
+public:
+    explicit FolderAction(String name) : m_name(std::move(name)) {}
+    String getName() override { return m_name; }
+    Ref<Object> getGlobalOptions() override { return nullptr; }
+    int canPerform(ActionContext&) override { return 1; }
+
+private:
+    String m_name;
+};
+
+// The file side of a named action whose work is on folders: nothing to do; answers an
+// Integer of -1.
+template <class Self>
+class FolderOnlyFileAction : public Extends<Self, StaticAction> {
+public:
+    using Extends<Self, StaticAction>::Extends;
+    Ref<Object> perform(ActionContext&) override { return make<Integer>(-1); }
 };
 
 class FileActionImpl : public Extends<FileActionImpl, CodeObject, IObjectAction> {

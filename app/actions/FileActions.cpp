@@ -42,14 +42,6 @@ Ref<Object> runOnSameFile(IActionRegistry* registry, const char* name, const Act
     return registry->performAction(name, inner);
 }
 
-void deleteQuietly(const String& path)
-{
-    try {
-        globalFileSystem().deleteFile(path);
-    } catch (const ESystem&) {
-    }
-}
-
 } // namespace
 
 TokenizeAction::TokenizeAction(IActionRegistry* registry) : Extends(registry, "tokenize")
@@ -213,13 +205,13 @@ Ref<Object> FormatAction::perform(ActionContext& context)
             out->close(); // a failed flush throws: that is a failed format too
     } catch (...) {
         out->close();
-        deleteQuietly(path);
+        globalFileSystem().deleteFileQuietly(path);
         throw;
     }
     if (written)
         return make<Integer>(0);
     out->close();
-    deleteQuietly(path);
+    globalFileSystem().deleteFileQuietly(path);
     logLine(context, failureLine(getName(), *file));
     return make<Integer>(1);
 }

@@ -1,5 +1,7 @@
 #include "app/actions/LayoutRandom.h"
 
+#include "platform/runtime/CpuFeatures.h"
+
 #include <bit>
 
 namespace olv::app {
@@ -59,11 +61,6 @@ __attribute__((target("avx2"))) void fillBlockAvx2(std::uint64_t* state, double*
     fillBlock(state, values);
 }
 
-bool hasAvx2()
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports("avx2");
-}
 #endif
 
 } // namespace
@@ -81,7 +78,7 @@ void LayoutRandom::seed(std::uint64_t seed)
 void LayoutRandom::refill()
 {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
-    static const bool avx2 = hasAvx2();
+    static const bool avx2 = cpuHasAvx2();
     if (avx2)
         fillBlockAvx2(m_state.data(), m_values.data());
     else

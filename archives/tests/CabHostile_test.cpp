@@ -247,7 +247,7 @@ TEST_F(CabHostile, MszipBlockThatOverrunsTheWindow)
     put16(cabinet, header + 6, 32768);
     auto cab = ref_cast<ObjectCab>(parseBytes<ParserCab>(cabinet, "h.cab"));
     try {
-        readCabEntry(*cab, 0);
+        readEntry(*cab, 0);
         ADD_FAILURE() << "read";
     } catch (const EFormat& e) {
         EXPECT_THAT(e.getMessage().str(), HasSubstr("its MSZIP data is damaged"));

@@ -295,7 +295,7 @@ std::string text(const Bytes& b)
 
 std::string entryText(ObjectCab& cab, int index)
 {
-    Ref<IByteArray> bytes = readCabEntry(cab, index);
+    Ref<IByteArray> bytes = readEntry(cab, index);
     return std::string(reinterpret_cast<const char*>(bytes->getData()),
                        static_cast<std::size_t>(bytes->getSize()));
 }

@@ -109,7 +109,7 @@ void expectAsUnzipReadsIt(const String& archive, const LogCapture& log)
         const std::string& name = names[static_cast<std::size_t>(i)];
         if (name.ends_with("/"))
             continue;
-        Ref<IByteArray> ours = readZipEntry(*zip, i);
+        Ref<IByteArray> ours = readEntry(*zip, i);
         const std::string theirs =
             isAscii(name) ? runPeer({"unzip", "-p", archive.str(), name}, {}, kUtf8).out
                           : runPeer({kPython, "-c",

@@ -9,8 +9,6 @@
 #include "app/actions/ProjectLog.h"
 #include "workspace/MemFileSet.h"
 
-#include "platform/runtime/Values.h"
-
 namespace olv::archives {
 
 int CabDecompressAction::canHandle(app::ActionContext& context)
@@ -31,11 +29,6 @@ int CompressCabFolderAction::perform(app::ActionContext& context)
                                  : ArchiveLogSink());
     logArchiveWarning("Writing cabinet files is not supported; use Compress... to make a ZIP");
     return 0;
-}
-
-Ref<Object> CompressCabAction::perform(app::ActionContext&)
-{
-    return make<Integer>(-1);
 }
 
 void registerCabActions(app::IActionRegistry* registry)

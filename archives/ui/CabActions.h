@@ -23,24 +23,21 @@ public:
 };
 
 // "compress" on a folder: logs that cabinets are not written; answers 0.
-class CompressCabFolderAction : public Extends<CompressCabFolderAction, CodeObject, app::IFileSetAction> {
+class CompressCabFolderAction : public app::FolderAction<CompressCabFolderAction> {
 public:
     static constexpr const char* s_className = "CompressCabFolderAction";
-    String getName() override { return "compress"; }
-    Ref<Object> getGlobalOptions() override { return nullptr; }
-    int canPerform(app::ActionContext&) override { return 1; }
+    CompressCabFolderAction() : FolderAction("compress") {}
     int perform(app::ActionContext& context) override;
 };
 
 // "compress" on a file: never enabled; answers an Integer of -1.
-class CompressCabAction : public Extends<CompressCabAction, app::StaticAction> {
+class CompressCabAction : public app::FolderOnlyFileAction<CompressCabAction> {
 public:
     static constexpr const char* s_className = "CompressCabAction";
     explicit CompressCabAction(app::IActionRegistry* registry)
-        : Extends(registry, "compress"), m_folderAction(make<CompressCabFolderAction>())
+        : FolderOnlyFileAction(registry, "compress"), m_folderAction(make<CompressCabFolderAction>())
     {}
     int canHandle(app::ActionContext&) override { return 0; }
-    Ref<Object> perform(app::ActionContext& context) override;
     // The folder side of the name (the two interfaces' perform differ only in their answer's
     // type, so it is an object of its own).
     CompressCabFolderAction* getFolderAction() const { return m_folderAction.get(); }

@@ -23,12 +23,10 @@ public:
 };
 
 // "gzip" on a folder: offered on every folder, does nothing (-1).
-class CreateGzipFolderAction : public Extends<CreateGzipFolderAction, CodeObject, app::IFileSetAction> {
+class CreateGzipFolderAction : public app::FolderAction<CreateGzipFolderAction> {
 public:
     static constexpr const char* s_className = "CreateGzipFolderAction";
-    String getName() override { return "gzip"; }
-    Ref<Object> getGlobalOptions() override { return nullptr; }
-    int canPerform(app::ActionContext&) override { return 1; }
+    CreateGzipFolderAction() : FolderAction("gzip") {}
     int perform(app::ActionContext&) override { return -1; }
 };
 

@@ -12,7 +12,6 @@
 
 #include "platform/runtime/FileStreams.h"
 #include "platform/runtime/RandomAccessFile.h"
-#include "platform/runtime/Values.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 
@@ -253,11 +252,6 @@ int BackupStgAction::perform(app::ActionContext& context)
     context.recurse = 0;
     ArchiveLogScope scope = logScope(context);
     return backupFolder(dynamic_cast<workspace::FileSet*>(context.object)) ? 1 : 0;
-}
-
-Ref<Object> BackupStgFileAction::perform(app::ActionContext&)
-{
-    return make<Integer>(-1);
 }
 
 void registerStgViewer(app::IActionRegistry* registry)

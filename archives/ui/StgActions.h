@@ -51,24 +51,20 @@ public:
 };
 
 // "backup" on a folder.
-class BackupStgAction : public Extends<BackupStgAction, CodeObject, app::IFileSetAction> {
+class BackupStgAction : public app::FolderAction<BackupStgAction> {
 public:
     static constexpr const char* s_className = "BackupStgAction";
-    BackupStgAction() = default;
+    BackupStgAction() : FolderAction("backup") {}
 
-    String getName() override { return "backup"; }
-    Ref<Object> getGlobalOptions() override { return nullptr; }
-    int canPerform(app::ActionContext&) override { return 1; }
     // 1 when a backup was written, 0 otherwise.
     int perform(app::ActionContext& context) override;
 };
 
 // "backup" on a file: nothing to do; answers an Integer of -1.
-class BackupStgFileAction : public Extends<BackupStgFileAction, app::StaticAction> {
+class BackupStgFileAction : public app::FolderOnlyFileAction<BackupStgFileAction> {
 public:
     static constexpr const char* s_className = "BackupStgFileAction";
-    explicit BackupStgFileAction(app::IActionRegistry* registry) : Extends(registry, "backup") {}
-    Ref<Object> perform(app::ActionContext& context) override;
+    explicit BackupStgFileAction(app::IActionRegistry* registry) : FolderOnlyFileAction(registry, "backup") {}
 };
 
 // Registers "initNew", the file form of "backup" and its folder form, in that order; a second

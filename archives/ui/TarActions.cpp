@@ -6,8 +6,6 @@
 
 #include "workspace/FileSet.h"
 
-#include "platform/runtime/Values.h"
-
 namespace olv::archives {
 
 int CreateTarFolderAction::perform(app::ActionContext& context)
@@ -15,11 +13,6 @@ int CreateTarFolderAction::perform(app::ActionContext& context)
     // One archive holds the whole tree: a recursive walk goes no further into it.
     context.recurse = 0;
     return compressFileSet(dynamic_cast<workspace::FileSet*>(context.object)) ? 0 : 1;
-}
-
-Ref<Object> CreateTarAction::perform(app::ActionContext&)
-{
-    return make<Integer>(-1);
 }
 
 void registerTar(app::IActionRegistry* registry)

@@ -8,25 +8,22 @@ namespace olv::archives {
 
 // "tar" on a folder: asks for the ".tar" file to write and writes it. A failure to write
 // passes on to the registry's log; the chosen file keeps its old bytes.
-class CreateTarFolderAction : public Extends<CreateTarFolderAction, CodeObject, app::IFileSetAction> {
+class CreateTarFolderAction : public app::FolderAction<CreateTarFolderAction> {
 public:
     static constexpr const char* s_className = "CreateTarFolderAction";
-    String getName() override { return "tar"; }
-    Ref<Object> getGlobalOptions() override { return nullptr; }
-    int canPerform(app::ActionContext&) override { return 1; }
+    CreateTarFolderAction() : FolderAction("tar") {}
     // 0 when an archive was written, 1 when the choice was cancelled.
     int perform(app::ActionContext& context) override;
 };
 
 // "tar" on a file: offered on every object, does nothing and answers Integer -1.
-class CreateTarAction : public Extends<CreateTarAction, app::StaticAction> {
+class CreateTarAction : public app::FolderOnlyFileAction<CreateTarAction> {
 public:
     static constexpr const char* s_className = "CreateTarAction";
     explicit CreateTarAction(app::IActionRegistry* registry)
-        : Extends(registry, "tar"), m_folderAction(make<CreateTarFolderAction>())
+        : FolderOnlyFileAction(registry, "tar"), m_folderAction(make<CreateTarFolderAction>())
     {}
 
-    Ref<Object> perform(app::ActionContext& context) override;
     // The folder side of the name.
     CreateTarFolderAction* getFolderAction() const { return m_folderAction.get(); }
 

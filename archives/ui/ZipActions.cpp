@@ -7,8 +7,6 @@
 
 #include "workspace/MemFileSet.h"
 
-#include "platform/runtime/Values.h"
-
 namespace olv::archives {
 
 int ZipDecompressAction::canHandle(app::ActionContext& context)
@@ -28,11 +26,6 @@ int CompressZipAction::perform(app::ActionContext& context)
     context.recurse = 0;
     auto* folder = dynamic_cast<workspace::FileSet*>(context.object);
     return folder && compressZipFileSet(folder) ? 1 : 0;
-}
-
-Ref<Object> CompressZipFileAction::perform(app::ActionContext&)
-{
-    return make<Integer>(-1);
 }
 
 void registerZipActions(app::IActionRegistry* registry)

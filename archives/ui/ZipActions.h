@@ -21,14 +21,13 @@ public:
 };
 
 // "compress" on a folder.
-class CompressZipAction : public Extends<CompressZipAction, CodeObject, app::IFileSetAction> {
+class CompressZipAction : public app::FolderAction<CompressZipAction> {
 public:
     static constexpr const char* s_className = "CompressZipAction";
-    explicit CompressZipAction(app::IActionRegistry* registry) : m_registry(registry) {}
+    explicit CompressZipAction(app::IActionRegistry* registry)
+        : FolderAction("compress"), m_registry(registry)
+    {}
 
-    String getName() override { return "compress"; }
-    Ref<Object> getGlobalOptions() override { return nullptr; }
-    int canPerform(app::ActionContext&) override { return 1; }
     // CompressZipAction::compressFileSet on the context's folder: 1 when an archive was
     // written, 0 when the dialog was cancelled.
     int perform(app::ActionContext& context) override;
@@ -39,11 +38,12 @@ private:
 };
 
 // "compress" on a file: nothing to do; answers an Integer of -1.
-class CompressZipFileAction : public Extends<CompressZipFileAction, app::StaticAction> {
+class CompressZipFileAction : public app::FolderOnlyFileAction<CompressZipFileAction> {
 public:
     static constexpr const char* s_className = "CompressZipFileAction";
-    explicit CompressZipFileAction(app::IActionRegistry* registry) : Extends(registry, "compress") {}
-    Ref<Object> perform(app::ActionContext& context) override;
+    explicit CompressZipFileAction(app::IActionRegistry* registry)
+        : FolderOnlyFileAction(registry, "compress")
+    {}
 };
 
 // Registers "decompress" and both sides of "compress" with the registry; a second call with

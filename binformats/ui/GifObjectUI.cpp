@@ -68,36 +68,6 @@ Ref<VectorObject> GifObjectUI::getProperties(app::ActionContext& context)
     return properties;
 }
 
-Ref<ui::Menu> GifObjectUI::getPopupMenu(app::ActionContext& context)
-{
-    if (!gifOf(context))
-        return nullptr;
-    Ref<ui::Menu> menu = ui::MenuHelper::newPopup();
-    ui::MenuHelper::addItem(menu.get(), kGifShowCommand, "Show");
-    ui::MenuHelper::addItem(menu.get(), kGifSaveAsCommand, "Save As ...");
-    return menu;
-}
-
-int GifObjectUI::getCommandState(app::ActionContext& context, const String& command)
-{
-    if (!gifOf(context))
-        return 0;
-    return command == String::valueOf(kGifShowCommand) || command == String::valueOf(kGifSaveAsCommand) ? 1
-                                                                                                        : 0;
-}
-
-void GifObjectUI::doCommand(app::ActionContext& context, int command)
-{
-    ObjectGif* gif = gifOf(context);
-    if (!gif || (command != kGifShowCommand && command != kGifSaveAsCommand))
-        return;
-    if (command == kGifShowCommand)
-        showGif(gif, context.objectActions ? context.objectActions : app::ObjectActions::getGlobal());
-    else
-        saveGifAs(gif);
-    context.setHandled();
-}
-
 bool saveGifAs(ObjectGif* gif)
 {
     if (!gif)

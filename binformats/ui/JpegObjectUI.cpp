@@ -18,11 +18,6 @@ bool isCommand(const String& command, int id)
     return command == String::valueOf(id);
 }
 
-app::ObjectActions* actionsOf(app::ActionContext& context)
-{
-    return context.objectActions ? context.objectActions : app::ObjectActions::getGlobal();
-}
-
 template <class Decode>
 Ref<Object> showDecoded(Object& shown, Decode&& decode, app::ObjectActions* actions)
 {
@@ -57,38 +52,6 @@ Ref<Object> showJpegTile(JpegTile* tile, app::ObjectActions* actions)
         *tile, [&] { return decodeJpegTile(*tile); }, actions);
 }
 
-Ref<ui::Menu> JpegObjectUI::getPopupMenu(app::ActionContext& context)
-{
-    if (!dynamic_cast<ObjectJpeg*>(context.object))
-        return nullptr;
-    Ref<ui::Menu> menu = ui::MenuHelper::newPopup();
-    ui::MenuHelper::addItem(menu.get(), kJpegShowCommand, "Show");
-    ui::MenuHelper::addItem(menu.get(), kJpegSaveAsCommand, "Save As ...");
-    app::addObjectMenuItems(menu.get(), 0);
-    return menu;
-}
-
-int JpegObjectUI::getCommandState(app::ActionContext& context, const String& command)
-{
-    if (!dynamic_cast<ObjectJpeg*>(context.object))
-        return 0;
-    return isCommand(command, kJpegSaveAsCommand) || isCommand(command, kJpegShowCommand) ? 1 : 0;
-}
-
-void JpegObjectUI::doCommand(app::ActionContext& context, int command)
-{
-    auto* jpeg = dynamic_cast<ObjectJpeg*>(context.object);
-    if (!jpeg)
-        return;
-    if (command == kJpegSaveAsCommand) {
-        saveBytesAs(jpeg);
-        context.setHandled();
-    } else if (command == kJpegShowCommand) {
-        showJpeg(jpeg, actionsOf(context));
-        context.setHandled();
-    }
-}
-
 Ref<ui::Menu> JpegTileUI::getPopupMenu(app::ActionContext& context)
 {
     if (!dynamic_cast<JpegTile*>(context.object))
@@ -109,7 +72,7 @@ void JpegTileUI::doCommand(app::ActionContext& context, int command)
     auto* tile = dynamic_cast<JpegTile*>(context.object);
     if (!tile || command != kJpegShowCommand)
         return;
-    showJpegTile(tile, actionsOf(context));
+    showJpegTile(tile, app::ObjectActions::of(context));
     context.setHandled();
 }
 

@@ -3,8 +3,8 @@
 #pragma once
 
 #include "binformats/ObjectJpeg.h"
-
-#include "app/actions/ui/ObjectUI.h"
+#include "binformats/ui/PictureObjectUI.h"
+#include "binformats/ui/SaveBytesAs.h"
 
 namespace olv::app {
 class ObjectActions;
@@ -12,8 +12,8 @@ class ObjectActions;
 
 namespace olv::binformats {
 
-inline constexpr int kJpegShowCommand = 1;
-inline constexpr int kJpegSaveAsCommand = 2;
+inline constexpr int kJpegShowCommand = kPictureShowCommand;
+inline constexpr int kJpegSaveAsCommand = kPictureSaveAsCommand;
 
 // Decodes the whole image, or the tile's pixels, and opens it in the image viewer through
 // `actions` in a frame titled with the object's text; answers the frame. A failure is told
@@ -21,11 +21,9 @@ inline constexpr int kJpegSaveAsCommand = 2;
 Ref<Object> showJpeg(ObjectJpeg* jpeg, app::ObjectActions* actions);
 Ref<Object> showJpegTile(JpegTile* tile, app::ObjectActions* actions);
 
-class JpegObjectUI : public app::ObjectUI {
+class JpegObjectUI : public PictureObjectUIOf<ObjectJpeg, showJpeg, saveBytesAs> {
 public:
-    Ref<ui::Menu> getPopupMenu(app::ActionContext& context) override;
-    int getCommandState(app::ActionContext& context, const String& command) override;
-    void doCommand(app::ActionContext& context, int command) override;
+    JpegObjectUI() : PictureObjectUIOf(MenuTail::ObjectItems) {}
 };
 
 class JpegTileUI : public app::ObjectUI {

@@ -40,15 +40,4 @@ bool savePngAs(ObjectPng* png)
     return saveBytesAs(png);
 }
 
-bool doPngCommand(ObjectPng* png, int command, app::ObjectActions* actions)
-{
-    if (command == kPngShowCommand)
-        showPng(png, actions);
-    else if (command == kPngSaveAsCommand)
-        savePngAs(png);
-    else
-        return false;
-    return true;
-}
-
 } // namespace olv::binformats

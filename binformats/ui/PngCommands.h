@@ -3,6 +3,7 @@
 #pragma once
 
 #include "binformats/ObjectPng.h"
+#include "binformats/ui/PictureObjectUI.h"
 
 #include "platform/ui/Component.h"
 
@@ -12,8 +13,8 @@ class ObjectActions;
 
 namespace olv::binformats {
 
-inline constexpr int kPngShowCommand = 1;
-inline constexpr int kPngSaveAsCommand = 2;
+inline constexpr int kPngShowCommand = kPictureShowCommand;
+inline constexpr int kPngSaveAsCommand = kPictureSaveAsCommand;
 
 // Renders the PNG and opens the image through the viewer registry of `actions` (the image
 // viewer) in a frame titled with the object's name; answers the frame. A damaged image opens
@@ -24,7 +25,5 @@ Ref<Object> showPng(ObjectPng* png, app::ObjectActions* actions);
 // complete. Answers whether it was written (false when cancelled or when writing failed,
 // which the user is told).
 bool savePngAs(ObjectPng* png);
-// Runs command 1 or 2 on the PNG; answers whether the id was one of them.
-bool doPngCommand(ObjectPng* png, int command, app::ObjectActions* actions);
 
 } // namespace olv::binformats

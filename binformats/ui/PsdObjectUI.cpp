@@ -82,37 +82,19 @@ Ref<VectorObject> PsdObjectUI::getProperties(app::ActionContext& context)
     return properties;
 }
 
-Ref<ui::Menu> PsdObjectUI::getPopupMenu(app::ActionContext& context)
+bool PsdObjectUI::holds(Object* object) const
 {
-    if (!isPsd(context.object))
-        return nullptr;
-    Ref<ui::Menu> menu = ui::MenuHelper::newPopup();
-    ui::MenuHelper::addItem(menu.get(), kPsdShowCommand, "Show");
-    ui::MenuHelper::addItem(menu.get(), kPsdSaveAsCommand, "Save As ...");
-    app::addObjectMenuItems(menu.get(), 0);
-    return menu;
+    return isPsd(object);
 }
 
-int PsdObjectUI::getCommandState(app::ActionContext& context, const String& command)
+void PsdObjectUI::show(Object* object, app::ObjectActions* actions)
 {
-    if (isPsd(context.object) &&
-        (command == String::valueOf(kPsdShowCommand) || command == String::valueOf(kPsdSaveAsCommand)))
-        return 1;
-    return ObjectUI::getCommandState(context, command);
+    showPsd(object, actions);
 }
 
-void PsdObjectUI::doCommand(app::ActionContext& context, int command)
+void PsdObjectUI::saveAs(Object* object)
 {
-    if (!isPsd(context.object))
-        return;
-    if (command == kPsdShowCommand) {
-        showPsd(context.object,
-                context.objectActions ? context.objectActions : app::ObjectActions::getGlobal());
-        context.setHandled();
-    } else if (command == kPsdSaveAsCommand) {
-        savePsdAs(context.object);
-        context.setHandled();
-    }
+    savePsdAs(object);
 }
 
 Ref<Object> showPsd(Object* object, app::ObjectActions* actions)

@@ -5,28 +5,27 @@
 #pragma once
 
 #include "binformats/ObjectPsd.h"
-
-#include "app/actions/ui/ObjectUI.h"
-
-namespace olv::app {
-class ObjectActions;
-}
+#include "binformats/ui/PictureObjectUI.h"
 
 namespace olv::binformats {
 
-inline constexpr int kPsdShowCommand = 1;
-inline constexpr int kPsdSaveAsCommand = 2;
+inline constexpr int kPsdShowCommand = kPictureShowCommand;
+inline constexpr int kPsdSaveAsCommand = kPictureSaveAsCommand;
 
-class PsdObjectUI : public app::ObjectUI {
+// The handler of documents and layers alike.
+class PsdObjectUI : public PictureObjectUI {
 public:
+    PsdObjectUI() : PictureObjectUI(MenuTail::ObjectItems) {}
     // "Layer" for a layer; the document keeps the default caption.
     String getCaption(app::ActionContext& context) override;
     bool hasProperties(app::ActionContext& context) override;
     // The document's layers, in file order.
     Ref<VectorObject> getProperties(app::ActionContext& context) override;
-    Ref<ui::Menu> getPopupMenu(app::ActionContext& context) override;
-    int getCommandState(app::ActionContext& context, const String& command) override;
-    void doCommand(app::ActionContext& context, int command) override;
+
+protected:
+    bool holds(Object* object) const override;
+    void show(Object* object, app::ObjectActions* actions) override;
+    void saveAs(Object* object) override;
 };
 
 // Renders the document's composite image, or the layer, and opens it through the viewer

@@ -101,8 +101,6 @@ public:
     void setClock(DebuggerClock* clock) { m_clock = clock; }
     // The debugger's log (a private one for a null writer: every line must have somewhere to go).
     void setLog(const app::LogWriter& log);
-    void setReplyTimeout(int ms) { m_replyTimeout = ms; }
-    SyncObject& getLock() { return m_lock; }
     Process* getProcess() const { return m_process.get(); }
     const app::LogWriter& getLog() const { return m_log; }
     PromptLineReader& getReader() { return *m_reader; }

@@ -2,6 +2,7 @@
 
 #include "app/actions/ProjectLog.h"
 
+#include "platform/runtime/AsciiChar.h"
 #include "platform/runtime/TextReaders.h"
 #include "platform/runtime/Values.h"
 
@@ -16,15 +17,6 @@ namespace {
 constexpr std::array<std::string_view, 7> kThreadStates = {
     "waiting in a monitor", "cond. waiting", "not started", "running", "sleeping", "zombie", "unknown"};
 constexpr std::string_view kAtBreakpoint = "(at breakpoint)";
-
-std::string_view trimmed(std::string_view s)
-{
-    while (!s.empty() && (s.front() == ' ' || s.front() == '\t'))
-        s.remove_prefix(1);
-    while (!s.empty() && (s.back() == ' ' || s.back() == '\t'))
-        s.remove_suffix(1);
-    return s;
-}
 
 bool startsWith(std::string_view s, std::string_view prefix)
 {
@@ -88,7 +80,7 @@ Ref<VarDataObject> makeObject(std::string_view value)
     auto object = make<VarDataObject>();
     value.remove_prefix(std::string_view("instance of ").size());
     const std::size_t open = value.find('(');
-    const std::string_view type = trimmed(value.substr(0, open));
+    const std::string_view type = trimSpacesAndTabs(value.substr(0, open));
     const std::size_t dot = type.rfind('.');
     if (dot == std::string_view::npos) {
         object->m_strTypeClassName = String(type);
@@ -160,7 +152,7 @@ Ref<ObjectGroup> parseThreads(const std::vector<String>& lines)
         const std::size_t open = text.find('(');
         const std::size_t close = text.find(')', open == std::string_view::npos ? 0 : open);
         if (text.empty() || text.front() != ' ' || open == std::string_view::npos ||
-            close == std::string_view::npos || !trimmed(text.substr(0, open)).empty())
+            close == std::string_view::npos || !trimSpacesAndTabs(text.substr(0, open)).empty())
             continue;
         auto thread = make<JavaThreadData>();
         thread->m_strGroup = group;
@@ -171,21 +163,21 @@ Ref<ObjectGroup> parseThreads(const std::vector<String>& lines)
             idEnd = rest.size();
         if (!parseNumber(rest.substr(0, idEnd), thread->m_id, true))
             continue;
-        rest = trimmed(rest.substr(idEnd));
+        rest = trimSpacesAndTabs(rest.substr(idEnd));
         if (const std::size_t comma = rest.find(','); comma != std::string_view::npos) {
-            thread->m_strName = String(trimmed(rest.substr(0, comma)));
-            thread->m_strState = String(trimmed(rest.substr(comma + 1)));
+            thread->m_strName = String(trimSpacesAndTabs(rest.substr(0, comma)));
+            thread->m_strState = String(trimSpacesAndTabs(rest.substr(comma + 1)));
         } else {
             if (rest.size() >= kAtBreakpoint.size() &&
                 rest.substr(rest.size() - kAtBreakpoint.size()) == kAtBreakpoint) {
                 thread->m_strSubState = String(kAtBreakpoint.substr(1, kAtBreakpoint.size() - 2));
-                rest = trimmed(rest.substr(0, rest.size() - kAtBreakpoint.size()));
+                rest = trimSpacesAndTabs(rest.substr(0, rest.size() - kAtBreakpoint.size()));
             }
             for (std::string_view state : kThreadStates)
                 if (rest.size() > state.size() && rest.substr(rest.size() - state.size()) == state &&
                     (rest[rest.size() - state.size() - 1] == ' ')) {
                     thread->m_strState = String(state);
-                    rest = trimmed(rest.substr(0, rest.size() - state.size()));
+                    rest = trimSpacesAndTabs(rest.substr(0, rest.size() - state.size()));
                     break;
                 }
             thread->m_strName = String(rest);
@@ -213,12 +205,12 @@ Ref<ObjectGroup> parseLocals(const std::vector<String>& lines)
 Ref<VarDataBase> parseVariable(const String& line, VarName* parent, const std::vector<String>* following,
                                std::size_t at)
 {
-    const std::string_view text = trimmed(line.view());
+    const std::string_view text = trimSpacesAndTabs(line.view());
     const std::size_t separator = text.find_first_of("=:");
     if (separator == std::string_view::npos || separator == 0)
         return nullptr;
-    const std::string_view name = trimmed(text.substr(0, separator));
-    const std::string_view value = trimmed(text.substr(separator + 1));
+    const std::string_view name = trimSpacesAndTabs(text.substr(0, separator));
+    const std::string_view value = trimSpacesAndTabs(text.substr(separator + 1));
     if (name.empty())
         return nullptr;
     Ref<VarName> varName = makeName(name, parent);
@@ -228,7 +220,7 @@ Ref<VarDataBase> parseVariable(const String& line, VarName* parent, const std::v
         if (following)
             for (std::size_t i = at + 1; i < following->size(); ++i) {
                 const String& field = (*following)[i];
-                if (trimmed(field.view()).substr(0, 1) == "}")
+                if (trimSpacesAndTabs(field.view()).substr(0, 1) == "}")
                     break;
                 if (const Ref<VarDataBase> record = parseVariable(field, varName.get()))
                     object->m_fields->add(record);
@@ -255,7 +247,7 @@ Ref<VarDataBase> parseDump(const std::vector<String>& lines)
 
 Ref<SuspendedState> parseStopLine(const String& stopText)
 {
-    std::string_view text = trimmed(stopText.view());
+    std::string_view text = trimSpacesAndTabs(stopText.view());
     if (startsWith(text, "\""))
         text.remove_prefix(1);
     if (!startsWith(text, "thread="))
@@ -271,14 +263,14 @@ Ref<SuspendedState> parseStopLine(const String& stopText)
     if (!thread.empty() && thread.back() == '"')
         thread.remove_suffix(1);
     state->m_strThreadName = String(thread);
-    std::string_view method = trimmed(text.substr(first + 1, second - first - 1));
+    std::string_view method = trimSpacesAndTabs(text.substr(first + 1, second - first - 1));
     if (method.size() >= 2 && method.substr(method.size() - 2) == "()")
         method.remove_suffix(2);
     const auto [cls, name] = splitLastDot(method);
     state->m_strClassName = String(cls);
     state->m_strMethodName = String(name);
     // "line=4 bci=4" (jdb 17) or "line=4, bci=4".
-    std::string_view rest = trimmed(text.substr(second + 1));
+    std::string_view rest = trimSpacesAndTabs(text.substr(second + 1));
     if (!startsWith(rest, "line=") || !parseNumber(rest.substr(5), state->m_line))
         return nullptr;
     const std::size_t bci = rest.find("bci=");

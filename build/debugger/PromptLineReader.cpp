@@ -1,5 +1,7 @@
 #include "build/debugger/PromptLineReader.h"
 
+#include "platform/runtime/Utf8.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -7,80 +9,12 @@ namespace olv::build {
 
 namespace {
 
-// The Windows-1252 characters of 0x80 to 0x9F (0 where the code page has none: shown as \xNN).
-constexpr char16_t kCp1252High[32] = {0x20AC, 0,      0x201A, 0x0192, 0x201E, 0x2026, 0x2020, 0x2021,
-                                      0x02C6, 0x2030, 0x0160, 0x2039, 0x0152, 0,      0x017D, 0,
-                                      0,      0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014,
-                                      0x02DC, 0x2122, 0x0161, 0x203A, 0x0153, 0,      0x017E, 0x0178};
-
-void appendUtf8(std::string& out, unsigned code)
-{
-    if (code < 0x80) {
-        out += static_cast<char>(code);
-    } else if (code < 0x800) {
-        out += static_cast<char>(0xC0 | (code >> 6));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    } else {
-        out += static_cast<char>(0xE0 | (code >> 12));
-        out += static_cast<char>(0x80 | ((code >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (code & 0x3F));
-    }
-}
-
 void appendEscaped(std::string& out, unsigned char c)
 {
     static const char kHex[] = "0123456789ABCDEF";
     out += "\\x";
     out += kHex[c >> 4];
     out += kHex[c & 15];
-}
-
-// The length of the UTF-8 sequence at `at` (overlong forms, surrogates and values above
-// U+10FFFF refused), 0 when there is none.
-std::size_t utf8Length(std::string_view s, std::size_t at)
-{
-    const auto c = static_cast<unsigned char>(s[at]);
-    std::size_t n = 0;
-    unsigned code = 0;
-    if (c >= 0xC2 && c <= 0xDF) {
-        n = 2;
-        code = c & 0x1F;
-    } else if (c >= 0xE0 && c <= 0xEF) {
-        n = 3;
-        code = c & 0x0F;
-    } else if (c >= 0xF0 && c <= 0xF4) {
-        n = 4;
-        code = c & 0x07;
-    } else {
-        return 0;
-    }
-    if (at + n > s.size())
-        return 0;
-    for (std::size_t i = 1; i < n; ++i) {
-        const auto d = static_cast<unsigned char>(s[at + i]);
-        if ((d & 0xC0) != 0x80)
-            return 0;
-        code = (code << 6) | (d & 0x3F);
-    }
-    if ((n == 3 && (code < 0x800 || (code >= 0xD800 && code <= 0xDFFF))) ||
-        (n == 4 && (code < 0x10000 || code > 0x10FFFF)))
-        return 0;
-    return n;
-}
-
-bool isUtf8(std::string_view s)
-{
-    for (std::size_t i = 0; i < s.size();) {
-        if (static_cast<unsigned char>(s[i]) < 0x80) {
-            ++i;
-            continue;
-        }
-        const std::size_t n = utf8Length(s, i);
-        if (n == 0)
-            return false;
-        i += n;
-    }
-    return true;
 }
 
 bool isControl(unsigned char c)
@@ -241,7 +175,7 @@ String PromptLineReader::decodeLine(std::string&& raw)
 
 String PromptLineReader::decodeLine(std::string_view raw)
 {
-    const bool utf8 = isUtf8(raw);
+    const bool utf8 = isValidUtf8(raw);
     std::string out;
     out.reserve(raw.size());
     for (const char ch : raw) {
@@ -252,7 +186,7 @@ String PromptLineReader::decodeLine(std::string_view raw)
             out += ch;
         else if (c >= 0xA0)
             appendUtf8(out, c);
-        else if (const char16_t mapped = kCp1252High[c - 0x80])
+        else if (const char16_t mapped = windows1252HighCharacter(c))
             appendUtf8(out, mapped);
         else
             appendEscaped(out, c);

@@ -37,8 +37,6 @@ public:
     String readLine();
 
     End lastEnd() const { return m_end; }
-    // The last line ended with CR or LF.
-    bool endedWithNewline() const { return m_end == End::Newline; }
     // Safe from any thread: the reader loop asks it between reads that others make.
     bool isEndOfStream() const { return m_eof.load(); }
 

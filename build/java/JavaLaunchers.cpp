@@ -1,14 +1,12 @@
 #include "build/java/JavaLaunchers.h"
 
+#include "platform/runtime/AsciiChar.h"
 #include "platform/runtime/FileBytes.h"
 #include "platform/runtime/FileSystem.h"
 #include "platform/runtime/Path.h"
 
 #include <mutex>
 #include <set>
-
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace olv::build {
 
@@ -18,18 +16,6 @@ namespace {
 // longer than this is not looked past.
 constexpr std::size_t kPackageSearchBytes = 1 << 20;
 
-bool isDirectory(const String& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
-
-bool isExecutableFile(const String& path)
-{
-    struct stat st {};
-    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0;
-}
-
 bool onPath(const String& name)
 {
     try {
@@ -38,12 +24,6 @@ bool onPath(const String& name)
     } catch (const Throwable&) {
         return false;
     }
-}
-
-String folderOf(const String& path)
-{
-    const String folder = Path::getPath(path);
-    return folder.isEmpty() ? String(".") : folder;
 }
 
 String joinEntries(const std::vector<String>& entries)
@@ -76,12 +56,6 @@ bool skipBlanksAndComments(std::string_view text, std::size_t& at)
     return true;
 }
 
-bool isIdentifierChar(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
-           c == '$' || static_cast<unsigned char>(c) >= 0x80;
-}
-
 } // namespace
 
 String readJavaPackage(const String& sourcePath)
@@ -99,13 +73,13 @@ String readJavaPackage(const String& sourcePath)
         text.remove_prefix(3);
     std::size_t at = 0;
     if (!skipBlanksAndComments(text, at) || text.substr(at, 7) != "package" ||
-        (at + 7 < text.size() && isIdentifierChar(text[at + 7])))
+        (at + 7 < text.size() && isWordByte(text[at + 7])))
         return {};
     at += 7;
     std::string name;
     while (skipBlanksAndComments(text, at) && at < text.size() && text[at] != ';') {
         const char c = text[at++];
-        if (!isIdentifierChar(c) && c != '.')
+        if (!isWordByte(c) && c != '.')
             return {};
         name += c;
     }
@@ -116,7 +90,7 @@ String readJavaPackage(const String& sourcePath)
 
 JavaClassLocation locateJavaClass(const String& path)
 {
-    JavaClassLocation out{Path::getName(path), folderOf(path)};
+    JavaClassLocation out{Path::getName(path), Path::getFolderOrCurrent(path)};
     if (Path::getExtension(path).toLowerCase() != "java")
         return out;
     const String package = readJavaPackage(path);
@@ -152,7 +126,7 @@ String javaToolProgram(const String& rootDir, const String& tool, String* notice
 {
     if (rootDir.isEmpty())
         return tool;
-    if (!isDirectory(rootDir)) {
+    if (!globalFileSystem().isDirectory(rootDir)) {
         if (notice)
             *notice = "Java tools folder " + rootDir + " not found; using " + tool + " from PATH";
         return tool;
@@ -162,7 +136,7 @@ String javaToolProgram(const String& rootDir, const String& tool, String* notice
 
 JavaLaunch javacLaunch(const SettingsJavaCompile& settings, const String& sourcePath)
 {
-    return javacLaunch(settings, folderOf(sourcePath), {sourcePath});
+    return javacLaunch(settings, Path::getFolderOrCurrent(sourcePath), {sourcePath});
 }
 
 JavaLaunch javacLaunch(const SettingsJavaCompile& settings, const String& folder,
@@ -210,7 +184,7 @@ bool usesAppletHost(const SettingsJavaRun& settings)
     if (settings.m_strAppletViewer != SettingsJavaRun::kDefaultAppletViewer)
         return false;
     const String program = javaToolProgram(settings.m_strRootDir, settings.m_strAppletViewer);
-    return program.indexOf('/') >= 0 ? !isExecutableFile(program) : !onPath(program);
+    return program.indexOf('/') >= 0 ? !globalFileSystem().isExecutableFile(program) : !onPath(program);
 }
 
 JavaLaunch appletViewerLaunch(const SettingsJavaRun& settings, const String& fileName, const String& folder,

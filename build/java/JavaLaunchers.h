@@ -84,6 +84,8 @@ Ref<Process> startJavaLaunch(const JavaLaunch& launch, const app::LogWriter* log
 
 // The launchers: the settings records' values (ensureJavaSettings), then startJavaLaunch.
 Ref<Process> startJavac(const String& sourcePath, const app::LogWriter* log, String& reason);
+// Kept unused: startJava and startAppletViewer are the Java launchers' interface; the run action builds
+// its launch itself and starts it with startJavaLaunch.
 Ref<Process> startJava(const String& className, const String& folder, const app::LogWriter* log,
                        String& reason);
 Ref<Process> startAppletViewer(const String& fileName, const String& folder, const String& hostFolder,

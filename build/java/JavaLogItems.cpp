@@ -1,27 +1,17 @@
 #include "build/java/JavaLogItems.h"
 
+#include "platform/runtime/AsciiChar.h"
+
 #include <string_view>
 
 namespace olv::build {
 
 namespace {
 
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-std::string_view trimLeft(std::string_view s)
-{
-    while (!s.empty() && isBlank(s.front()))
-        s.remove_prefix(1);
-    return s;
-}
-
 std::string_view trimBoth(std::string_view s)
 {
-    s = trimLeft(s);
-    while (!s.empty() && isBlank(s.back()))
+    s = trimLeadingSpacesAndTabs(s);
+    while (!s.empty() && isSpaceOrTab(s.back()))
         s.remove_suffix(1);
     return s;
 }
@@ -64,7 +54,7 @@ Ref<app::LogItem> parseCompilerLine(String line)
         if (first == std::string_view::npos)
             return plain();
     }
-    const std::string_view head = trimLeft(text.substr(0, first));
+    const std::string_view head = trimLeadingSpacesAndTabs(text.substr(0, first));
     const std::string_view rest = text.substr(first + 1);
     if (head == "Note")
         return make<NoteLogItem>(String(trimBoth(rest)));
@@ -77,7 +67,7 @@ Ref<app::LogItem> parseCompilerLine(String line)
     if (second == std::string_view::npos ||
         !parseLineNumber(text.substr(first + 1, second - first - 1), number))
         return plain();
-    const std::string_view message = trimLeft(text.substr(second + 1));
+    const std::string_view message = trimLeadingSpacesAndTabs(text.substr(second + 1));
     if (message.substr(0, 8) == "warning:")
         return make<JavaWarningLogItem>(String(head), number, String(message));
     return make<JavaErrorLogItem>(String(head), number, String(message));

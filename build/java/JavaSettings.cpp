@@ -10,17 +10,9 @@
 #include <cstdlib>
 #include <mutex>
 
-#include <sys/stat.h>
-
 namespace olv::build {
 
 namespace {
-
-bool isDirectory(const String& path)
-{
-    struct stat st {};
-    return !path.isEmpty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
-}
 
 // The folder of the file a link chain ends at, or empty.
 String realFolderOf(const String& file)
@@ -45,7 +37,7 @@ String defaultJavaToolFolder(const EnvironmentBlock& environment)
 {
     if (const std::optional<String> home = environment.get("JAVA_HOME"); home && !home->isEmpty()) {
         const String bin = Path::merge(*home, "bin");
-        if (isDirectory(bin))
+        if (globalFileSystem().isDirectory(bin))
             return bin;
     }
     try {

@@ -82,7 +82,6 @@ public:
     static std::vector<String> splitList(const String& list);
     static String joinList(const std::vector<String>& entries);
     const std::vector<String>& getEntries() const { return m_entries; }
-    int getListKind() const { return m_listKind; }
 
 private:
     String& listOf(int kind);

@@ -21,7 +21,6 @@ public:
     ~ObjectHashTable() override;
 
     const String& getName() const { return m_name; }
-    bool getListKeys() const { return m_listKeys; }
     int size() const;
 
     // The name alone for an empty table, else "name (count)".

@@ -45,7 +45,6 @@ public:
     Ref<Object> getTableObject() override;
     // The rows: a block's elements, or every element of a class's own pool.
     Ref<VectorObject> getRowSource();
-    DataObjectTable* getDataTable() const { return m_table.get(); }
 
 private:
     Ref<DataObjectTable> m_table;

@@ -50,8 +50,6 @@ public:
     void addClassDetails(ObjectClass* node, ui::TreeItem item);
 
     OrderedVector* getClassList() const { return m_classes.get(); }
-    OrderedVector* getInterfaceList() const { return m_interfaces.get(); }
-    VectorObject* getCodeObjectList() const { return m_codeObjects.get(); }
     ui::TreeItem getClassesItem() const { return m_classesItem; }
     ui::TreeItem getInheritanceItem() const { return m_inheritanceItem; }
     ui::TreeItem getInterfacesItem() const { return m_interfacesItem; }

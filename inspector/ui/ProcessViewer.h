@@ -41,7 +41,6 @@ public:
     Object* getDetail() const { return m_detail.get(); }
     Object* getClassTable() const { return m_classTable.get(); }
     app::ObjectActions* getActions() const { return m_actions.get(); }
-    workspace::RootMemFileSet* getMemoryFiles() const { return m_memoryFiles.get(); }
 
 protected:
     // The detail of a memory node that the tables here do not show (a pool table), or none.

@@ -4,6 +4,7 @@
 #include "platform/runtime/ByteOrder.h"
 #include "platform/runtime/FileBytes.h"
 #include "platform/runtime/Throwable.h"
+#include "platform/runtime/Utf8.h"
 
 #include <algorithm>
 #include <cstring>
@@ -53,22 +54,6 @@ void putGuid(std::uint8_t* at, const Guid& g)
     storeLE16(at + 4, g.data2);
     storeLE16(at + 6, g.data3);
     std::memcpy(at + 8, g.data4.data(), 8);
-}
-
-// Names and strings are 8-bit text; bytes above 0x7F are taken as Latin-1.
-String latin1(std::string_view bytes)
-{
-    std::string out;
-    out.reserve(bytes.size());
-    for (unsigned char c : bytes) {
-        if (c < 0x80) {
-            out += static_cast<char>(c);
-        } else {
-            out += static_cast<char>(0xC0 | (c >> 6));
-            out += static_cast<char>(0x80 | (c & 0x3F));
-        }
-    }
-    return String(std::move(out));
 }
 
 } // namespace
@@ -194,7 +179,7 @@ public:
         const std::size_t at = inSegment(kSegName, static_cast<std::uint32_t>(offset), 12, "name");
         const std::size_t len = u32(at + 8, "name length") & 0xFF;
         inSegment(kSegName, static_cast<std::uint64_t>(offset) + 12, len, "name");
-        return latin1(textAt(at + 12, len));
+        return String(latin1ToUtf8(textAt(at + 12, len)));
     }
     String readString(std::int32_t offset) const
     {
@@ -203,7 +188,7 @@ public:
         const std::size_t at = inSegment(kSegString, static_cast<std::uint32_t>(offset), 2, "string");
         const std::size_t len = u16(at, "string length");
         inSegment(kSegString, static_cast<std::uint64_t>(offset) + 2, len, "string");
-        return latin1(textAt(at + 2, len));
+        return String(latin1ToUtf8(textAt(at + 2, len)));
     }
     Guid readGuid(std::int32_t offset) const
     {
@@ -334,7 +319,7 @@ public:
             if (len > 0) {
                 const std::size_t text =
                     inSegment(kSegCustData, data + 4, static_cast<std::uint32_t>(len), "string constant");
-                v.strVal = latin1(textAt(text, static_cast<std::uint32_t>(len)));
+                v.strVal = String(latin1ToUtf8(textAt(text, static_cast<std::uint32_t>(len))));
             }
             break;
         }
@@ -351,7 +336,6 @@ public:
     {
         return inSegment(kSegTypeInfo, m_typeInfoOffsets[index], kTypeInfoSize, "type info");
     }
-    std::uint32_t typeInfoHref(std::size_t index) const { return m_typeInfoOffsets[index]; }
     std::optional<std::size_t> indexOfHref(std::uint32_t href) const
     {
         for (std::size_t i = 0; i < m_typeInfoOffsets.size(); ++i)
@@ -380,7 +364,7 @@ public:
             inSegment(kSegImpFiles, static_cast<std::uint32_t>(file), 14, "import file");
         const std::size_t length = u16(header + 12, "import file name") >> 2;
         inSegment(kSegImpFiles, static_cast<std::uint64_t>(file) + 14, length, "import file name");
-        type.library = latin1(textAt(header + 14, length));
+        type.library = String(latin1ToUtf8(textAt(header + 14, length)));
         return type;
     }
 
@@ -394,7 +378,7 @@ public:
             if (off + 12 + len > s.length)
                 break;
             if (u32(at, "name") == href)
-                return latin1(textAt(at + 12, len));
+                return String(latin1ToUtf8(textAt(at + 12, len)));
             off += 12 + ((len + 3) & ~std::size_t(3));
         }
         return std::nullopt;

@@ -7,6 +7,7 @@
 
 #include "ByteOrder.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -31,7 +32,6 @@ public:
     bool atEnd() const { return m_pos == m_size; }
     std::size_t base() const { return m_base; }
     ByteOrder order() const { return m_order; }
-    void setOrder(ByteOrder order) { m_order = order; }
     std::span<const std::uint8_t> data() const { return {m_data, m_size}; }
 
     // Jumps to an offset found in the data; an offset past the end throws.
@@ -54,7 +54,6 @@ public:
     std::int8_t readI8(const char* what = nullptr) { return static_cast<std::int8_t>(readU8(what)); }
     std::int16_t readI16(const char* what = nullptr) { return static_cast<std::int16_t>(readU16(what)); }
     std::int32_t readI32(const char* what = nullptr) { return static_cast<std::int32_t>(readU32(what)); }
-    std::int64_t readI64(const char* what = nullptr) { return static_cast<std::int64_t>(readU64(what)); }
 
     template <std::unsigned_integral T>
     T read(const char* what = nullptr)
@@ -166,5 +165,11 @@ private:
     std::size_t m_base = 0;
     ByteOrder m_order = ByteOrder::Little;
 };
+
+// Whether every byte is zero, as in the padding and end blocks of archives.
+inline bool isAllZero(std::span<const std::uint8_t> bytes)
+{
+    return std::all_of(bytes.begin(), bytes.end(), [](std::uint8_t b) { return b == 0; });
+}
 
 } // namespace olv

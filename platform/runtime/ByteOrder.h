@@ -89,19 +89,7 @@ inline void storeLE32(std::uint8_t* p, std::uint32_t v)
 {
     storeUnsigned(p, v, ByteOrder::Little);
 }
-inline void storeLE64(std::uint8_t* p, std::uint64_t v)
-{
-    storeUnsigned(p, v, ByteOrder::Little);
-}
-inline void storeBE16(std::uint8_t* p, std::uint16_t v)
-{
-    storeUnsigned(p, v, ByteOrder::Big);
-}
 inline void storeBE32(std::uint8_t* p, std::uint32_t v)
-{
-    storeUnsigned(p, v, ByteOrder::Big);
-}
-inline void storeBE64(std::uint8_t* p, std::uint64_t v)
 {
     storeUnsigned(p, v, ByteOrder::Big);
 }

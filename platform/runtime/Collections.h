@@ -136,7 +136,6 @@ public:
     explicit FilterVector(String caption) : m_caption(std::move(caption)) {}
 
     const String& getCaption() const { return m_caption; }
-    void setCaption(String caption) { m_caption = std::move(caption); }
     std::int64_t getCount() const { return m_count; }
     // Any object passes by default; an empty slot does not.
     virtual bool includeObject(const Object* object) const { return object != nullptr; }

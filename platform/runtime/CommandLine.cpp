@@ -1,5 +1,6 @@
 #include "CommandLine.h"
 
+#include "AsciiChar.h"
 #include "Throwable.h"
 
 #include <algorithm>
@@ -10,22 +11,13 @@ extern char** environ;
 
 namespace olv {
 
-namespace {
-
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t';
-}
-
-} // namespace
-
 std::vector<String> splitCommandLine(const String& commandLine)
 {
     const std::string& s = commandLine.str();
     const std::size_t n = s.size();
     std::size_t i = 0;
     std::vector<String> args;
-    while (i < n && isBlank(s[i]))
+    while (i < n && isSpaceOrTab(s[i]))
         ++i;
     if (i >= n)
         return args;
@@ -36,7 +28,7 @@ std::vector<String> splitCommandLine(const String& commandLine)
     for (; i < n; ++i) {
         if (s[i] == '"')
             quoted = !quoted;
-        else if (!quoted && isBlank(s[i]))
+        else if (!quoted && isSpaceOrTab(s[i]))
             break;
         else
             program += s[i];
@@ -44,13 +36,13 @@ std::vector<String> splitCommandLine(const String& commandLine)
     args.emplace_back(std::move(program));
 
     for (;;) {
-        while (i < n && isBlank(s[i]))
+        while (i < n && isSpaceOrTab(s[i]))
             ++i;
         if (i >= n)
             break;
         std::string arg;
         quoted = false;
-        while (i < n && (quoted || !isBlank(s[i]))) {
+        while (i < n && (quoted || !isSpaceOrTab(s[i]))) {
             if (s[i] == '\\') {
                 std::size_t j = i;
                 while (j < n && s[j] == '\\')

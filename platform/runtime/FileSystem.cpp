@@ -192,6 +192,19 @@ bool FileSystem::exists(const String& path) const
     return !path.isEmpty() && ::stat(path.c_str(), &st) == 0;
 }
 
+bool FileSystem::isDirectory(const String& path) const
+{
+    struct stat st {};
+    return !path.isEmpty() && ::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool FileSystem::isExecutableFile(const String& path) const
+{
+    struct stat st {};
+    return !path.isEmpty() && ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) &&
+           ::access(path.c_str(), X_OK) == 0;
+}
+
 std::vector<FileEntry> FileSystem::list(const String& pattern) const
 {
     const int sep = Path::getLastSeparatorIndex(pattern);
@@ -289,6 +302,15 @@ void FileSystem::deleteFile(const String& path) const
     if (::unlink(path.c_str()) != 0)
         fail("cannot delete", path, errno);
     LoopTurn::fileWritten();
+}
+
+void FileSystem::deleteFileQuietly(const String& path) const noexcept
+{
+    try {
+        deleteFile(path);
+    } catch (...) {
+        // Nothing more can be done.
+    }
 }
 
 void FileSystem::makeDirectory(const String& path) const

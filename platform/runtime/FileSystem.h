@@ -37,8 +37,6 @@ public:
 
     virtual String getFileName() = 0;
     virtual String getDirectory() = 0;
-    virtual String getDisplayName() = 0;
-    virtual String getAlternateName() = 0;
     virtual String getDescription() = 0;
     // The three times, none where unknown: modification, creation, last access.
     virtual Ref<Date> getLastModified() = 0;
@@ -47,7 +45,6 @@ public:
     virtual std::int64_t getSize() = 0;
     virtual int getAttributes() = 0;
     virtual bool isDirectory() = 0;
-    virtual bool hasAttachment() = 0;
 };
 
 inline constexpr Guid IID_IFileInfo = IFileInfo::IID;
@@ -63,8 +60,6 @@ public:
 
     String getFileName() override { return m_name; }
     String getDirectory() override { return m_directory; }
-    String getDisplayName() override { return m_name; }
-    String getAlternateName() override { return m_name; }
     String getDescription() override { return String(); }
     Ref<Date> getLastModified() override { return dateOf(m_modified); }
     // The birth time where the file system records it; none elsewhere.
@@ -73,7 +68,6 @@ public:
     std::int64_t getSize() override { return m_size; }
     int getAttributes() override { return m_attributes; }
     bool isDirectory() override { return (m_attributes & kAttrDirectory) != 0; }
-    bool hasAttachment() override { return false; }
 
 private:
     static Ref<Date> dateOf(std::int64_t ms) { return ms == kUnknown ? nullptr : make<Date>(ms); }
@@ -106,6 +100,10 @@ public:
     // may write again. The other bits cannot be changed here and are ignored. Throws ESystem.
     void setAttributes(const String& path, int attributes) const;
     bool exists(const String& path) const;
+    // Whether the path names a folder; a link counts as what it points at.
+    bool isDirectory(const String& path) const;
+    // Whether the path names a regular file this process may run.
+    bool isExecutableFile(const String& path) const;
     // The permission bits (07777) of the path, or -1 when it does not exist. Archive writers
     // keep them, as the system's own archivers do.
     int getPermissions(const String& path) const;
@@ -140,6 +138,9 @@ public:
     void renameReplacing(const String& from, const String& to) const;
     // Deletes a file (not a folder). Throws ESystem.
     void deleteFile(const String& path) const;
+    // Deletes a file when it can: leftovers of a failed write, whose failure is what the caller
+    // reports; a missing file or any other failure is ignored.
+    void deleteFileQuietly(const String& path) const noexcept;
     // Makes a folder whose parent exists. Throws ESystem, also when it already exists.
     void makeDirectory(const String& path) const;
     // Makes a folder and every missing folder above it; an existing folder is fine.

@@ -111,9 +111,7 @@ public:
     bool markFree(void* p);
     // Counts kept outside the pool (a thread cache's), added to its own.
     void setCacheSlot(int slot) { m_cacheSlot = slot; }
-    int getCacheSlot() const { return m_cacheSlot; }
     std::size_t getBlockAlign() const { return m_blockAlign; }
-    MemoryPool& getHeap() const { return *m_heap; }
 
 private:
     void addBlock();

@@ -48,8 +48,6 @@ public:
     GlobalMemory& operator=(const GlobalMemory&) = delete;
 
     FamilyCounts getCounts(Family family) const;
-    long getAllocCalls(Family family) const { return getCounts(family).allocCalls; }
-    long getFreeCalls(Family family) const { return getCounts(family).freeCalls; }
     long getBytesInUse(Family family) const { return getCounts(family).bytesInUse; }
     // The most bytes ever in use by general and block allocations together.
     long getPeak() const { return m_peak.load(std::memory_order_relaxed); }

@@ -24,7 +24,8 @@ public:
     // The index of the range that holds the value, or -1.
     int findRange(std::uint32_t value) const;
     bool contains(std::uint32_t value) const { return findRange(value) >= 0; }
-    // Takes out the range at the index; nothing outside the set's ranges.
+    // Takes out the range at the index; nothing outside the set's ranges. Kept unused: part of
+    // the set's interface; no caller yet.
     void removeRangeIndex(int index);
     bool isEmpty() const { return m_ranges.empty(); }
     const std::vector<Range>& ranges() const { return m_ranges; }

@@ -63,7 +63,6 @@ public:
     void setIdRange(int first, int last = -1);
     int getFirstId() const { return m_firstId; }
     int getLastId() const { return m_lastId; }
-    int getHashSize() const { return m_hashSize; }
     // The kind given to entries added by text.
     std::uint8_t getDefaultKind() const { return m_defaultKind; }
     void setDefaultKind(std::uint8_t kind) { m_defaultKind = kind; }

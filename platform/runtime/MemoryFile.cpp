@@ -15,12 +15,6 @@ namespace olv {
 
 namespace {
 
-void checkRange(const char* what, int offset, int len)
-{
-    if (offset < 0 || len < 0)
-        throw IndexOutOfBoundsException(String::format("%s: offset %d, length %d", what, offset, len));
-}
-
 // Whether the file may be written: an existing file must not be read-only (no write bit,
 // whoever asks) and must be writable, a new one needs a folder that lets it be created
 // (which this does, leaving an empty file).
@@ -199,7 +193,7 @@ void MemoryFile::close()
 
 int MemoryFile::read(void* buffer, int len)
 {
-    checkRange("read", 0, len);
+    checkStreamRange("read", 0, len);
     if (len == 0)
         return 0;
     const std::size_t n = size();
@@ -218,7 +212,7 @@ int MemoryFile::read()
 
 int MemoryFile::read(void* buffer, int offset, int len)
 {
-    checkRange("read", offset, len);
+    checkStreamRange("read", offset, len);
     return read(static_cast<std::uint8_t*>(buffer) + offset, len);
 }
 
@@ -239,7 +233,7 @@ void MemoryFile::flush()
 
 void MemoryFile::write(const void* buffer, int len)
 {
-    checkRange("write", 0, len);
+    checkStreamRange("write", 0, len);
     checkWritable();
     if (m_own.size() + static_cast<std::size_t>(len) > static_cast<std::size_t>(INT_MAX))
         throw IOException("memory file would exceed 2 GB: " + m_path);
@@ -256,7 +250,7 @@ void MemoryFile::write(int byte)
 
 void MemoryFile::write(const void* buffer, int offset, int len)
 {
-    checkRange("write", offset, len);
+    checkStreamRange("write", offset, len);
     write(static_cast<const std::uint8_t*>(buffer) + offset, len);
 }
 

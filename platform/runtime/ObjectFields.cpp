@@ -175,12 +175,6 @@ ObjectFields& ObjectFields::setUniqueReference()
     return *this;
 }
 
-ObjectFields& ObjectFields::setNotNull()
-{
-    last().setFlags(last().getFlags() | kFieldNotNull);
-    return *this;
-}
-
 void ObjectFields::declareFields(ObjectFields& fields)
 {
     fields.addString("m_name", &ObjectFields::m_name);

@@ -296,7 +296,6 @@ public:
     ObjectFields& setWeakReference();
     ObjectFields& setPrimaryKey();
     ObjectFields& setUniqueReference();
-    ObjectFields& setNotNull();
     void compact() { m_fields.shrink_to_fit(); }
 
     // Binary records (RecordTypes.h reads them). A record is declared with its namespace

@@ -205,7 +205,6 @@ public:
     ObjectAggregateStrong() = default;
     explicit ObjectAggregateStrong(Ref<Object> inner) : m_inner(std::move(inner)) {}
     Object* getAggregate() const override { return m_inner.get(); }
-    void setAggregate(Ref<Object> inner) { m_inner = std::move(inner); }
     String toString() const override { return m_inner ? m_inner->toString() : String(); }
     static void declareFields(ObjectFields& fields);
 

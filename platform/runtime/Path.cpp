@@ -30,6 +30,12 @@ String Path::getPath(const String& path)
     return sep == 0 ? path.substring(0, 1) : path.substring(0, sep);
 }
 
+String Path::getFolderOrCurrent(const String& path)
+{
+    const String folder = getPath(path);
+    return folder.isEmpty() ? String(".") : folder;
+}
+
 namespace {
 
 // Index of the extension's dot in the path, or -1. A dot that starts the file name makes a

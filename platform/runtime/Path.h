@@ -20,6 +20,8 @@ struct Path {
     static String getFileName(const String& path);
     // The text before the last separator: "a/b.txt" gives "a", "/b" gives "/", "b" gives "".
     static String getPath(const String& path);
+    // getPath, or "." for a bare name: the folder a relative file name stands in.
+    static String getFolderOrCurrent(const String& path);
     // The file name without its extension: "a/b.tar.gz" gives "b.tar".
     static String getName(const String& path);
     // The file name's extension without its dot: "b.tar.gz" gives "gz"; "b", "b." and the

@@ -1,5 +1,6 @@
 #include "Process.h"
 
+#include "FileSystem.h"
 #include "ProcessStreams.h"
 
 #include <algorithm>
@@ -59,14 +60,12 @@ void makePipe(Fd& readEnd, Fd& writeEnd)
     }
 }
 
-bool isExecutableFile(const String& path, bool& sawOther)
+// Notes in `sawOther` a path that is there but cannot be run.
+bool isRunnable(const String& path, bool& sawOther)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return false;
-    if (S_ISREG(st.st_mode) && ::access(path.c_str(), X_OK) == 0)
+    if (globalFileSystem().isExecutableFile(path))
         return true;
-    sawOther = true;
+    sawOther = sawOther || globalFileSystem().exists(path);
     return false;
 }
 
@@ -95,7 +94,7 @@ String resolveProgram(const String& program, const String& directory, const Envi
     const String folder = directory.isEmpty() ? String() : absoluteIn(directory, String());
     if (program.indexOf('/') >= 0) {
         const String path = absoluteIn(program, folder);
-        if (isExecutableFile(path, sawOther))
+        if (isRunnable(path, sawOther))
             return path;
         if (sawOther)
             throw EProcessStart("cannot run \"" + program + "\": it is not an executable file", EACCES);
@@ -118,7 +117,7 @@ String resolveProgram(const String& program, const String& directory, const Envi
         if (entry.isEmpty())
             continue;
         const String candidate = absoluteIn(entry + "/" + program, folder);
-        if (isExecutableFile(candidate, sawOther))
+        if (isRunnable(candidate, sawOther))
             return candidate;
     }
     if (sawOther)

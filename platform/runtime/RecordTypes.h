@@ -298,9 +298,7 @@ public:
     // count field by name, both looked up in `record`, which must declare the count first.
     static Ref<TypeVarArray> create(const ObjectFields& record, std::string_view elementType,
                                     std::string_view countField);
-    void setElementType(Ref<TypeBase> element) { m_element = std::move(element); }
     TypeBase* getElementType() const { return m_element.get(); }
-    void setCountField(int index) { m_countField = index; }
     int getCountField() const { return m_countField; }
     // Makes the count one of slots rather than elements, as in class-file constant pools: the
     // first `unusedSlots` slots are counted but not stored, and an element whose first byte
@@ -404,8 +402,6 @@ public:
     static Ref<TypeOptional> create(const ObjectFields& record, Ref<TypeBase> inner,
                                     std::string_view conditionField, std::uint64_t mask);
     TypeBase* getInnerType() const { return m_inner.get(); }
-    int getConditionField() const { return m_field; }
-    std::uint64_t getMask() const { return m_mask; }
     std::uint64_t readValue(const RecordData& data, const RecordFrame& frame, const std::uint8_t* p,
                             const String& name, Enum* enumeration, RecordOut* out) const override;
 

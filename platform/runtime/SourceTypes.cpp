@@ -11,11 +11,6 @@ namespace olv {
 namespace {
 
 // Equal descriptors of two optional types: both none, or equal.
-bool sameType(const TypeBase* a, const TypeBase* b)
-{
-    return a == b || (a && b && a->equals(b));
-}
-
 // Hashes mix in unsigned arithmetic: a type's hash times 31 overflows an int.
 std::uint32_t typeHash(const TypeBase* type)
 {
@@ -48,7 +43,8 @@ String TypePointer::toString() const
 bool TypePointer::equals(const Object* other) const
 {
     const auto* t = dynamic_cast<const TypePointer*>(other);
-    return TypeBase::equals(other) && t && t->m_depth == m_depth && sameType(t->m_type.get(), m_type.get());
+    return TypeBase::equals(other) && t && t->m_depth == m_depth &&
+           TypeBase::same(t->m_type.get(), m_type.get());
 }
 
 int TypePointer::hashCode() const
@@ -70,7 +66,7 @@ String TypeCppReference::toString() const
 bool TypeCppReference::equals(const Object* other) const
 {
     const auto* t = dynamic_cast<const TypeCppReference*>(other);
-    return TypeBase::equals(other) && t && sameType(t->m_type.get(), m_type.get());
+    return TypeBase::equals(other) && t && TypeBase::same(t->m_type.get(), m_type.get());
 }
 
 int TypeCppReference::hashCode() const
@@ -131,7 +127,7 @@ bool TypeTemplate::equals(const Object* other) const
     if (!TypeBase::equals(other) || !t || t->getArgumentCount() != getArgumentCount())
         return false;
     for (int i = 0; i < getArgumentCount(); ++i)
-        if (!sameType(getArgument(i), t->getArgument(i)))
+        if (!TypeBase::same(getArgument(i), t->getArgument(i)))
             return false;
     return true;
 }

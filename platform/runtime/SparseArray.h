@@ -21,8 +21,6 @@ public:
             m_entries[index] = value;
     }
     void add(int index, long value) { set(index, get(index) + value); }
-    // One past the highest index that holds a value; 0 when empty.
-    int getUpperBound() const { return m_entries.empty() ? 0 : m_entries.rbegin()->first + 1; }
     int getCount() const { return static_cast<int>(m_entries.size()); }
     // The indexes that hold a value, in ascending order, with their values.
     const std::map<int, long>& entries() const { return m_entries; }

@@ -5,15 +5,11 @@
 
 namespace olv {
 
-namespace {
-
-void checkRange(const char* what, int offset, int len)
+void checkStreamRange(const char* what, int offset, int len)
 {
     if (offset < 0 || len < 0)
         throw IndexOutOfBoundsException(String::format("%s: offset %d, length %d", what, offset, len));
 }
-
-} // namespace
 
 int InputStreamBase::read()
 {
@@ -29,7 +25,7 @@ int InputStreamBase::read()
 
 int InputStreamBase::read(void* buffer, int offset, int len)
 {
-    checkRange("read", offset, len);
+    checkStreamRange("read", offset, len);
     return read(static_cast<std::uint8_t*>(buffer) + offset, len);
 }
 
@@ -55,7 +51,7 @@ void OutputStreamBase::write(int byte)
 
 void OutputStreamBase::write(const void* buffer, int offset, int len)
 {
-    checkRange("write", offset, len);
+    checkStreamRange("write", offset, len);
     write(static_cast<const std::uint8_t*>(buffer) + offset, len);
 }
 
@@ -80,7 +76,7 @@ MemoryInputStream::MemoryInputStream(std::vector<std::uint8_t> bytes)
 
 int MemoryInputStream::read(void* buffer, int len)
 {
-    checkRange("read", 0, len);
+    checkStreamRange("read", 0, len);
     if (len == 0)
         return 0;
     if (m_pos >= m_end)
@@ -107,7 +103,7 @@ std::int64_t MemoryInputStream::skip(std::int64_t n)
 
 void ByteArrayStream::write(const void* buffer, int len)
 {
-    checkRange("write", 0, len);
+    checkStreamRange("write", 0, len);
     const auto* p = static_cast<const std::uint8_t*>(buffer);
     m_bytes.insert(m_bytes.end(), p, p + len);
 }

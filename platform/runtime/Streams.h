@@ -184,6 +184,9 @@ std::vector<std::uint8_t> readAll(InputStream& in);
 void readAll(InputStream& in, std::vector<std::uint8_t>& into);
 // Copies an input stream to an output stream in blocks of 4096 bytes; answers the byte count.
 std::int64_t copyInputStream(InputStream& in, OutputStream& out);
+// Throws IndexOutOfBoundsException ("read: offset -1, length 4") for a negative offset or
+// length handed to a read or write.
+void checkStreamRange(const char* what, int offset, int len);
 
 void registerStreamClasses();
 

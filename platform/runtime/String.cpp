@@ -1,6 +1,7 @@
 #include "String.h"
 
 #include "Throwable.h"
+#include "Utf8.h"
 
 #include <algorithm>
 #include <cstdarg>
@@ -272,21 +273,7 @@ StringBuffer& StringBuffer::appendCodePoint(char32_t c)
 {
     if ((c >= 0xD800 && c <= 0xDFFF) || c > 0x10FFFF)
         c = 0xFFFD;
-    if (c < 0x80) {
-        m_s += static_cast<char>(c);
-    } else if (c < 0x800) {
-        m_s += static_cast<char>(0xC0 | (c >> 6));
-        m_s += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        m_s += static_cast<char>(0xE0 | (c >> 12));
-        m_s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        m_s += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        m_s += static_cast<char>(0xF0 | (c >> 18));
-        m_s += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        m_s += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        m_s += static_cast<char>(0x80 | (c & 0x3F));
-    }
+    appendUtf8(m_s, c);
     return *this;
 }
 
@@ -303,13 +290,6 @@ char StringBuffer::charAt(int index) const
     if (index < 0 || static_cast<std::size_t>(index) >= m_s.size())
         outOfRange("charAt", index, m_s.size());
     return m_s[static_cast<std::size_t>(index)];
-}
-
-void StringBuffer::setCharAt(int index, char c)
-{
-    if (index < 0 || static_cast<std::size_t>(index) >= m_s.size())
-        outOfRange("setCharAt", index, m_s.size());
-    m_s[static_cast<std::size_t>(index)] = c;
 }
 
 } // namespace olv

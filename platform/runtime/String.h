@@ -138,7 +138,6 @@ public:
     int length() const { return static_cast<int>(m_s.size()); }
     void setLength(int n) { m_s.resize(n > 0 ? static_cast<std::size_t>(n) : 0); }
     char charAt(int index) const;
-    void setCharAt(int index, char c);
     String toString() const { return String(m_s); }
     const std::string& str() const { return m_s; }
 

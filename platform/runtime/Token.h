@@ -50,6 +50,8 @@ public:
                                    (static_cast<std::uint32_t>(id) & kMaxId)
                              : 0)
     {}
+    // The operator token of the id.
+    static constexpr Token operatorToken(int id) { return Token(id, kOperator); }
     static constexpr Token fromWord(std::uint32_t word)
     {
         Token t;

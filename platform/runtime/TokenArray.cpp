@@ -30,15 +30,6 @@ void TokenArray::remove(int index)
     m_tokens.erase(m_tokens.begin() + index);
 }
 
-void TokenArray::removeRange(int index, int count)
-{
-    if (count <= 0)
-        return;
-    checkIndex(index, getCount());
-    checkIndex(index + count - 1, getCount());
-    m_tokens.erase(m_tokens.begin() + index, m_tokens.begin() + index + count);
-}
-
 String TokenArray::toString() const
 {
     return String::format("TokenArray (%d tokens)", getCount());

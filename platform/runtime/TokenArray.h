@@ -40,7 +40,6 @@ public:
     void insert(int index, Token token);
     void set(int index, Token token);
     void remove(int index);
-    void removeRange(int index, int count);
     void clear() { m_tokens.clear(); }
     void compact() { m_tokens.shrink_to_fit(); }
     void reserve(std::size_t n) { m_tokens.reserve(n); }

@@ -1,6 +1,7 @@
 #include "TokenDictionary.h"
 
 #include "Archive.h"
+#include "AsciiChar.h"
 #include "Tokenizer.h"
 
 #include <algorithm>
@@ -15,13 +16,6 @@ namespace {
 // Groups may hold groups; a group that holds itself (built so, or read from a damaged file)
 // is walked only this deep.
 constexpr int kMaxGroupDepth = 64;
-
-bool isWordChar(char c)
-{
-    const auto u = static_cast<unsigned char>(c);
-    return (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || (u >= '0' && u <= '9') || u == '_' ||
-           u == '$' || u >= 0x80;
-}
 
 // Whole words at a time, the ragged tail by a read that overlaps what was compared.
 bool allBytesAre(std::string_view text, char c)
@@ -47,17 +41,6 @@ bool allBytesAre(std::string_view text, char c)
 bool isQuote(char c)
 {
     return c == '"' || c == '\'';
-}
-
-int hexDigit(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
 }
 
 bool containsText(std::string_view text, std::string_view key, bool ignoreCase)
@@ -113,7 +96,7 @@ Token TokenDictionary::getToken(std::string_view text)
         return Token();
     const bool word =
         !(text[0] >= '0' && text[0] <= '9') && std::all_of(text.begin(), text.end(), [&](char c) {
-            return isWordChar(c) || (m_operators && m_operators->getIdentifierChars().indexOf(c) >= 0);
+            return isWordByte(c) || (m_operators && m_operators->getIdentifierChars().indexOf(c) >= 0);
         });
     if (word)
         return getNameToken(text);
@@ -398,7 +381,7 @@ void TokenDictionary::appendText(String& out, Token token, int depth) const
         (out.str().ends_with("\"\"") &&
          (std::isalpha(static_cast<unsigned char>(text.front())) || text.front() == '_')))
         out += ' ';
-    if (!out.isEmpty() && ((isWordChar(out.str().back()) && isWordChar(text.front())) ||
+    if (!out.isEmpty() && ((isWordByte(out.str().back()) && isWordByte(text.front())) ||
                            (joinsAsOneOperator(out.str().back(), text.front()) && !afterLongestShift)))
         out += ' ';
     out.str().append(text);
@@ -462,8 +445,8 @@ int TokenDictionary::getIntValue(Token token) const
     std::uint32_t value = 0;
     if (v.size() > 2 &&
         ((v[0] == '0' && (v[1] == 'x' || v[1] == 'X')) || (v[0] == '&' && (v[1] == 'H' || v[1] == 'h')))) {
-        for (std::size_t i = 2; i < v.size() && hexDigit(v[i]) >= 0; ++i)
-            value = value * 16 + static_cast<std::uint32_t>(hexDigit(v[i]));
+        for (std::size_t i = 2; i < v.size() && hexDigitValue(v[i]) >= 0; ++i)
+            value = value * 16 + static_cast<std::uint32_t>(hexDigitValue(v[i]));
     } else {
         for (std::size_t i = 0; i < v.size() && v[i] >= '0' && v[i] <= '9'; ++i)
             value = value * 10 + static_cast<std::uint32_t>(v[i] - '0');
@@ -481,8 +464,8 @@ int TokenDictionary::getHexValue(Token token) const
         ((v[0] == '0' && (v[1] == 'x' || v[1] == 'X')) || (v[0] == '&' && (v[1] == 'H' || v[1] == 'h'))))
         v.remove_prefix(2);
     std::uint32_t value = 0;
-    for (std::size_t i = 0; i < v.size() && hexDigit(v[i]) >= 0; ++i)
-        value = value * 16 + static_cast<std::uint32_t>(hexDigit(v[i]));
+    for (std::size_t i = 0; i < v.size() && hexDigitValue(v[i]) >= 0; ++i)
+        value = value * 16 + static_cast<std::uint32_t>(hexDigitValue(v[i]));
     return static_cast<int>(value);
 }
 

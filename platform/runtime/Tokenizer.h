@@ -259,7 +259,6 @@ private:
     void enterRow(std::size_t begin);
     bool nextRow();
     void moveTo(std::size_t offset);
-    std::size_t rowOffset() const { return m_rowBegin; }
     int matchContinuation(int pos) const;
     Token takeToken(int code);
     int scan();

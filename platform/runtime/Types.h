@@ -60,6 +60,8 @@ public:
     String toString() const override { return m_name; }
     bool equals(const Object* other) const override;
     int hashCode() const override { return m_name.hashCode(); }
+    // Whether two types, none or both alike, are the same type.
+    static bool same(const TypeBase* a, const TypeBase* b) { return a == b || (a && b && a->equals(b)); }
 
     // The shared descriptor of a basic type ("int", "byte", "word", "dword", "long", "short",
     // "char", "boolean", "float", "double", "String", "Date", "Time", "Timestamp", "void", ...),

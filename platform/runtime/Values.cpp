@@ -210,11 +210,6 @@ String Integer::toOctalString(int value)
     return unsignedDigits(static_cast<std::uint32_t>(value), 3);
 }
 
-String Integer::toBinaryString(int value)
-{
-    return unsignedDigits(static_cast<std::uint32_t>(value), 1);
-}
-
 String Integer::toString(int value, int radix)
 {
     if (radix < 2 || radix > 36)

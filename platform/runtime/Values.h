@@ -26,7 +26,6 @@ public:
     // Lower-case digits of the value read as unsigned, as Java prints them.
     static String toHexString(int value);
     static String toOctalString(int value);
-    static String toBinaryString(int value);
     static String toString(int value, int radix = 10);
     static Ref<Integer> valueOf(int value) { return make<Integer>(value); }
 

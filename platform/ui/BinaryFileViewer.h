@@ -22,7 +22,6 @@ public:
     std::vector<std::uint8_t> getBytes() const;
     // Bytes per group of the dump: 1, 2, 4 or 8 (other values keep single bytes).
     void setDisplaySetting(int bytesPerGroup);
-    int getDisplaySetting() const { return m_group; }
     // The text of one row as it is drawn.
     String getRowText(int row) const;
     int getRowCount() const { return static_cast<int>((m_size + kBytesPerRow - 1) / kBytesPerRow); }

@@ -37,6 +37,8 @@ struct Component : Interface {
     virtual bool hasFocus() = 0;
     virtual void repaint() = 0;
     virtual void addFocusListener(FocusListener* listener) = 0;
+    // Kept unused: the listener removals complete the component interface; listeners stay for
+    // the component's life.
     virtual void removeFocusListener(FocusListener* listener) = 0;
     virtual void addComponentListener(ComponentListener* listener) = 0;
     virtual void removeComponentListener(ComponentListener* listener) = 0;
@@ -116,6 +118,7 @@ protected:
     // A context-menu request at a point of the widget ((-1, -1) from the keyboard).
     virtual void onPopupRequest(Point point);
     virtual void onFocusChanged(bool gained);
+    // Kept unused: no control sends the two component notifications yet.
     void fireComponentUpdated();
     void fireComponentActivated();
 
@@ -139,7 +142,6 @@ public:
     // second component for one place goes beside the first.
     virtual void add(Component* component, const String& constraint = JBorderLayout::CENTER);
     virtual void remove(Component* component);
-    int getComponentCount() const { return static_cast<int>(m_children.size()); }
 
 protected:
     // Lays out the children on a widget of the subclass's own (a dialog window, say).

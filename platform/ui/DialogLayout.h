@@ -216,8 +216,11 @@ public:
     virtual bool validateData() { return true; }
     virtual void processAction(int actionId);
     virtual void layout() {}
-    // Lays the shown form out again.
+    // Lays the shown form out again. Kept unused: a slot of the layout interface that no caller
+    // asks for yet.
     virtual void invalidateLayout();
+    // Kept unused: part of the layout interface; the settings panels build their forms
+    // without the buttons.
     void hideOkCancelButtons();
 
     String getText(int item) const { return m_form->getText(item); }

@@ -43,7 +43,6 @@ public:
     int getHeight() const { return m_metrics.height(); }
     int getAscent() const { return m_metrics.ascent(); }
     int getDescent() const { return m_metrics.descent(); }
-    int getLeading() const { return m_metrics.leading(); }
     int stringWidth(const String& text) const;
     int charWidth(char c) const;
     // The average width of a character, the horizontal base of dialog units: the advance of

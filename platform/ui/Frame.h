@@ -63,7 +63,6 @@ public:
     void setTitle(const String& title);
     String getTitle() const;
     void setComponent(Component* component);
-    Component* getComponent() const { return m_child.get(); }
     void setBorder(int width);
     // The command the close button sends (to the listeners, else to the window), 0 for none.
     void setCloseCommand(int id) { m_closeCommand = id; }

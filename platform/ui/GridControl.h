@@ -24,6 +24,7 @@ struct ICellProperties : Interface {
     virtual int getIconIndex() = 0;
     virtual void setBold(bool bold) = 0;
     virtual bool isBold() = 0;
+    // Kept unused: no table colours its text yet; the painter reads getTextColor.
     virtual void setTextColor(Color color) = 0;
     virtual std::optional<Color> getTextColor() = 0;
     virtual void setBackground(Color color) = 0;

@@ -87,12 +87,6 @@ void JScrollComponent::setMaximum(int rows, int columns)
     area()->viewport()->update();
 }
 
-void JScrollComponent::setIncrements(int unit, int block)
-{
-    area()->verticalScrollBar()->setSingleStep(std::max(unit, 1));
-    area()->verticalScrollBar()->setPageStep(std::max(block, 1));
-}
-
 void JScrollComponent::setRowHeight(int pixels)
 {
     m_rowHeight = std::max(pixels, 1);
@@ -107,11 +101,6 @@ int JScrollComponent::getTopRow() const
 void JScrollComponent::setTopRow(int row)
 {
     area()->verticalScrollBar()->setValue(row);
-}
-
-int JScrollComponent::getLeftColumn() const
-{
-    return area()->horizontalScrollBar()->value();
 }
 
 int JScrollComponent::getVisibleRows() const

@@ -34,12 +34,10 @@ public:
 
     // The scroll range in rows and columns, one step and one page of each.
     void setMaximum(int rows, int columns);
-    void setIncrements(int unit, int block);
     void setRowHeight(int pixels);
     int getRowHeight() const { return m_rowHeight; }
     int getTopRow() const;
     void setTopRow(int row);
-    int getLeftColumn() const;
     int getVisibleRows() const;
 
 protected:

@@ -43,6 +43,7 @@ struct IDocViewerRegistryConfig : Interface {
     // An empty extension adds the factory to the generic file viewers.
     virtual void registerExtension(const String& extension, IDocViewer* factory) = 0;
     virtual void registerClass(ClassHelper* cls, IDocViewer* factory) = 0;
+    // Kept unused: part of the registry's interface; no module maps a class by viewer name yet.
     virtual void registerClassByViewerName(ClassHelper* cls, const String& viewerClass) = 0;
     virtual void addViewer(IDocViewer* factory) = 0;
     virtual IDocViewer* getViewer(const String& viewerClass) = 0;

@@ -143,11 +143,6 @@ String JTabSheet::getTabTitle(int index)
     return fromQString(m_widget->tabText(index));
 }
 
-void JTabSheet::setTabTitle(int index, const String& title)
-{
-    m_widget->setTabText(index, toQString(title));
-}
-
 void JTabSheet::setTabFont(const Font& font)
 {
     m_widget->tabBar()->setFont(font.toQFont());

@@ -33,7 +33,6 @@ struct ITabSheet : Interface {
     // The component of a tab, or none outside the tabs.
     virtual Component* getTabComponent(int index) = 0;
     virtual String getTabTitle(int index) = 0;
-    virtual void setTabTitle(int index, const String& title) = 0;
     // The font of the tab strip (the component's font is the pages').
     virtual void setTabFont(const Font& font) = 0;
 };
@@ -66,7 +65,6 @@ public:
     void setSelectedIndex(int index) override;
     Component* getTabComponent(int index) override;
     String getTabTitle(int index) override;
-    void setTabTitle(int index, const String& title) override;
     // The image index a tab was added with; -1 for none or outside the tabs.
     int getTabImage(int index) const;
     void setTabFont(const Font& font) override;
@@ -76,8 +74,6 @@ public:
 
     void addItemListener(ItemListener* listener) override { m_itemListeners.add(listener); }
     void removeItemListener(ItemListener* listener) override { m_itemListeners.remove(listener); }
-
-    QTabWidget* tabWidget() const { return m_widget; }
 
 private:
     struct Tab {

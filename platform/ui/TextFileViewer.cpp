@@ -3,6 +3,7 @@
 #include "platform/runtime/FileBytes.h"
 #include "platform/runtime/ObjectFields.h"
 #include "platform/runtime/Throwable.h"
+#include "platform/runtime/Utf8.h"
 #include "platform/ui/DlgFind.h"
 #include "platform/ui/MessageBox.h"
 #include "platform/ui/RowTokenizerAdapter.h"
@@ -22,26 +23,6 @@ namespace {
 constexpr int kMinScreenRows = 40;
 // Rows of one edit coloured at once; the rest of a large paste is coloured when shown.
 constexpr int kEditColourRows = 200;
-
-bool isUtf8(std::span<const std::uint8_t> b)
-{
-    std::size_t i = 0;
-    while (i < b.size()) {
-        const std::uint8_t c = b[i];
-        const int n = c < 0x80             ? 0
-                      : (c & 0xE0) == 0xC0 ? 1
-                      : (c & 0xF0) == 0xE0 ? 2
-                      : (c & 0xF8) == 0xF0 ? 3
-                                           : -1;
-        if (n < 0 || (n == 1 && c < 0xC2) || i + static_cast<std::size_t>(n) >= b.size() + (n == 0 ? 1 : 0))
-            return false;
-        for (int k = 1; k <= n; ++k)
-            if ((b[i + static_cast<std::size_t>(k)] & 0xC0) != 0x80)
-                return false;
-        i += static_cast<std::size_t>(n) + 1;
-    }
-    return true;
-}
 
 QTextCharFormat makeFormat(TokenClass c)
 {
@@ -494,7 +475,7 @@ void TextData::setRowTokenizer(IRowTokenizer* tokenizer)
 void TextData::setBytes(std::span<const std::uint8_t> bytes)
 {
     m_tokenizer.reset();
-    m_latin1 = !isUtf8(bytes);
+    m_latin1 = !isValidUtf8(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()));
     const auto* chars = reinterpret_cast<const char*>(bytes.data());
     const auto size = static_cast<qsizetype>(bytes.size());
     QString text = m_latin1 ? QString::fromLatin1(chars, size) : QString::fromUtf8(chars, size);

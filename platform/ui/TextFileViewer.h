@@ -201,6 +201,7 @@ public:
 
     void setListListener(IListListener* listener) { m_listListener = listener; }
     void addStateListener(StateListener* listener) { m_stateListeners.add(listener); }
+    // Kept unused: listeners stay for the viewer's life.
     void removeStateListener(StateListener* listener) { m_stateListeners.remove(listener); }
 
     // The view's context menu; its choice goes to the listener (the view when none).

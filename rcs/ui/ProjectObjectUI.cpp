@@ -16,7 +16,6 @@
 #include "platform/runtime/FileSystem.h"
 #include "platform/runtime/Path.h"
 #include "platform/runtime/Throwable.h"
-#include "platform/runtime/Values.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
 
@@ -26,15 +25,6 @@ using app::ActionContext;
 using ui::MenuHelper;
 
 namespace {
-
-int commandId(const String& command)
-{
-    try {
-        return Integer::parseInt(command);
-    } catch (const NumberFormatException&) {
-        return -1;
-    }
-}
 
 bool recursiveMode(const ActionContext& context)
 {
@@ -157,13 +147,6 @@ Ref<ui::Menu> subMenu(ui::Menu* menu, const String& caption)
     return popup;
 }
 
-Ref<ui::Menu> finishPopup(Ref<ui::Menu> menu, ActionContext& context)
-{
-    app::updateMenuState(menu.get(), context);
-    context.setHandled();
-    return menu;
-}
-
 void applyLinkDialog(SourceFile* file, DlgSourceFile& dialog)
 {
     if (!dialog.m_fileName.isEmpty() && !dialog.m_fileName.equals(file->getFileName()))
@@ -246,14 +229,14 @@ Ref<ui::Menu> SourceFileObjectUI::getPopupMenu(ActionContext& context)
     // "New" and "Delete" ask the disk once for the whole menu.
     m_menuFile = sourceFileOf(context);
     m_menuFileExists = workFileExists(m_menuFile);
-    Ref<ui::Menu> finished = finishPopup(std::move(menu), context);
+    Ref<ui::Menu> finished = app::finishPopupMenu(std::move(menu), context);
     m_menuFile = nullptr;
     return finished;
 }
 
 int SourceFileObjectUI::getCommandState(ActionContext& context, const String& command)
 {
-    const int id = commandId(command);
+    const int id = app::commandIdOf(command);
     SourceFile* file = sourceFileOf(context);
     if (file && (id == kCmdDeleteWorkFile || id == kCmdNewWorkFile)) {
         // Disabled answers other than 0 keep the handlers further up the chain out of it.
@@ -532,12 +515,12 @@ Ref<ui::Menu> ProjectObjectUI::getPopupMenu(ActionContext& context)
         MenuHelper::addItem(a, kCmdMoveArchives, "Move Archives to Folder");
         MenuHelper::addItem(a, kCmdCreateArchiveDirectories, "Create Archive Directories");
     }
-    return finishPopup(std::move(menu), context);
+    return app::finishPopupMenu(std::move(menu), context);
 }
 
 int ProjectObjectUI::getCommandState(ActionContext& context, const String& command)
 {
-    const int id = commandId(command);
+    const int id = app::commandIdOf(command);
     if (!projectOf(context))
         return 0;
     // A folder without links has nothing to run on, which each command then finds out.

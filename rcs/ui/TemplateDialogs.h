@@ -66,7 +66,6 @@ public:
     // Takes the link's names, directory, status, archive path and what the file system says
     // of its work file: dates, size and attributes (their boxes disabled when there is none).
     void setSourceFile(SourceFile* file);
-    SourceFile* getSourceFile() const { return m_sourceFile; }
 
     bool updateData(bool save) override;
     // Refuses an empty name and the name of another file of the folder.

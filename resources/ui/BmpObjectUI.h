@@ -4,27 +4,22 @@
 
 #include "resources/ParserBmp.h"
 
-#include "app/actions/ui/ObjectUI.h"
-
-namespace olv::app {
-class ObjectActions;
-}
+#include "binformats/ui/PictureObjectUI.h"
+#include "binformats/ui/SaveBytesAs.h"
 
 namespace olv::resources {
 
-inline constexpr int kBmpShowCommand = 1;
-inline constexpr int kBmpSaveAsCommand = 2;
-
-class BmpObjectUI : public app::ObjectUI {
-public:
-    Ref<ui::Menu> getPopupMenu(app::ActionContext& context) override;
-    int getCommandState(app::ActionContext& context, const String& command) override;
-    void doCommand(app::ActionContext& context, int command) override;
-};
+inline constexpr int kBmpShowCommand = binformats::kPictureShowCommand;
+inline constexpr int kBmpSaveAsCommand = binformats::kPictureSaveAsCommand;
 
 // The file's picture in an "ImageViewer" titled with the object's text; answers the frame. A
 // file the viewer cannot read opens nothing: the user is told why and none is answered.
 Ref<Object> showBmp(ObjectBmp* bmp, app::ObjectActions* actions);
+
+class BmpObjectUI : public binformats::PictureObjectUIOf<ObjectBmp, showBmp, binformats::saveBytesAs> {
+public:
+    BmpObjectUI() : PictureObjectUIOf(MenuTail::SeparatorAndObjectItems) {}
+};
 
 // Enters the process-wide handler for ObjectBmp with `actions`.
 void registerBmpObjectUI(app::ObjectActions* actions);

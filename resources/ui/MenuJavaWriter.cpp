@@ -102,11 +102,6 @@ void MenuJavaWriter::writeItems(MenuResource* menu, const String& container)
     }
 }
 
-void MenuJavaWriter::writeMenuItem(MenuItemResource* item)
-{
-    writeItem(item, "menuItem", "MenuItem");
-}
-
 void MenuJavaWriter::writeItem(MenuItemResource* item, const String& variable, const String& type)
 {
     const String text = item->getText();

@@ -23,7 +23,6 @@ public:
 
     void writeMenuClass(MenuResource* menu, const String& className);
     void writeMenuChildren(MenuResource* menu, const String& container);
-    void writeMenuItem(MenuItemResource* item);
     void writeNewMenuMethods(MenuResource* menu, int number);
     void writeNewMenuMethod(MenuResource* popup, int number);
     // Writes the assignment of "shortcut" when the text after its tab names a letter or digit

@@ -21,11 +21,6 @@ namespace olv::resources {
 
 namespace {
 
-app::ObjectActions* actionsOf(const app::ActionContext& context)
-{
-    return context.objectActions ? context.objectActions : app::ObjectActions::getGlobal();
-}
-
 // Previews are windows of their own: they stay until the user closes them, or until the
 // message loop ends; the windows must go while the application is whole.
 struct ShownPreviews : QObject {
@@ -64,12 +59,13 @@ Ref<Object> showBitmap(app::ActionContext& context)
 {
     auto* bitmap = dynamic_cast<ResourceObject*>(context.object);
     const Ref<Object> viewer = createBitmapViewer(bitmap);
-    return actionsOf(context)->showViewer(ui::componentOf(viewer.get()).get(), bitmap->toString());
+    return app::ObjectActions::of(context)->showViewer(ui::componentOf(viewer.get()).get(),
+                                                       bitmap->toString());
 }
 
 void saveIconAsGif(app::ActionContext& context, const String& path)
 {
-    const QImage icon = actionsOf(context)->getIcon(context, 0);
+    const QImage icon = app::ObjectActions::of(context)->getIcon(context, 0);
     if (icon.isNull())
         throw IOException("cannot save " + path + ": no icon to save");
     binformats::saveImageAsGif(ui::indexedImageOf(icon).get(), path);
@@ -108,8 +104,9 @@ void showMenu(app::ActionContext& context)
 
 Ref<Object> showInObjectViewer(app::ActionContext& context)
 {
-    return context.object ? actionsOf(context)->openViewer(context.object, context.object->toString())
-                          : nullptr;
+    return context.object
+               ? app::ObjectActions::of(context)->openViewer(context.object, context.object->toString())
+               : nullptr;
 }
 
 Ref<Object> viewResourceData(app::ActionContext& context)
@@ -121,7 +118,7 @@ Ref<Object> viewResourceData(app::ActionContext& context)
     const Ref<ByteArrayStream> stream = newByteArrayStream(static_cast<int>(bytes.size()));
     stream->write(bytes.data(), static_cast<int>(bytes.size()));
     if (!context.objectActions)
-        context.objectActions = actionsOf(context);
+        context.objectActions = app::ObjectActions::of(context);
     return context.openViewer(stream->getInputStream().get(), false);
 }
 

@@ -12,7 +12,6 @@
 #include "app/actions/ui/ObjectMenus.h"
 
 #include "platform/runtime/Throwable.h"
-#include "platform/runtime/Values.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/model/Geometry.h"
 
@@ -52,15 +51,6 @@ int setIcon(int flags)
     return (flags & kOpenFlag) ? kIconOpenSet : kIconClosedSet;
 }
 
-int commandId(const String& command)
-{
-    try {
-        return Integer::parseInt(command);
-    } catch (const NumberFormatException&) {
-        return 0;
-    }
-}
-
 ResourceObject* resourceOf(const app::ActionContext& context)
 {
     return dynamic_cast<ResourceObject*>(context.object);
@@ -70,7 +60,7 @@ ResourceObject* resourceOf(const app::ActionContext& context)
 
 int resourceCommandState(Object* object, const String& command)
 {
-    const int id = commandId(command);
+    const int id = app::commandIdOf(command);
     if (id == kResSaveData || id == kResViewData) {
         // Sets and properties hold no bytes of their own: nothing to save or show.
         const auto* resource = dynamic_cast<ResourceObject*>(object);

@@ -33,15 +33,6 @@ namespace {
 const char* const kNewFileName = "New File";
 const char* const kNewFolderName = "New Folder";
 
-int commandId(const String& command)
-{
-    try {
-        return Integer::parseInt(command);
-    } catch (const NumberFormatException&) {
-        return -1;
-    }
-}
-
 String actionNameOf(const std::unordered_map<int, String>& names, int id)
 {
     const auto it = names.find(id);
@@ -294,13 +285,6 @@ void addToolsMenu(ui::Menu* menu, ActionContext& context, void (*fill)(ui::Menu*
 }
 
 // Brings the finished popup up to date for the context and marks the request handled.
-Ref<ui::Menu> finishPopup(Ref<ui::Menu> menu, ActionContext& context)
-{
-    app::updateMenuState(menu.get(), context);
-    context.setHandled();
-    return menu;
-}
-
 } // namespace
 
 bool doCommandOnFiles(ActionContext& context, int command)
@@ -411,12 +395,12 @@ Ref<ui::Menu> FileSetUI::getPopupMenu(ActionContext& context)
     }
     addPropertiesMenuItems(menu.get());
     addToolsMenu(menu.get(), context, &addFileSetMenuItems);
-    return finishPopup(std::move(menu), context);
+    return app::finishPopupMenu(std::move(menu), context);
 }
 
 int FileSetUI::getCommandState(ActionContext& context, const String& command)
 {
-    const int id = commandId(command);
+    const int id = app::commandIdOf(command);
     if (id == kCmdMakeWritable || id == kCmdMakeReadOnly || id == kCmdFind || m_commands.contains(id))
         return 1;
     return actionState(context, actionNameOf(m_actionNames, id));
@@ -657,12 +641,12 @@ Ref<ui::Menu> DataFileUI::getPopupMenu(ActionContext& context)
     }
     addPropertiesMenuItems(menu.get());
     addToolsMenu(menu.get(), context, &addDataFileMenuItems);
-    return finishPopup(std::move(menu), context);
+    return app::finishPopupMenu(std::move(menu), context);
 }
 
 int DataFileUI::getCommandState(ActionContext& context, const String& command)
 {
-    const int id = commandId(command);
+    const int id = app::commandIdOf(command);
     if (id == kCmdFormat)
         return isTextFile(dynamic_cast<DataFile*>(context.object)) ? 1 : 3;
     if (m_commands.contains(id))
@@ -820,12 +804,12 @@ Ref<ui::Menu> NamedFileSetUI::getPopupMenu(ActionContext& context)
     ui::MenuHelper::addSeparator(m);
     addPropertiesMenuItems(m);
     addToolsMenu(m, context, &addFileSetMenuItems);
-    return finishPopup(std::move(menu), context);
+    return app::finishPopupMenu(std::move(menu), context);
 }
 
 int NamedFileSetUI::getCommandState(ActionContext&, const String& command)
 {
-    return m_commands.contains(commandId(command)) ? 1 : 0;
+    return m_commands.contains(app::commandIdOf(command)) ? 1 : 0;
 }
 
 void NamedFileSetUI::doCommand(ActionContext& context, int id)
@@ -938,7 +922,7 @@ String NamedDataFileUI::getCaption(ActionContext& context)
 
 int NamedDataFileUI::getCommandState(ActionContext&, const String& command)
 {
-    return m_commands.contains(commandId(command)) ? 1 : 0;
+    return m_commands.contains(app::commandIdOf(command)) ? 1 : 0;
 }
 
 void NamedDataFileUI::doCommand(ActionContext& context, int id)

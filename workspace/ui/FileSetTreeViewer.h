@@ -37,7 +37,6 @@ public:
     // Opens the folders down to a file's folder or a folder, and selects that folder.
     void showViewerLocation(Object* location) override;
 
-    bool getShowFiles() const { return m_showFiles; }
     DirFileSetType* getFileSetType() const { return m_fileSetType.get(); }
 
     static void registerClass();

@@ -21,14 +21,6 @@ Ref<codemodel::Formater> formatterNamed(const char* className)
     return ref_cast<codemodel::Formater>(globalRuntime().createObject(className));
 }
 
-void deleteQuietly(const String& path)
-{
-    try {
-        globalFileSystem().deleteFile(path);
-    } catch (const ESystem&) {
-    }
-}
-
 // The tokenizer that reads the printed text when the source's own is not known.
 const char* tokenizerFor(const codemodel::Formater& formatter)
 {
@@ -143,7 +135,7 @@ bool saveFormatted(ActionContext& context, codemodel::Formater* formatter, codem
         writeText(temporary, *text, codemodel::FormatGuard::sourceHasByteOrderMark(context.object));
         globalFileSystem().renameReplacing(temporary, path);
     } catch (...) {
-        deleteQuietly(temporary);
+        globalFileSystem().deleteFileQuietly(temporary);
         throw;
     }
     return true;

@@ -50,6 +50,11 @@ public:
     // The process-wide object, made on the first call, which also registers the classes
     // "ObjectActions" and "ObjectWithUI".
     static ObjectActions* getGlobal();
+    // The context's object actions, the global ones when it has none.
+    static ObjectActions* of(const ActionContext& context)
+    {
+        return context.objectActions ? context.objectActions : getGlobal();
+    }
     // Copies the global object's handlers, named actions, settings objects, toolbars, command
     // listeners and default listener into this one, and shares its menu bar, image list and
     // project log (the global log is the action registry's own).

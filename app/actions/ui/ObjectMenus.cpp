@@ -2,6 +2,8 @@
 
 #include "app/actions/ui/ObjectActions.h"
 
+#include "platform/runtime/Values.h"
+
 #include <optional>
 
 namespace olv::app {
@@ -54,6 +56,22 @@ void updateMenuState(ui::Menu* menu, ActionContext& context)
         item->setEnabled(state == 1 || state == 2);
         if (item->isCheckbox())
             item->setChecked(state == 2);
+    }
+}
+
+Ref<ui::Menu> finishPopupMenu(Ref<ui::Menu> menu, ActionContext& context)
+{
+    updateMenuState(menu.get(), context);
+    context.setHandled();
+    return menu;
+}
+
+int commandIdOf(const String& command)
+{
+    try {
+        return Integer::parseInt(command);
+    } catch (const NumberFormatException&) {
+        return -1;
     }
 }
 

@@ -33,6 +33,11 @@ void addFormatMenuItems(ui::Menu* menu);
 // Enables each item (sub-menus too) exactly when the context's state for its command is 1 or
 // 2; a checkbox item is checked exactly when it is 2.
 void updateMenuState(ui::Menu* menu, ActionContext& context);
+// The end of a handler's getPopupMenu: the popup's states for the context, the context marked
+// handled; answers the popup.
+Ref<ui::Menu> finishPopupMenu(Ref<ui::Menu> menu, ActionContext& context);
+// The command id a state query names by its decimal text; -1 for any other text.
+int commandIdOf(const String& command);
 
 // Runs the command on the context's parent, with the context's object as the copy's `extra`,
 // and takes over the copy's result flags. Nothing without a parent or when `extra` is set

@@ -1,5 +1,7 @@
 // The events of the window library and the listener interfaces through which callers receive
 // them. Commands travel as ActionEvents whose command is the decimal text of a command id.
+// Kept unused: the events carry the window library's whole set of accessors (ids, times,
+// modifiers, positions, buttons), of which the handlers read only some.
 #pragma once
 
 #include "platform/runtime/Object.h"

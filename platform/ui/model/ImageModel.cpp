@@ -12,11 +12,6 @@ namespace {
 constexpr std::uint32_t kOpaque = 0xFF000000;
 constexpr std::int64_t kMaxPixels = std::int64_t(1) << 28;
 
-std::uint32_t argb(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a = 255)
-{
-    return (a << 24) | (r << 16) | (g << 8) | b;
-}
-
 } // namespace
 
 void ColorTable::setFormat(int entrySize, int red, int green, int blue, int alpha)

@@ -12,12 +12,20 @@
 
 namespace olv::ui {
 
+// The 0xAARRGGBB word of the four components.
+constexpr std::uint32_t argb(std::uint32_t r, std::uint32_t g, std::uint32_t b, std::uint32_t a = 255)
+{
+    return (a << 24) | (r << 16) | (g << 8) | b;
+}
+
 // Colour entries held in someone else's bytes: count entries of entrySize bytes, with the
 // positions of red, green, blue (and alpha, -1 for none) inside an entry.
 class ColorTable {
 public:
     ColorTable() = default;
     ColorTable(const std::uint8_t* bytes, int count) : m_bytes(bytes), m_count(count) {}
+    // Kept unused: the RGB, BGR and BGRA layouts complete the table's interface; the readers
+    // use setBGRXFormat.
     void setRGBFormat() { setFormat(3, 0, 1, 2, -1); }
     void setBGRFormat() { setFormat(3, 2, 1, 0, -1); }
     void setBGRAFormat() { setFormat(4, 2, 1, 0, 3); }
@@ -84,14 +92,14 @@ private:
     std::uint32_t m_red, m_green, m_blue, m_alpha;
 };
 
-// Pixels of three or four bytes in a fixed order.
+// Pixels of three or four bytes in a fixed order. Kept unused: a registered class of the image
+// model; the renderers deliver through DirectColorModel and IndexColorModel.
 class PackedColorModel : public Extends<PackedColorModel, ColorModel> {
 public:
     static constexpr const char* s_className = "PackedColorModel";
     void setBGRFormat() { m_bytes = 3, m_alphaAt = -1; }
     void setBGRAFormat() { m_bytes = 4, m_alphaAt = 3; }
     int getPixelSize() const override { return 8 * m_bytes; }
-    int getBytesPerPixel() const { return m_bytes; }
     // A pixel read little-endian from its bytes: B, G, R(, A).
     std::uint32_t getArgb(std::uint32_t pixel) const override;
 
@@ -124,6 +132,7 @@ struct ImageProducer : Interface {
     virtual void removeConsumer(ImageConsumer* consumer) = 0;
     // Adds the consumer and delivers the whole image to every consumer.
     virtual void startProduction(ImageConsumer* consumer) = 0;
+    // Kept unused: part of the producer interface; no consumer asks for a resend.
     virtual void requestTopDownLeftRightResend(ImageConsumer* consumer) = 0;
 };
 
