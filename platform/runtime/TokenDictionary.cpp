@@ -373,6 +373,12 @@ void TokenDictionary::appendText(String& out, Token token, int depth) const
     const std::string_view text = getText(token);
     if (text.empty())
         return;
+    if (!separatesOperators()) {
+        if (!out.isEmpty() && isWordByte(out.str().back()) && isWordByte(text.front()))
+            out += ' ';
+        out.str().append(text);
+        return;
+    }
     // ">>>" ">" stay together: no longer operator starts so, and "A<B<C<D>>>>" reads as written.
     const bool afterLongestShift = out.str().ends_with(">>>") && text.front() == '>';
     // "0 ... 3": a number and the dots after it would read as one number ("0...3"); a name
@@ -385,6 +391,14 @@ void TokenDictionary::appendText(String& out, Token token, int depth) const
                            (joinsAsOneOperator(out.str().back(), text.front()) && !afterLongestShift)))
         out += ' ';
     out.str().append(text);
+}
+
+bool TokenDictionary::separatesOperators() const
+{
+    // Only the C family reads "a - -b", "x / /y" or "y < = 4" otherwise than written together;
+    // markup, Basic and COBOL texts come back exactly as their tokens were written.
+    const Keyword* op = m_operators ? m_operators->match("++") : nullptr;
+    return op && op->getText().view() == "++";
 }
 
 bool TokenDictionary::joinsAsOneOperator(char last, char first)

@@ -116,6 +116,8 @@ public:
     // ">>", "-" ">" as "->", "/" "*" as a comment's start. `last` ends the text so far, `first`
     // starts the next token's.
     static bool joinsAsOneOperator(char last, char first);
+    // Whether appendText keeps operators apart that would read as one (the C family's rules).
+    bool separatesOperators() const;
     // A string token's text without its surrounding quotes; any other token's text.
     String getStringValue(Token token) const;
     // The integer a number token (or a number group) reads as: decimal, or hexadecimal after
