@@ -11,7 +11,6 @@ namespace {
 const Token kA(66, Token::kIdentifier);
 const Token kB(67, Token::kIdentifier);
 const Token kC(68, Token::kIdentifier);
-const Token kSemi(34, Token::kOperator);
 const Token kSpace(0, Token::kWhiteSpace);
 const Token kNl(Token::kNewlineLF, Token::kNewline);
 const Token kCont(1, Token::kLineContinuation);
