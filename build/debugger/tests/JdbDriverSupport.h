@@ -7,6 +7,9 @@
 #include "build/debugger/JavaDebugger.h"
 #include "build/java/tests/JavaTestSupport.h"
 
+#include "app/actions/ProjectLog.h"
+
+#include "platform/runtime/CodeObject.h"
 #include "platform/runtime/FileBytes.h"
 #include "platform/runtime/Path.h"
 
@@ -17,7 +20,6 @@
 #include <condition_variable>
 #include <cstdlib>
 #include <mutex>
-#include <thread>
 
 namespace olv::build::testing {
 
@@ -70,6 +72,47 @@ private:
     std::string lastEvent;
 };
 
+// Counts a log's changes, so that a test waits for the next one rather than for a time.
+class LogChanges : public Extends<LogChanges, CodeObject, app::LogListener> {
+public:
+    static constexpr const char* s_className = "TestLogChanges";
+    void itemChanged(app::LogItem*) override { bump(); }
+    void itemAdded(app::LogItem*, app::LogItem*) override { bump(); }
+    void itemRemoved(app::LogItem*) override { bump(); }
+    // Waits (up to a minute) until `holds` answers true, checking it after every change. It is
+    // checked without this lock held: the log tells its listeners under its own lock.
+    template <typename Check>
+    bool waitUntil(Check holds)
+    {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+        for (;;) {
+            int seen;
+            {
+                const std::lock_guard lock(m_lock);
+                seen = m_changes;
+            }
+            if (holds())
+                return true;
+            std::unique_lock lock(m_lock);
+            if (!m_changed.wait_until(lock, deadline, [&] { return m_changes != seen; }))
+                return false;
+        }
+    }
+
+private:
+    void bump()
+    {
+        {
+            const std::lock_guard lock(m_lock);
+            ++m_changes;
+        }
+        m_changed.notify_all();
+    }
+    std::mutex m_lock;
+    std::condition_variable m_changed;
+    int m_changes = 0;
+};
+
 class JdbFixture : public JavaToolsFixture {
 protected:
     JdbFixture()
@@ -118,15 +161,15 @@ protected:
     // the stop that follows it, so a test waits (up to a minute) for the line itself.
     bool waitForLine(const std::string& line) const
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-        for (;;) {
+        const auto found = [&] {
             const std::vector<std::string> now = lines();
-            if (std::find(now.begin(), now.end(), line) != now.end())
-                return true;
-            if (std::chrono::steady_clock::now() > deadline)
-                return false;
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+            return std::find(now.begin(), now.end(), line) != now.end();
+        };
+        const Ref<LogChanges> changes = make<LogChanges>();
+        log->addListener(changes.get());
+        const bool seen = changes->waitUntil(found);
+        log->removeListener(changes.get());
+        return seen;
     }
 
     Ref<app::ProjectLog> log = make<app::ProjectLog>();
