@@ -132,7 +132,8 @@ public:
 
 protected:
     void checkIndex(int index, int limit) const;
-    // Marks the elements as made later by makeElements (before anything looks at them).
+    // Marks the elements as made later by makeElements (before anything looks at them). Trees
+    // show such a vector as one that can be opened.
     void setElementsPending() { m_pending.store(true, std::memory_order_release); }
     // Appends the pending elements (through add or to m_items); runs once, under a lock that
     // other threads asking meanwhile wait on.
