@@ -1,7 +1,9 @@
 // The RIFF and TIFF trees of large files made at the start: an AVI of about 100,000 chunks
 // (ffmpeg, 8 x 8 raw frames with sound) beside `ffprobe -v quiet -show_packets`, and a TIFF
-// of 10,000 pages (ImageMagick's convert and tiffcp) beside `tiffdump`, in the same run. CPU time is
-// compared (the peers' as processes). Needs ffmpeg (package ffmpeg), /usr/bin/convert
+// of 10,000 pages (ImageMagick's convert and tiffcp) beside `tiffdump`, in the same run: the
+// tree as opened (OursTiff, whose pages read their entries when opened) and the text of the
+// whole tree, every page opened (OursTiffText, what tiffdump prints). CPU time is compared
+// (the peers' as processes). Needs ffmpeg (package ffmpeg), /usr/bin/convert
 // (package imagemagick) and tiffdump (package libtiff-tools).
 #include "bench/BenchRatios.h"
 #include "bench/BenchTool.h"
@@ -70,6 +72,34 @@ void ours(benchmark::State& state, const std::string& path)
     state.counters["top_nodes"] = nodes;
 }
 
+// Every node's text, one line each with its depth's indent, as a view of the whole tree shows it.
+void appendTreeText(const Object& node, int depth, std::string& out)
+{
+    out.append(static_cast<std::size_t>(2 * depth), ' ');
+    out += node.toString().view();
+    out += '\n';
+    if (const auto* vector = dynamic_cast<const VectorObject*>(&node))
+        for (const auto& child : *vector)
+            appendTreeText(*child, depth + 1, out);
+}
+
+void oursText(benchmark::State& state, const std::string& path)
+{
+    const std::vector<std::uint8_t> bytes = readFileBytes(path);
+    std::size_t size = 0;
+    for (auto _ : state) {
+        auto source = make<MemoryInputStream>(bytes);
+        auto parser = make<binformats::ParserTiff>();
+        parser->setSource(source.get());
+        Ref<Object> root = parser->parse(String(path));
+        std::string text;
+        appendTreeText(*root, 0, text);
+        size = text.size();
+        benchmark::DoNotOptimize(text.data());
+    }
+    state.counters["text_bytes"] = static_cast<double>(size);
+}
+
 void peer(benchmark::State& state, const std::vector<std::string>& argv)
 {
     for (auto _ : state) {
@@ -100,6 +130,9 @@ void registerAll()
                                  [tiff](benchmark::State& s) { ours<binformats::ParserTiff>(s, tiff); })
         ->Unit(benchmark::kMillisecond)
         ->MinTime(2);
+    benchmark::RegisterBenchmark("OursTiffText", [tiff](benchmark::State& s) { oursText(s, tiff); })
+        ->Unit(benchmark::kMillisecond)
+        ->MinTime(2);
     benchmark::RegisterBenchmark("TiffdumpTiff",
                                  [tiff](benchmark::State& s) {
                                      peer(s, {"tiffdump", tiff});
@@ -114,5 +147,7 @@ void registerAll()
 int main(int argc, char** argv)
 {
     registerAll();
-    return bench::runWithRatios(argc, argv, {{"OursAvi", "FfprobeAvi"}, {"OursTiff", "TiffdumpTiff"}});
+    return bench::runWithRatios(
+        argc, argv,
+        {{"OursAvi", "FfprobeAvi"}, {"OursTiff", "TiffdumpTiff"}, {"OursTiffText", "TiffdumpTiff"}});
 }

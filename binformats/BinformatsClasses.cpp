@@ -75,6 +75,7 @@ void registerTiffClasses()
 {
     registerTiffRecords();
     registerClass<ObjectTiff>();
+    registerClass<TiffDirectory>();
     registerClass<ParserTiff>();
 }
 

@@ -19,7 +19,7 @@ void registerJpegClasses();
 void registerGifClasses();
 // ObjectRiff, ObjectList, ObjectChunk and ParserRIFF.
 void registerRiffClasses();
-// ObjectTiff and ParserTiff, with the "Tiff" records.
+// ObjectTiff, TiffDirectory and ParserTiff, with the "Tiff" records.
 void registerTiffClasses();
 // ObjectPsd (with its field "m_layers"), ObjectPsdLayer, ParserPsd, ViewerPsd, PsdRenderer and
 // its decoders; the parsers declare the "Psd" records when first made.

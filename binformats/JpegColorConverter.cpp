@@ -109,9 +109,60 @@ __attribute__((target("avx2"))) void toArgbWithOffsets8(const std::int16_t* y, c
         }
 }
 
+// Eight pixels of Y with four offsets, each doubled across two pixels.
+__attribute__((target("avx2"))) inline __m256i argbOfDoubled8(__m256i vy, __m128i red, __m128i green,
+                                                              __m128i blue)
+{
+    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
+    return _mm256_or_si256(
+        _mm256_or_si256(opaque, _mm256_slli_epi32(level8(vy, _mm256_cvtepi16_epi32(red)), 16)),
+        _mm256_or_si256(_mm256_slli_epi32(level8(vy, _mm256_cvtepi16_epi32(green)), 8),
+                        level8(vy, _mm256_cvtepi16_epi32(blue))));
+}
+
+__attribute__((target("avx2"))) void toArgbWithOffsets2x2Avx2(const std::int16_t* y, const std::int16_t* red,
+                                                              const std::int16_t* green,
+                                                              const std::int16_t* blue, std::uint32_t* out,
+                                                              std::size_t stride)
+{
+    for (int row = 0; row < 16; ++row, out += stride) {
+        // The row's two Y blocks, and the row of offsets it shares with its neighbour.
+        const std::int16_t* left = y + (row >> 3) * 128 + (row & 7) * 8;
+        const std::size_t at = static_cast<std::size_t>(row >> 1) * 8;
+        const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(red + at));
+        const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(green + at));
+        const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blue + at));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out),
+                            argbOfDoubled8(loadSamples8(left), _mm_unpacklo_epi16(r, r),
+                                           _mm_unpacklo_epi16(g, g), _mm_unpacklo_epi16(b, b)));
+        _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + 8),
+                            argbOfDoubled8(loadSamples8(left + 64), _mm_unpackhi_epi16(r, r),
+                                           _mm_unpackhi_epi16(g, g), _mm_unpackhi_epi16(b, b)));
+    }
+}
+
 #endif
 
 } // namespace
+
+void JpegColorConverter::toArgbWithOffsets2x2(const std::int16_t* y, const std::int16_t* red,
+                                              const std::int16_t* green, const std::int16_t* blue,
+                                              std::uint32_t* out, std::size_t stride) const
+{
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+    static const bool avx2 = cpuHasAvx2();
+    if (avx2) {
+        toArgbWithOffsets2x2Avx2(y, red, green, blue, out, stride);
+        return;
+    }
+#endif
+    for (int row = 0; row < 16; ++row, out += stride)
+        for (int x = 0; x < 16; ++x) {
+            const std::int16_t v = y[(row >> 3) * 128 + (x >> 3) * 64 + (row & 7) * 8 + (x & 7)];
+            const std::size_t at = static_cast<std::size_t>(row >> 1) * 8 + static_cast<std::size_t>(x >> 1);
+            out[x] = toArgb(static_cast<std::uint8_t>(v), {red[at], green[at], blue[at]});
+        }
+}
 
 void JpegColorConverter::toArgb(const std::int16_t* y, const std::int16_t* cb, const std::int16_t* cr,
                                 std::size_t count, std::uint32_t* out) const

@@ -73,6 +73,11 @@ public:
     void toArgbWithOffsets(const std::int16_t* y, const std::int16_t* red, const std::int16_t* green,
                            const std::int16_t* blue, std::size_t count, std::uint32_t* out, std::size_t rows,
                            std::size_t stride) const;
+    // The 16 x 16 pixels of an MCU of four Y blocks (left to right, top to bottom, 64 samples
+    // each) and one block of offsets per channel, each covering 2 x 2 pixels, into rows of
+    // `out` `stride` words apart: what toArgbWithOffsets makes of them laid out pixel by pixel.
+    void toArgbWithOffsets2x2(const std::int16_t* y, const std::int16_t* red, const std::int16_t* green,
+                              const std::int16_t* blue, std::uint32_t* out, std::size_t stride) const;
     // A level of Y plus an offset, clamped to a byte: levels()[v] for v from -256 to 511.
     const std::uint8_t* levels() const { return m_clamp.data() + kClampBias; }
     std::uint32_t level(int v) const { return levels()[v]; }

@@ -411,6 +411,14 @@ void JpegDecoder::mcuPixels(std::uint32_t* out, std::size_t stride)
         // chroma samples lie, then laid out pixel by pixel like Y.
         m_raster.resize(7 * area);
         std::int16_t* offsets = m_raster.data() + 4 * area;
+        // 4:2:0, by far the most common: four Y blocks and a block of each chroma component,
+        // converted straight from the blocks.
+        if (m_unitH == 2 && m_unitV == 2 && m_blocksH[0] == 2 && m_blocksV[0] == 2 && m_blocksH[1] == 1 &&
+            m_blocksV[1] == 1) {
+            converter.offsetsOf(s1, s2, 64, offsets, offsets + 64, offsets + 128);
+            converter.toArgbWithOffsets2x2(s, offsets, offsets + 64, offsets + 128, out, stride);
+            return;
+        }
         for (int by = 0; by < m_blocksV[1]; ++by)
             for (int bx = 0; bx < m_blocksH[1]; ++bx) {
                 const std::size_t first = static_cast<std::size_t>(by * m_unitH + bx) * 64;

@@ -1,10 +1,13 @@
 // The parsed model of a TIFF file: its bytes, and where its header, its first image file
-// directory and that directory's entries stand in them.
+// directory and that directory's entries stand in them; and the node of each directory, whose
+// entries are read the first time anything looks at them.
 #pragma once
 
 #include "platform/runtime/ObjectByteArray.h"
+#include "platform/runtime/String.h"
 
 #include <cstdint>
+#include <span>
 #include <vector>
 
 namespace olv::binformats {
@@ -32,6 +35,37 @@ private:
     std::vector<const std::uint8_t*> m_entries;
 };
 
+// An image file directory: "Directory" with its entry count, one node per entry (named after
+// its tag, showing its fields and "value") and the errors of the directory. A file of
+// thousands of pages shows them all, though most are never opened: the entries are read from
+// the file's bytes (held by the node) when the directory is first looked at.
+class TiffDirectory : public Extends<TiffDirectory, ObjectVector> {
+public:
+    static constexpr const char* s_className = "TiffDirectory";
+
+    TiffDirectory() = default;
+    // The directory at `offset` of `data`, of which `entries` fit in it. The entries wait to be
+    // looked at when `source` holds the data; without one they are read now.
+    TiffDirectory(Ref<IByteArray> source, std::span<const std::uint8_t> data, std::uint32_t offset,
+                  int entries, bool bigEndian);
+    ~TiffDirectory() override;
+
+    // An error shown after the entries, in the order added.
+    void addError(const String& text);
+
+protected:
+    void makeElements() override;
+
+private:
+    Ref<IByteArray> m_source;
+    std::span<const std::uint8_t> m_data;
+    std::uint32_t m_offset = 0;
+    int m_entries = 0;
+    bool m_bigEndian = false;
+    std::vector<String> m_errors;
+};
+
 } // namespace olv::binformats
 
 extern template class olv::ClassRecord<olv::binformats::ObjectTiff>;
+extern template class olv::ClassRecord<olv::binformats::TiffDirectory>;

@@ -1,6 +1,8 @@
 #include "binformats/ParserTiff.h"
 
 #include "platform/runtime/ByteOrder.h"
+#include "platform/runtime/ObjectProperties.h"
+#include "platform/runtime/RecordTypes.h"
 
 #include <algorithm>
 #include <bit>
@@ -185,6 +187,34 @@ String firstRangePastEnd(const TiffBytes& bytes, std::uint32_t offsets, std::uin
     return String();
 }
 
+// Puts on the strip (or tile) offsets entry of the directory the error of the first strip (or
+// tile) that reaches past the end of the file.
+void checkStrips(const TiffBytes& bytes, ObjectVector& directory, std::uint32_t offset, int entries)
+{
+    // The entries are the directory's last `entries` children, in file order.
+    const int firstChild = directory.size() - entries;
+    struct Found {
+        int index = -1;
+        std::uint32_t at = 0;
+    } found[4];
+    const std::uint16_t tags[4] = {kStripOffsets, kStripByteCounts, kTileOffsets, kTileByteCounts};
+    for (int i = 0; i < entries; ++i) {
+        const std::uint32_t at = offset + 2 + static_cast<std::uint32_t>(i) * tiff::kEntrySize;
+        const std::uint16_t tag = bytes.word(at);
+        for (int k = 0; k < 4; ++k)
+            if (tag == tags[k] && found[k].index < 0)
+                found[k] = {firstChild + i, at};
+    }
+    const char* what[2] = {"strip", "tile"};
+    for (int k = 0; k < 4; k += 2) {
+        if (found[k].index < 0 || found[k + 1].index < 0)
+            continue;
+        const String error = firstRangePastEnd(bytes, found[k].at, found[k + 1].at, what[k / 2]);
+        if (!error.isEmpty())
+            directory.getAs<ObjectVector>(found[k].index)->addStringProp("error", error);
+    }
+}
+
 } // namespace
 
 ParserTiff::ParserTiff()
@@ -230,7 +260,7 @@ void ParserTiff::readDirectories(ObjectTiff& root, std::uint32_t offset)
 {
     const TiffBytes bytes(getData(), static_cast<std::uint32_t>(getSize()), isBigEndian());
     std::unordered_set<std::uint32_t> seen;
-    ObjectVector* previous = nullptr;
+    TiffDirectory* previous = nullptr;
     for (int read = 0;; ++read) {
         String error;
         if (!bytes.holds(offset, 2))
@@ -243,15 +273,18 @@ void ParserTiff::readDirectories(ObjectTiff& root, std::uint32_t offset)
             error = String::format("more than %d directories: the chain is not followed further",
                                    kMaxDirectories);
         if (!error.isEmpty()) {
-            (previous ? previous : static_cast<ObjectVector*>(&root))->addStringProp("error", error);
+            if (previous)
+                previous->addError(error);
+            else
+                root.addStringProp("error", error);
             return;
         }
-        setPosition(static_cast<int>(offset));
         if (!previous)
             root.setDirectory(getData() + offset);
-        Ref<ObjectVector> directory = readRecord(tiffRecords().directory);
+        bool complete = false;
+        Ref<TiffDirectory> directory = readDirectory(root, offset, !previous, complete);
         root.add(directory);
-        if (!readDirectory(root, *directory, offset, !previous))
+        if (!complete)
             return;
         const std::uint64_t nextAt = offset + 2 + std::uint64_t(tiff::kEntrySize) * bytes.word(offset);
         // A file that ends before the next directory's offset ends the chain there.
@@ -264,7 +297,8 @@ void ParserTiff::readDirectories(ObjectTiff& root, std::uint32_t offset)
     }
 }
 
-bool ParserTiff::readDirectory(ObjectTiff& root, ObjectVector& directory, std::uint32_t offset, bool first)
+Ref<TiffDirectory> ParserTiff::readDirectory(ObjectTiff& root, std::uint32_t offset, bool first,
+                                             bool& complete)
 {
     const TiffBytes bytes(getData(), static_cast<std::uint32_t>(getSize()), isBigEndian());
     const int declared = bytes.word(offset);
@@ -273,59 +307,49 @@ bool ParserTiff::readDirectory(ObjectTiff& root, ObjectVector& directory, std::u
     const int count =
         static_cast<int>(std::min<std::uint64_t>({std::uint64_t(declared), fit, m_entryBudget}));
     m_entryBudget -= static_cast<std::uint64_t>(count);
-    for (int i = 0; i < count; ++i)
-        readEntry(root, directory, first);
-    checkStrips(directory, offset, count);
-    if (count == declared)
-        return true;
-    directory.addStringProp(
-        "error", overlapping
-                     ? String::format("%d entries declared: the directories overlap, holding more entries "
-                                      "than the file has room for; %d read",
-                                      declared, count)
-                     : String::format("%d entries declared, only %d fit in the file", declared, count));
-    return false;
-}
-
-void ParserTiff::readEntry(ObjectTiff& root, ObjectVector& directory, bool first)
-{
-    const auto at = static_cast<std::uint32_t>(getPosition());
     if (first)
-        root.addEntry(getData() + at);
-    Ref<ObjectVector> entry = readRecord(tiffRecords().imageEntry);
-    const TiffBytes bytes(getData(), static_cast<std::uint32_t>(getSize()), isBigEndian());
-    String name = tiffTagName(bytes.word(at));
-    if (!name.isEmpty())
-        entry->setName(std::move(name));
-    entry->addStringProp("value", entryValue(bytes, at));
-    directory.add(entry);
+        for (int i = 0; i < count; ++i)
+            root.addEntry(getData() + offset + 2 + static_cast<std::uint32_t>(i) * tiff::kEntrySize);
+    // Entries are read from the source's bytes when the directory is first looked at.
+    IByteArray* source = getSource();
+    auto directory = make<TiffDirectory>(source && source->getData() == getData() ? Ref<IByteArray>(source)
+                                                                                  : Ref<IByteArray>(),
+                                         getBytes(), offset, count, isBigEndian());
+    complete = count == declared;
+    if (!complete)
+        directory->addError(
+            overlapping
+                ? String::format("%d entries declared: the directories overlap, holding more entries than "
+                                 "the file has room for; %d read",
+                                 declared, count)
+                : String::format("%d entries declared, only %d fit in the file", declared, count));
+    return directory;
 }
 
-void ParserTiff::checkStrips(ObjectVector& directory, std::uint32_t offset, int entries)
+// The directory's entries are read here, beside the reading of the chain.
+void TiffDirectory::makeElements()
 {
-    const TiffBytes bytes(getData(), static_cast<std::uint32_t>(getSize()), isBigEndian());
-    // The entries are the directory's last `entries` children, in file order.
-    const int firstChild = directory.size() - entries;
-    struct Found {
-        int index = -1;
-        std::uint32_t at = 0;
-    } found[4];
-    const std::uint16_t tags[4] = {kStripOffsets, kStripByteCounts, kTileOffsets, kTileByteCounts};
-    for (int i = 0; i < entries; ++i) {
-        const std::uint32_t at = offset + 2 + static_cast<std::uint32_t>(i) * tiff::kEntrySize;
-        const std::uint16_t tag = bytes.word(at);
-        for (int k = 0; k < 4; ++k)
-            if (tag == tags[k] && found[k].index < 0)
-                found[k] = {firstChild + i, at};
+    const TiffBytes bytes(m_data.data(), static_cast<std::uint32_t>(m_data.size()), m_bigEndian);
+    const auto recordAt = [&](std::uint32_t at) {
+        return RecordData(m_data.subspan(at), m_bigEndian, at, Ref<Interface>(m_source.get()));
+    };
+    ObjectProperties::appendObjectFields(this, tiffRecords().directory, recordAt(m_offset));
+    ObjectFields* entryRecord = tiffRecords().imageEntry;
+    for (int i = 0; i < m_entries; ++i) {
+        const std::uint32_t at = m_offset + 2 + static_cast<std::uint32_t>(i) * tiff::kEntrySize;
+        auto entry = make<ObjectVector>(entryRecord->getName());
+        ObjectProperties::appendObjectFields(entry.get(), entryRecord, recordAt(at));
+        String name = tiffTagName(bytes.word(at));
+        if (!name.isEmpty())
+            entry->setName(std::move(name));
+        entry->addStringProp("value", entryValue(bytes, at));
+        add(entry);
     }
-    const char* what[2] = {"strip", "tile"};
-    for (int k = 0; k < 4; k += 2) {
-        if (found[k].index < 0 || found[k + 1].index < 0)
-            continue;
-        const String error = firstRangePastEnd(bytes, found[k].at, found[k + 1].at, what[k / 2]);
-        if (!error.isEmpty())
-            directory.getAs<ObjectVector>(found[k].index)->addStringProp("error", error);
-    }
+    checkStrips(bytes, *this, m_offset, m_entries);
+    for (const String& error : m_errors)
+        addStringProp("error", error);
+    m_errors.clear();
+    m_source = nullptr;
 }
 
 } // namespace olv::binformats

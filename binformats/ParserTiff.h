@@ -33,10 +33,9 @@ private:
     // there are not a TIFF header. The position then stands just after the header.
     bool readTiff(ObjectTiff& root);
     void readDirectories(ObjectTiff& root, std::uint32_t offset);
-    // Reads the directory at `offset`; answers false when the file cuts it.
-    bool readDirectory(ObjectTiff& root, ObjectVector& directory, std::uint32_t offset, bool first);
-    void readEntry(ObjectTiff& root, ObjectVector& directory, bool first);
-    void checkStrips(ObjectVector& directory, std::uint32_t offset, int entries);
+    // The node of the directory at `offset` (its entries read when first looked at);
+    // `complete` false when the file cuts it.
+    Ref<TiffDirectory> readDirectory(ObjectTiff& root, std::uint32_t offset, bool first, bool& complete);
 
     Ref<ObjectTiff> m_root;
     // Entries still to be read in this parse: no more than the file holds side by side, so

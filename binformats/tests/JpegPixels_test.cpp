@@ -153,6 +153,49 @@ TEST(JpegPixelsColor, ConvertsYCbCrRoundingToNearest)
     EXPECT_TRUE(converter.isInitialized());
 }
 
+// 4:2:0 MCUs are converted straight from their blocks: every pixel as toArgb(y, offsets) makes
+// it from the Y sample and the offsets of the chroma pair covering it, levels clamped at both
+// ends included.
+TEST(JpegPixelsColor, TwoByTwoMcusFromTheirBlocks)
+{
+    JpegColorConverter converter(3);
+    const JpegColorConverter& c = converter.prepared();
+    ASSERT_TRUE(c.isSeparable());
+    std::mt19937 random(5);
+    std::uniform_int_distribution<int> sample(0, 255);
+    for (int round = 0; round < 20; ++round) {
+        std::array<std::int16_t, 256> y{};
+        std::array<std::int16_t, 64> cb{}, cr{};
+        for (auto& v : y)
+            v = static_cast<std::int16_t>(round == 0 ? 255 : round == 1 ? 0 : sample(random));
+        for (std::size_t i = 0; i < 64; ++i) {
+            cb[i] = static_cast<std::int16_t>(round < 2 ? (i % 2 ? 0 : 255) : sample(random));
+            cr[i] = static_cast<std::int16_t>(round < 2 ? (i % 3 ? 255 : 0) : sample(random));
+        }
+        std::array<std::int16_t, 192> offsets{};
+        c.offsetsOf(cb.data(), cr.data(), 64, offsets.data(), offsets.data() + 64, offsets.data() + 128);
+        constexpr std::size_t kStride = 20;
+        std::vector<std::uint32_t> out(16 * kStride, 0);
+        c.toArgbWithOffsets2x2(y.data(), offsets.data(), offsets.data() + 64, offsets.data() + 128,
+                               out.data(), kStride);
+        for (int row = 0; row < 16; ++row)
+            for (int x = 0; x < 16; ++x) {
+                const int block = (row / 8) * 2 + x / 8;
+                const auto luma = static_cast<std::uint8_t>(
+                    y[static_cast<std::size_t>(block * 64 + (row % 8) * 8 + x % 8)]);
+                const std::size_t pair = static_cast<std::size_t>((row / 2) * 8 + x / 2);
+                const std::array<int, 3> o =
+                    c.offsets(static_cast<std::uint8_t>(cb[pair]), static_cast<std::uint8_t>(cr[pair]));
+                ASSERT_EQ(out[static_cast<std::size_t>(row) * kStride + static_cast<std::size_t>(x)],
+                          c.toArgb(luma, o))
+                    << "round " << round << " at " << x << "," << row;
+            }
+        for (int row = 0; row < 16; ++row)
+            for (std::size_t x = 16; x < kStride; ++x)
+                ASSERT_EQ(out[static_cast<std::size_t>(row) * kStride + x], 0u) << "written past the MCU";
+    }
+}
+
 TEST(JpegPixelsColor, BuffersComponentsAndTheStub)
 {
     // In place, and with a fourth byte carried over.

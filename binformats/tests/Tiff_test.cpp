@@ -162,5 +162,30 @@ TEST_F(Tiff, FollowsTheChainOfDirectories)
         EXPECT_EQ(prop(root->getAs<ObjectVector>(i), "error"), "");
 }
 
+// A file of thousands of pages shows them all at once: a directory's entries are read when
+// it is first looked at, and come out as the parse would have made them, an error found on
+// the chain after them.
+TEST_F(Tiff, DirectoriesReadTheirEntriesWhenFirstLookedAt)
+{
+    const Bytes file = TiffWriter(false)
+                           .header(8)
+                           .directory(8, {{256, 3, 1, 10}, {257, 3, 1, 20}}, 40)
+                           .directory(40, {{256, 3, 1, 30}}, 40)
+                           .done();
+    const Ref<ObjectTiff> root = parseTiff(file);
+    auto* first = root->getAs<TiffDirectory>(1);
+    auto* second = root->getAs<TiffDirectory>(2);
+    ASSERT_TRUE(first && second);
+    EXPECT_TRUE(first->hasPendingElements());
+    EXPECT_TRUE(second->hasPendingElements());
+    EXPECT_THAT(treeLines(second),
+                ElementsAre("entry_count = 0x0001 (1)", "ImageWidth", "  tag = 0x0100 (256)",
+                            "  field_type = 0x0003 typeWord", "  value_count = 0x00000001 (1)",
+                            "  value_offset = 0x0000001e (30)", "  value = 30",
+                            "error = the next directory at offset 40 was read before: the chain loops"));
+    EXPECT_TRUE(first->hasPendingElements()) << "looking at one page reads no other";
+    EXPECT_THAT(childNames(first), ElementsAre("ImageWidth", "ImageLength"));
+}
+
 } // namespace
 } // namespace olv::binformats

@@ -4,6 +4,7 @@
 #include "ObjectProps.h"
 
 #include <algorithm>
+#include <mutex>
 
 namespace olv {
 
@@ -12,6 +13,31 @@ void VectorObject::checkIndex(int index, int limit) const
     if (index < 0 || index >= limit)
         throw IndexOutOfBoundsException(String::format("index %d outside 0..%d of %s", index, limit - 1,
                                                        getClass()->getClassName().c_str()));
+}
+
+void VectorObject::makePendingElements() const
+{
+    // Elements are made once per vector and seldom: one lock for every vector will do. The
+    // vector being made reads as made to its own maker.
+    static std::recursive_mutex lock;
+    thread_local const VectorObject* making = nullptr;
+    if (making == this)
+        return;
+    const std::lock_guard<std::recursive_mutex> held(lock);
+    if (!m_pending.load(std::memory_order_relaxed))
+        return;
+    const VectorObject* outer = making;
+    making = this;
+    try {
+        const_cast<VectorObject*>(this)->makeElements();
+    } catch (...) {
+        // What was made stays; the rest is not asked for again.
+        making = outer;
+        m_pending.store(false, std::memory_order_release);
+        throw;
+    }
+    making = outer;
+    m_pending.store(false, std::memory_order_release);
 }
 
 Object* VectorObject::get(int index) const
@@ -54,6 +80,7 @@ bool VectorObject::removeObject(const Object* object)
 
 int VectorObject::indexOf(const Object* object) const
 {
+    ensureElements();
     for (std::size_t i = 0; i < m_items.size(); ++i)
         if (m_items[i].get() == object)
             return static_cast<int>(i);
@@ -62,6 +89,7 @@ int VectorObject::indexOf(const Object* object) const
 
 void VectorObject::serialize(Archive& ar)
 {
+    ensureElements();
     if (ar.IsStoring()) {
         ar.writeCount(m_items.size());
         for (const auto& item : m_items)

@@ -5,6 +5,7 @@
 #include "DataObject.h"
 #include "Throwable.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <string_view>
@@ -38,7 +39,9 @@ public:
     virtual Ref<VectorObject> getChildren() { return nullptr; }
 };
 
-// A vector of held objects.
+// A vector of held objects. A subclass may make its elements the first time anything looks at
+// them (a page of a parsed file the user may never open): it marks them pending and makes
+// them in makeElements, which runs once, whichever thread asks first.
 class VectorObject : public Extends<VectorObject, DataObject> {
 public:
     static constexpr const char* s_className = "VectorObject";
@@ -46,9 +49,30 @@ public:
 
     VectorObject() = default;
     explicit VectorObject(std::vector<Ref<Object>> items) : m_items(std::move(items)) {}
+    // A copy holds the same elements, made first when they were pending.
+    VectorObject(const VectorObject& other) : Extends(other), m_items(other.items()), m_edits(other.m_edits)
+    {}
+    VectorObject& operator=(const VectorObject& other)
+    {
+        if (this != &other) {
+            Extends::operator=(other);
+            m_items = other.items();
+            m_pending.store(false, std::memory_order_relaxed);
+            ++m_edits;
+        }
+        return *this;
+    }
 
-    int size() const { return static_cast<int>(m_items.size()); }
-    bool isEmpty() const { return m_items.empty(); }
+    int size() const
+    {
+        ensureElements();
+        return static_cast<int>(m_items.size());
+    }
+    bool isEmpty() const
+    {
+        ensureElements();
+        return m_items.empty();
+    }
     // Throws IndexOutOfBoundsException outside 0..size()-1.
     Object* get(int index) const;
     template <class T>
@@ -59,6 +83,7 @@ public:
     // Room for a few is made at the first: most nodes of a parsed tree hold a handful.
     void add(Ref<Object> object)
     {
+        ensureElements();
         if (m_items.capacity() == 0)
             m_items.reserve(4);
         m_items.push_back(std::move(object));
@@ -72,24 +97,60 @@ public:
     int indexOf(const Object* object) const;
     void clear()
     {
+        ensureElements();
         m_items.clear();
         ++m_edits;
     }
-    void compact() { m_items.shrink_to_fit(); }
-    iterator begin() const { return m_items.begin(); }
-    iterator end() const { return m_items.end(); }
-    const std::vector<Ref<Object>>& items() const { return m_items; }
+    void compact()
+    {
+        ensureElements();
+        m_items.shrink_to_fit();
+    }
+    iterator begin() const
+    {
+        ensureElements();
+        return m_items.begin();
+    }
+    iterator end() const
+    {
+        ensureElements();
+        return m_items.end();
+    }
+    const std::vector<Ref<Object>>& items() const
+    {
+        ensureElements();
+        return m_items;
+    }
     // Counts the changes other than appending at the end, so that an index over the elements
     // can tell that what it learnt still holds and learn only the elements added since.
     std::uint64_t getEditCount() const { return m_edits; }
+    // Whether the elements are still to be made (nothing has looked at them yet).
+    bool hasPendingElements() const { return m_pending.load(std::memory_order_acquire); }
 
     void serialize(Archive& ar) override;
     void clearReferences() override { clear(); }
 
 protected:
     void checkIndex(int index, int limit) const;
+    // Marks the elements as made later by makeElements (before anything looks at them). Trees
+    // show such a vector as one that can be opened.
+    void setElementsPending() { m_pending.store(true, std::memory_order_release); }
+    // Appends the pending elements (through add or to m_items); runs once, under a lock that
+    // other threads asking meanwhile wait on.
+    virtual void makeElements() {}
+
     std::vector<Ref<Object>> m_items;
     std::uint64_t m_edits = 0;
+
+private:
+    void ensureElements() const
+    {
+        if (m_pending.load(std::memory_order_acquire)) [[unlikely]]
+            makePendingElements();
+    }
+    void makePendingElements() const;
+
+    mutable std::atomic<bool> m_pending{false};
 };
 
 // A compact list of object references.

@@ -43,8 +43,9 @@ void append(VectorObject& to, const Ref<VectorObject>& from)
 
 bool VectorObjectUI::hasChildren(ActionContext& context)
 {
+    // Elements still to be made are made when the row is opened, not when it is shown.
     const auto* vector = asKindOf<VectorObject>(context.object);
-    return vector && vector->size() > 0;
+    return vector && (vector->hasPendingElements() || vector->size() > 0);
 }
 
 Ref<VectorObject> VectorObjectUI::getChildren(ActionContext& context)

@@ -13,7 +13,7 @@ class ObjectActions;
 
 class VectorObjectUI : public ObjectUI {
 public:
-    // When the vector is not empty.
+    // When the vector is not empty, or its elements are still to be made.
     bool hasChildren(ActionContext& context) override;
     // The vector itself.
     Ref<VectorObject> getChildren(ActionContext& context) override;

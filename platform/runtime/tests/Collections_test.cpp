@@ -6,6 +6,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+#include <vector>
+
 namespace olv {
 namespace {
 
@@ -52,6 +56,81 @@ TEST(VectorObject, CountsEditsOtherThanAppends)
         c.edit(*group);
         EXPECT_EQ(group->getEditCount() != before, c.counts) << c.name;
     }
+}
+
+// A vector whose elements are made when first looked at: "a", "b" made once, by whichever
+// reader comes first, and an element added before then still follows them.
+class PendingVector : public Extends<PendingVector, ObjectVector> {
+public:
+    static constexpr const char* s_className = "PendingVector";
+    PendingVector() { setElementsPending(); }
+    std::atomic<int> made{0};
+
+protected:
+    void makeElements() override
+    {
+        ++made;
+        add(make<ObjectString>("a"));
+        addString("b");
+    }
+};
+
+TEST(VectorObject, ElementsMadeWhenFirstLookedAt)
+{
+    const auto texts = [](const VectorObject& v) {
+        std::vector<std::string> out;
+        for (const auto& item : v)
+            out.push_back(item->toString().str());
+        return out;
+    };
+    using Read = std::vector<std::string> (*)(PendingVector&);
+    const std::pair<const char*, Read> reads[] = {
+        {"iterate",
+         [](PendingVector& v) {
+             return std::vector<std::string>{v.get(0)->toString().str()};
+         }},
+        {"size",
+         [](PendingVector& v) {
+             return std::vector<std::string>(static_cast<std::size_t>(v.size()), "?");
+         }},
+        {"add",
+         [](PendingVector& v) {
+             v.addString("c");
+             return std::vector<std::string>{};
+         }},
+        {"copy",
+         [](PendingVector& v) {
+             return std::vector<std::string>(ObjectVector(v).items().size(), "?");
+         }},
+    };
+    for (const auto& [name, read] : reads) {
+        SCOPED_TRACE(name);
+        auto v = make<PendingVector>();
+        EXPECT_TRUE(v->hasPendingElements());
+        EXPECT_EQ(v->made, 0);
+        read(*v);
+        EXPECT_FALSE(v->hasPendingElements());
+        EXPECT_EQ(v->made, 1);
+        const std::vector<std::string> all = texts(*v);
+        ASSERT_GE(all.size(), 2u);
+        EXPECT_EQ(all[0], "a");
+        EXPECT_EQ(all[1], "b");
+        EXPECT_EQ(v->made, 1);
+    }
+
+    // Readers on several threads at once: one makes the elements, every one sees them all.
+    auto shared = make<PendingVector>();
+    std::vector<std::thread> threads;
+    std::atomic<int> sawBoth{0};
+    for (int i = 0; i < 8; ++i)
+        threads.emplace_back([&] {
+            if (shared->size() == 2 && shared->get(1)->toString() == "b")
+                ++sawBoth;
+        });
+    for (auto& t : threads)
+        t.join();
+    EXPECT_EQ(shared->made, 1);
+    EXPECT_EQ(sawBoth, 8);
 }
 
 TEST(ObjectVector, NamedPropertyGroups)
