@@ -13,7 +13,6 @@
 #include <span>
 #include <string>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 namespace olv::codemodel {
@@ -182,8 +181,9 @@ private:
     std::vector<const NamespaceC*> m_scopes;
     // holdsLines's answers, by expression.
     std::unordered_map<const ExpressionC*, bool> m_holdsLines;
-    // The declarations printed as their source lines, and those lines, while a print runs.
-    std::unordered_set<const Object*> m_declarationsAsWritten;
+    // The declarations printed as their source lines (by the first line each prints from),
+    // and those lines, while a print runs.
+    std::unordered_map<const Object*, int> m_declarationsAsWritten;
     std::vector<std::string> m_sourceLines;
     // How many class bodies are open: a nested class leaves its definitions to the outermost.
     int m_classDepth = 0;

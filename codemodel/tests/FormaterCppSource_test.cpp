@@ -552,6 +552,10 @@ const SourceCase kSourceCases[] = {
      "__attribute__((__optimize__(\"no-associative-math\")))\n#endif\n  operator()(A const &a)\n  {\n"
      "    s = a;\n  }\n  int s;\n};\n",
      "#if GCC_VERSION > 40305\r\n"},
+    {"CHeadsBeginningInConditionalBranches",
+     "int a;\n#ifdef RANDR\nint\n#else\nBool\n#endif\nscreenInit(int s)\n{\n  return s;\n}\nstatic void\n"
+     "f(int a)\n{\n#ifdef X\n  if (a) {\n#else\n  if (!a) {\n#endif\n    g();\n  }\n}\n",
+     "#else\r\nBool\r\n#endif\r\nscreenInit(int s)\r\n"},
     {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
      "g(sizeof *p, sizeof p, sizeof(int));"},
 };
