@@ -279,6 +279,13 @@ void FormaterCpp::formatObject(Object* object)
         m_writer.writeLine("{");
         return thenObjects(objectsOf(linkage));
     }
+    if (auto* ns = asKindOf<NamespaceC>(object);
+        ns && m_readFromText && !asKindOf<ClassC>(ns) && ns->getState() == ObjectBlock::kStateNotClosed) {
+        // "#if A\nnamespace n\n{\n#endif": the "}" stands in a later branch or after the chain.
+        m_writer.writeLine(ns->toString());
+        m_writer.writeLine("{");
+        return thenObjects(objectsOf(ns));
+    }
     if (asKindOf<ScopeStatementC>(object) && m_readFromText)
         return formatWrittenMember(object, nullptr); // "public:" inside a conditional branch
     if (asKindOf<BlockEndC>(object) && m_readFromText)

@@ -552,6 +552,9 @@ const SourceCase kSourceCases[] = {
      "__attribute__((__optimize__(\"no-associative-math\")))\n#endif\n  operator()(A const &a)\n  {\n"
      "    s = a;\n  }\n  int s;\n};\n",
      "#if GCC_VERSION > 40305\r\n"},
+    {"NamespaceOpenedInConditionalBranch",
+     "namespace boost\n{\n#if !W\nnamespace range_detail\n{\n#endif\n  int f();\n#if !W\n}\n#endif\n}\n",
+     "namespace range_detail\r\n{\r\n#endif\r\n"},
     {"CHeadsBeginningInConditionalBranches",
      "int a;\n#ifdef RANDR\nint\n#else\nBool\n#endif\nscreenInit(int s)\n{\n  return s;\n}\nstatic void\n"
      "f(int a)\n{\n#ifdef X\n  if (a) {\n#else\n  if (!a) {\n#endif\n    g();\n  }\n}\n",
