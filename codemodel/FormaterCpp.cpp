@@ -161,8 +161,20 @@ bool FormaterCpp::format(Object* object, OutputStream* out)
     const auto* block = asKindOf<ObjectBlock>(object);
     m_readFromText =
         m_sourceTypeNames && ((file && file->getSource()) || (block && block->getLineFirst() >= 0));
+    if (m_readFromText && file && file->getSource())
+        return formatWithDeclarationsAsWritten(object, out, *file->getSource());
+    return printOnce(object, out);
+}
+
+bool FormaterCpp::printOnce(Object* object, OutputStream* out)
+{
     m_holdsLines.clear();
     m_linesAmongValues = 0;
+    m_printedBlocks = nullptr;
+    m_scopes.clear();
+    m_classDepth = 0;
+    m_declarationOpen = false;
+    m_qualifyDeclarator = false;
     const bool done = FormaterJava::format(object, out);
     m_holdsLines.clear();
     return done;
@@ -179,6 +191,8 @@ String FormaterCpp::runtimeTypeName(const String& name) const
 
 void FormaterCpp::formatObject(Object* object)
 {
+    if (formatAsWritten(object))
+        return;
     if (auto* directive = asKindOf<BlockPre>(object); directive && !asKindOf<DefinePre>(directive)) {
         // A conditional directive and the lines it governs start in column 0; the directive is
         // a line of its own, or the first governed line would join it.
@@ -264,6 +278,13 @@ void FormaterCpp::formatObject(Object* object)
         m_writer.writeLine(linkage->toString());
         m_writer.writeLine("{");
         return thenObjects(objectsOf(linkage));
+    }
+    if (auto* ns = asKindOf<NamespaceC>(object);
+        ns && m_readFromText && !asKindOf<ClassC>(ns) && ns->getState() == ObjectBlock::kStateNotClosed) {
+        // "#if A\nnamespace n\n{\n#endif": the "}" stands in a later branch or after the chain.
+        m_writer.writeLine(ns->toString());
+        m_writer.writeLine("{");
+        return thenObjects(objectsOf(ns));
     }
     if (asKindOf<ScopeStatementC>(object) && m_readFromText)
         return formatWrittenMember(object, nullptr); // "public:" inside a conditional branch

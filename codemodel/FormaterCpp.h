@@ -7,10 +7,13 @@
 #include "codemodel/FormaterJava.h"
 
 #include "platform/runtime/HashTable.h"
+#include "platform/runtime/TokenizeObject.h"
 
 #include <functional>
 #include <span>
+#include <string>
 #include <unordered_map>
+#include <vector>
 
 namespace olv::codemodel {
 
@@ -146,6 +149,20 @@ private:
     void formatDefinitions(ClassC* c);
     void formatInterfaceMap(const ClassC* c);
 
+    // One walk over the object into the stream, from a fresh state.
+    bool printOnce(Object* object, OutputStream* out);
+    // Declarations kept as written (FormaterCppAsWritten.cpp): prints, reads each print
+    // against the source, and where the two part inside a function or class with preprocessor
+    // lines among its own, prints that one's source lines as they stand and tries again.
+    bool formatWithDeclarationsAsWritten(Object* object, OutputStream* out, const TokenizeObject& source);
+    // Marks the innermost function or class holding the 0-based line; false when there is none
+    // with preprocessor lines, or it is marked already.
+    bool keepAsWritten(Object* root, int line);
+    // Writes a marked declaration's source lines; false for any other object.
+    bool formatAsWritten(const Object* object);
+    // The source's lines as written, line ends and carriage returns aside.
+    static std::vector<std::string> sourceLines(const TokenizeObject& source);
+
     std::uint8_t m_writeInterfaceMacros = 0;
     // Set while printing a model whose dictionary is a C-family source's other than Java's.
     bool m_sourceTypeNames = false;
@@ -164,6 +181,10 @@ private:
     std::vector<const NamespaceC*> m_scopes;
     // holdsLines's answers, by expression.
     std::unordered_map<const ExpressionC*, bool> m_holdsLines;
+    // The declarations printed as their source lines (by the first line each prints from),
+    // and those lines, while a print runs.
+    std::unordered_map<const Object*, int> m_declarationsAsWritten;
+    std::vector<std::string> m_sourceLines;
     // How many class bodies are open: a nested class leaves its definitions to the outermost.
     int m_classDepth = 0;
     // Set while a preprocessor line among values prints: no comment rows print after it.

@@ -332,6 +332,8 @@ bool FormaterCpp::openDeclarators(bool joined)
 
 void FormaterCpp::formatWrittenMember(Object* member, Object* next)
 {
+    if (formatAsWritten(member))
+        return;
     if (const auto* label = asKindOf<ScopeStatementC>(member)) {
         m_writer.outdent();
         m_writer.write(trimmed(label->toString()));

@@ -536,6 +536,29 @@ const SourceCase kSourceCases[] = {
      "void f() {\n  BOOST_TRY {\n    g();\n  }\n  BOOST_CATCH(...)\n  {\n    h();\n  }\n  "
      "BOOST_CATCH_END\n}\n",
      "INIT_ENTRY(w, w_entry)\r\n"},
+    // Functions and classes whose preprocessor branches open or close braces, or put words of
+    // the head between directives, keep their lines as written.
+    {"BracesOpenedInConditionalBranches",
+     "void f(int a)\n{\n#ifdef X\n    if (a) {\n#else\n    if (!a) {\n#endif\n        g();\n    }\n}\n"
+     "int h() { return 1; }\n",
+     "    if (a) {\r\n#else\r\n    if (!a) {\r\n#endif\r\n"},
+    {"NestedClassHeadWordsInConditionalBranches",
+     "class any\n{\n  template <class T>\n  class holder\n#ifndef NO_FINAL\n    final\n#endif\n"
+     "    : public placeholder\n  {\n  public:\n    holder(const T &v)\n      : held(v)\n#if defined(DEBUG)\n"
+     "      , check(v)\n#endif\n    {\n    }\n    T held;\n  };\n};\n",
+     "    final\r\n#endif\r\n    : public placeholder\r\n"},
+    {"AttributeInConditionalBranchBeforeOperator",
+     "struct S {\n  template <typename A>\n  void\n#if GCC_VERSION > 40305\n  "
+     "__attribute__((__optimize__(\"no-associative-math\")))\n#endif\n  operator()(A const &a)\n  {\n"
+     "    s = a;\n  }\n  int s;\n};\n",
+     "#if GCC_VERSION > 40305\r\n"},
+    {"NamespaceOpenedInConditionalBranch",
+     "namespace boost\n{\n#if !W\nnamespace range_detail\n{\n#endif\n  int f();\n#if !W\n}\n#endif\n}\n",
+     "namespace range_detail\r\n{\r\n#endif\r\n"},
+    {"CHeadsBeginningInConditionalBranches",
+     "int a;\n#ifdef RANDR\nint\n#else\nBool\n#endif\nscreenInit(int s)\n{\n  return s;\n}\nstatic void\n"
+     "f(int a)\n{\n#ifdef X\n  if (a) {\n#else\n  if (!a) {\n#endif\n    g();\n  }\n}\n",
+     "#else\r\nBool\r\n#endif\r\nscreenInit(int s)\r\n"},
     {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
      "g(sizeof *p, sizeof p, sizeof(int));"},
 };
