@@ -220,12 +220,20 @@ void ParserXml::noteBlanks()
     // past a tag whose element is made later (a start tag that first ends others).
     if (m_blanksNoted || !m_tokenReader)
         return;
-    std::vector<Token> blanks;
-    for (Token t = m_tokenReader->peekAt(0); XmlTokenReader::isBlank(t);
-         t = m_tokenReader->peekAt(static_cast<int>(blanks.size())))
-        blanks.push_back(t);
-    m_blanks = blanks.empty() ? Token() : blanks.size() == 1 ? blanks[0] : m_reader.internGroup(blanks, 0);
-    m_blanksEnd = m_tokenReader->getReadIndex() + static_cast<int>(blanks.size());
+    // The blanks are the raw tokens from the read index on, taken as they stand in the array.
+    int count = 0;
+    while (XmlTokenReader::isBlank(m_tokenReader->peekAt(count)))
+        ++count;
+    const int start = m_tokenReader->getReadIndex();
+    if (count == 0)
+        m_blanks = Token();
+    else if (count == 1)
+        m_blanks = m_tokenReader->peekAt(0);
+    else
+        m_blanks = m_reader.internGroup(m_tokenReader->getTokens()->tokens().subspan(
+                                            static_cast<std::size_t>(start), static_cast<std::size_t>(count)),
+                                        0);
+    m_blanksEnd = start + count;
     m_blanksNoted = true;
 }
 

@@ -143,7 +143,8 @@ Token XmlTokenReader::qualifyName(Token first)
     if (!m_raw || !isNameSeparator(m_raw->peekAt(0)) || isBlank(m_raw->peekAt(1)) ||
         m_raw->peekAt(1).isEmpty())
         return first;
-    std::vector<Token> parts{first};
+    std::vector<Token>& parts = m_groups->parts;
+    parts.assign(1, first);
     while (isNameSeparator(m_raw->peekAt(0))) {
         const Token after = m_raw->peekAt(1);
         if (after.isEmpty() || isBlank(after))
@@ -174,16 +175,19 @@ Token XmlTokenReader::readUnquoted(Token first, int terminator)
 
 Token XmlTokenReader::internGroup(std::span<const Token> tokens, int type)
 {
-    std::string key(tokens.size() * sizeof(std::uint32_t) + 1, '\0');
+    // The key is built in a kept buffer: a group met before costs no allocation.
+    std::string& key = m_groups->key;
+    key.assign(tokens.size() * sizeof(std::uint32_t) + 1, '\0');
     key[0] = static_cast<char>(type);
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         const std::uint32_t word = tokens[i].getWord();
         std::memcpy(key.data() + 1 + i * sizeof word, &word, sizeof word);
     }
-    auto [it, added] = m_groups->byKey.try_emplace(std::move(key));
-    if (added)
-        it->second = m_dictionary->addTokenGroup(tokens, type);
-    return it->second;
+    if (const auto it = m_groups->byKey.find(std::string_view(key)); it != m_groups->byKey.end())
+        return it->second;
+    const Token group = m_dictionary->addTokenGroup(tokens, type);
+    m_groups->byKey.emplace(key, group);
+    return group;
 }
 
 } // namespace olv::languages

@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -19,9 +20,16 @@ namespace olv::languages {
 
 // The groups a document's names and entity references made, by their tokens and type.
 struct XmlGroupIndex {
-    std::unordered_map<std::string, Token> byKey;
-    // The tokens of the quoted string or comment being read, kept for their storage.
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
+    };
+    std::unordered_map<std::string, Token, KeyHash, std::equal_to<>> byKey;
+    // The tokens of the quoted string or comment being read, of the name being read and the key
+    // being looked up, kept for their storage.
     std::vector<Token> run;
+    std::vector<Token> parts;
+    std::string key;
 };
 
 class XmlTokenReader {
