@@ -491,21 +491,19 @@ bool ParserXml::readAttributes(XmlElement& element, int word)
                 return false;
             }
         }
-        auto attribute = make<XmlAttribute>();
-        attribute->setDictionary(m_dictionary.get());
-        attribute->setName(XmlTokenReader::isWord(t) ? m_reader.qualifyName(t) : t);
+        const Token name = XmlTokenReader::isWord(t) ? m_reader.qualifyName(t) : t;
+        Token value;
         if (m_reader.peekPlain().isOperator(kHtmlEquals)) {
             m_reader.nextPlain();
             // "a=>" has an empty value: the ">" still ends the tag.
             const Token next = m_reader.peekPlain();
             if (!next.isEmpty() && !next.isOperator(kHtmlGreater)) {
-                Token value = m_reader.nextToken();
+                value = m_reader.nextToken();
                 if (m_dictionary->getGroupType(value) != kGroupQuoted)
                     value = m_reader.readUnquoted(value, kHtmlGreater);
-                attribute->setValue(value);
             }
         }
-        element.addProperty(attribute.get());
+        element.addAttribute(name, value);
     }
 }
 
@@ -756,16 +754,12 @@ Ref<Object> ParserXml::processingInstruction()
         const Token t = m_reader.nextToken();
         if (t.isEmpty() || t.isOperator(kHtmlGreater) || t.isOperator(kHtmlPiClose))
             break;
-        auto attribute = make<XmlAttribute>();
-        attribute->setDictionary(m_dictionary.get());
         if (m_reader.peekPlain().isOperator(kHtmlEquals)) {
             m_reader.nextPlain();
-            attribute->setName(t);
-            attribute->setValue(m_reader.nextToken());
+            element->addAttribute(t, m_reader.nextToken());
         } else {
-            attribute->setValue(t);
+            element->addAttribute(Token(), t);
         }
-        element->addProperty(attribute.get());
     }
     return element;
 }
