@@ -78,6 +78,14 @@ public:
     // A group of these tokens and type, the same group for the same tokens and type.
     Token internGroup(std::span<const Token> tokens, int type);
 
+    // The raw token n places after the next one (0: the next one), as TokenParser::peekAt
+    // gives it, read here without a call: the parsers look ahead at every token.
+    static Token rawAt(const parsing::TokenParser& raw, int n)
+    {
+        const TokenArray* tokens = raw.getTokens();
+        return tokens && n >= 0 ? tokens->get(raw.getReadIndex() + n) : Token();
+    }
+
     // Identifiers and dictionary words.
     static bool isWord(Token t) { return t.isIdentifier() || t.isKeyword(); }
     // White space, line ends and line continuations.
