@@ -871,10 +871,13 @@ Ref<Object> ParserXml::text()
                 ++n;
             }
             if (n > 0 && XmlTokenReader::rawAt(raw, n).isOperator(kHtmlSemicolon)) {
-                std::vector<Token> reference{t};
+                // "&" (just read) through ";" stand together in the token array.
+                const auto from = static_cast<std::size_t>(raw.getReadIndex() - 1);
+                const Token reference = m_reader.internGroup(
+                    raw.getTokens()->tokens().subspan(from, static_cast<std::size_t>(n) + 2), kGroupEntity);
                 for (int i = 0; i <= n; ++i)
-                    reference.push_back(raw.nextToken());
-                tokens.push_back(m_reader.internGroup(reference, kGroupEntity));
+                    raw.nextToken();
+                tokens.push_back(reference);
             } else {
                 tokens.push_back(t);
             }
