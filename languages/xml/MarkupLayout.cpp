@@ -1,6 +1,7 @@
 #include "languages/xml/MarkupLayout.h"
 
 #include <algorithm>
+#include <bit>
 
 namespace olv::languages {
 
@@ -9,7 +10,8 @@ std::size_t MarkupLayout::slotOf(const Object* node) const
     // Objects are at least 16 bytes apart: the low bits say nothing.
     const auto key = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(node) >> 4);
     const std::size_t mask = m_slots.size() - 1;
-    std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> 20) & mask;
+    // The top bits of the product are the best mixed.
+    std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> m_shift) & mask;
     while (m_slots[slot] != 0 && m_entries[m_slots[slot] - 1].node != node)
         slot = (slot + 1) & mask;
     return slot;
@@ -28,6 +30,7 @@ MarkupLayout::Entry& MarkupLayout::entryOf(const Object* node)
     // Kept at most half full, so that a search ends soon at a free slot.
     if ((m_entries.size() + 1) * 2 > m_slots.size()) {
         m_slots.assign(std::max<std::size_t>(64, m_slots.size() * 2), 0);
+        m_shift = 64 - std::countr_zero(m_slots.size());
         for (std::size_t i = 0; i < m_entries.size(); ++i)
             m_slots[slotOf(m_entries[i].node)] = static_cast<std::uint32_t>(i + 1);
     }

@@ -90,6 +90,7 @@ private:
     // allocates, and later frees, one node of its own for each.
     std::vector<Entry> m_entries;
     std::vector<std::uint32_t> m_slots;
+    int m_shift = 64; // 64 less the bits of the table's size
     std::unordered_map<const Object*, std::vector<Hidden>> m_hidden;
 };
 
