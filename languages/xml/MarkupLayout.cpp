@@ -1,16 +1,51 @@
 #include "languages/xml/MarkupLayout.h"
 
+#include <algorithm>
+#include <bit>
+
 namespace olv::languages {
+
+std::size_t MarkupLayout::slotOf(const Object* node) const
+{
+    // Objects are at least 16 bytes apart: the low bits say nothing.
+    const auto key = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(node) >> 4);
+    const std::size_t mask = m_slots.size() - 1;
+    // The top bits of the product are the best mixed.
+    std::size_t slot = static_cast<std::size_t>((key * 0x9E3779B97F4A7C15ull) >> m_shift) & mask;
+    while (m_slots[slot] != 0 && m_entries[m_slots[slot] - 1].node != node)
+        slot = (slot + 1) & mask;
+    return slot;
+}
 
 const MarkupLayout::Entry* MarkupLayout::find(const Object* node) const
 {
-    const auto it = m_entries.find(node);
-    return it == m_entries.end() ? nullptr : &it->second;
+    if (m_slots.empty())
+        return nullptr;
+    const std::uint32_t index = m_slots[slotOf(node)];
+    return index == 0 ? nullptr : &m_entries[index - 1];
+}
+
+MarkupLayout::Entry& MarkupLayout::entryOf(const Object* node)
+{
+    // Kept at most half full, so that a search ends soon at a free slot.
+    if ((m_entries.size() + 1) * 2 > m_slots.size()) {
+        m_slots.assign(std::max<std::size_t>(64, m_slots.size() * 2), 0);
+        m_shift = 64 - std::countr_zero(m_slots.size());
+        for (std::size_t i = 0; i < m_entries.size(); ++i)
+            m_slots[slotOf(m_entries[i].node)] = static_cast<std::uint32_t>(i + 1);
+    }
+    std::uint32_t& index = m_slots[slotOf(node)];
+    if (index == 0) {
+        m_entries.push_back(Entry{});
+        m_entries.back().node = node;
+        index = static_cast<std::uint32_t>(m_entries.size());
+    }
+    return m_entries[index - 1];
 }
 
 void MarkupLayout::setBefore(const Object* node, Token blanks, int start)
 {
-    Entry& entry = m_entries[node];
+    Entry& entry = entryOf(node);
     entry.before = blanks;
     entry.start = start;
 }
@@ -29,7 +64,7 @@ int MarkupLayout::getStart(const Object* node) const
 
 void MarkupLayout::setEnd(const Object* node, int end)
 {
-    m_entries[node].end = end;
+    entryOf(node).end = end;
 }
 
 int MarkupLayout::getEnd(const Object* node) const
@@ -40,7 +75,7 @@ int MarkupLayout::getEnd(const Object* node) const
 
 void MarkupLayout::setEndTag(const Object* element, Token blanks, Token tag)
 {
-    m_entries[element].own = {blanks, tag, true};
+    entryOf(element).own = {blanks, tag, true};
 }
 
 bool MarkupLayout::hasEndTag(const Object* element) const
@@ -63,7 +98,7 @@ Token MarkupLayout::getEndTag(const Object* element) const
 
 void MarkupLayout::setEndTagAfter(const Object* element, Token blanks, Token tag)
 {
-    m_entries[element].after = {blanks, tag, true};
+    entryOf(element).after = {blanks, tag, true};
 }
 
 bool MarkupLayout::hasEndTagAfter(const Object* element) const
@@ -86,7 +121,7 @@ Token MarkupLayout::getEndTagAfter(const Object* element) const
 
 void MarkupLayout::setSelfClosed(const Object* element)
 {
-    m_entries[element].selfClosed = true;
+    entryOf(element).selfClosed = true;
 }
 
 bool MarkupLayout::isSelfClosed(const Object* element) const
@@ -97,7 +132,7 @@ bool MarkupLayout::isSelfClosed(const Object* element) const
 
 void MarkupLayout::setCutTag(const Object* element, int end)
 {
-    Entry& entry = m_entries[element];
+    Entry& entry = entryOf(element);
     entry.cutTag = true;
     entry.end = end;
 }
@@ -110,7 +145,7 @@ bool MarkupLayout::isCutTag(const Object* element) const
 
 void MarkupLayout::setSection(const Object* element, int headEnd)
 {
-    Entry& entry = m_entries[element];
+    Entry& entry = entryOf(element);
     entry.section = true;
     entry.end = headEnd;
 }

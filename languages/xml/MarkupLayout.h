@@ -10,6 +10,7 @@
 #include "platform/runtime/Object.h"
 #include "platform/runtime/Token.h"
 
+#include <cstdint>
 #include <unordered_map>
 #include <vector>
 
@@ -69,6 +70,7 @@ private:
         bool written = false;
     };
     struct Entry {
+        const Object* node = nullptr;
         Token before;
         int start = -1;
         int end = -1;
@@ -79,8 +81,16 @@ private:
         bool section = false;
     };
     const Entry* find(const Object* node) const;
+    // The node's entry, made empty when it has none.
+    Entry& entryOf(const Object* node);
+    std::size_t slotOf(const Object* node) const;
 
-    std::unordered_map<const Object*, Entry> m_entries;
+    // Every node of a document has an entry: they sit in one vector, found through an open
+    // table of their indexes (0 for a free slot, else the index + 1) rather than a map that
+    // allocates, and later frees, one node of its own for each.
+    std::vector<Entry> m_entries;
+    std::vector<std::uint32_t> m_slots;
+    int m_shift = 64; // 64 less the bits of the table's size
     std::unordered_map<const Object*, std::vector<Hidden>> m_hidden;
 };
 

@@ -127,13 +127,13 @@ Token ParserDtd::readSgmlComment(Token opener, Token quote)
     // declaration. Inside a literal the comment also ends before the literal's closing quote.
     std::vector<Token> tokens{opener};
     TokenParser& raw = *m_reader.getRaw();
-    for (Token t = raw.peekToken(); !t.isEmpty(); t = raw.peekToken()) {
+    for (Token t = XmlTokenReader::rawAt(raw, 0); !t.isEmpty(); t = XmlTokenReader::rawAt(raw, 0)) {
         if (!quote.isEmpty() && t == quote)
             break;
         raw.nextToken();
         tokens.push_back(t);
         if (t.isOperator(kHtmlDashDash)) {
-            if (raw.peekToken().isOperator(kHtmlMinus))
+            if (XmlTokenReader::rawAt(raw, 0).isOperator(kHtmlMinus))
                 tokens.push_back(raw.nextToken());
             break;
         }

@@ -220,12 +220,20 @@ void ParserXml::noteBlanks()
     // past a tag whose element is made later (a start tag that first ends others).
     if (m_blanksNoted || !m_tokenReader)
         return;
-    std::vector<Token> blanks;
-    for (Token t = m_tokenReader->peekAt(0); XmlTokenReader::isBlank(t);
-         t = m_tokenReader->peekAt(static_cast<int>(blanks.size())))
-        blanks.push_back(t);
-    m_blanks = blanks.empty() ? Token() : blanks.size() == 1 ? blanks[0] : m_reader.internGroup(blanks, 0);
-    m_blanksEnd = m_tokenReader->getReadIndex() + static_cast<int>(blanks.size());
+    // The blanks are the raw tokens from the read index on, taken as they stand in the array.
+    int count = 0;
+    while (XmlTokenReader::isBlank(XmlTokenReader::rawAt(*m_tokenReader, count)))
+        ++count;
+    const int start = m_tokenReader->getReadIndex();
+    if (count == 0)
+        m_blanks = Token();
+    else if (count == 1)
+        m_blanks = XmlTokenReader::rawAt(*m_tokenReader, 0);
+    else
+        m_blanks = m_reader.internGroup(m_tokenReader->getTokens()->tokens().subspan(
+                                            static_cast<std::size_t>(start), static_cast<std::size_t>(count)),
+                                        0);
+    m_blanksEnd = start + count;
     m_blanksNoted = true;
 }
 
@@ -299,9 +307,9 @@ Ref<Object> ParserXml::nextObject()
         case kHtmlEndTagOpen: {
             // A "<" or "</" starts a tag only where a name follows at once; else it is text.
             int at = 0;
-            while (XmlTokenReader::isBlank(m_tokenReader->peekAt(at)))
+            while (XmlTokenReader::isBlank(XmlTokenReader::rawAt(*m_tokenReader, at)))
                 ++at;
-            if (!XmlTokenReader::isWord(m_tokenReader->peekAt(at + 1)))
+            if (!XmlTokenReader::isWord(XmlTokenReader::rawAt(*m_tokenReader, at + 1)))
                 break;
             m_reader.nextPlain();
             setCurrentLine(m_reader.getLineCount());
@@ -483,21 +491,19 @@ bool ParserXml::readAttributes(XmlElement& element, int word)
                 return false;
             }
         }
-        auto attribute = make<XmlAttribute>();
-        attribute->setDictionary(m_dictionary.get());
-        attribute->setName(XmlTokenReader::isWord(t) ? m_reader.qualifyName(t) : t);
+        const Token name = XmlTokenReader::isWord(t) ? m_reader.qualifyName(t) : t;
+        Token value;
         if (m_reader.peekPlain().isOperator(kHtmlEquals)) {
             m_reader.nextPlain();
             // "a=>" has an empty value: the ">" still ends the tag.
             const Token next = m_reader.peekPlain();
             if (!next.isEmpty() && !next.isOperator(kHtmlGreater)) {
-                Token value = m_reader.nextToken();
+                value = m_reader.nextToken();
                 if (m_dictionary->getGroupType(value) != kGroupQuoted)
                     value = m_reader.readUnquoted(value, kHtmlGreater);
-                attribute->setValue(value);
             }
         }
-        element.addProperty(attribute.get());
+        element.addAttribute(name, value);
     }
 }
 
@@ -590,10 +596,10 @@ Token ParserXml::wholeTagName(Token name)
     // As browsers read a tag: its name runs to white space, "/" or ">" ("<a@b.c>" names one
     // element a@b.c).
     std::vector<Token> parts{name};
-    for (Token next = m_tokenReader->peekToken();
+    for (Token next = XmlTokenReader::rawAt(*m_tokenReader, 0);
          !next.isEmpty() && !XmlTokenReader::isBlank(next) && !next.isOperator(kHtmlGreater) &&
          !next.isOperator(kHtmlSlash);
-         next = m_tokenReader->peekToken())
+         next = XmlTokenReader::rawAt(*m_tokenReader, 0))
         parts.push_back(m_tokenReader->nextToken());
     return parts.size() == 1 ? name : m_reader.internGroup(parts, kGroupName);
 }
@@ -748,16 +754,12 @@ Ref<Object> ParserXml::processingInstruction()
         const Token t = m_reader.nextToken();
         if (t.isEmpty() || t.isOperator(kHtmlGreater) || t.isOperator(kHtmlPiClose))
             break;
-        auto attribute = make<XmlAttribute>();
-        attribute->setDictionary(m_dictionary.get());
         if (m_reader.peekPlain().isOperator(kHtmlEquals)) {
             m_reader.nextPlain();
-            attribute->setName(t);
-            attribute->setValue(m_reader.nextToken());
+            element->addAttribute(t, m_reader.nextToken());
         } else {
-            attribute->setValue(t);
+            element->addAttribute(Token(), t);
         }
-        element->addProperty(attribute.get());
     }
     return element;
 }
@@ -833,14 +835,14 @@ Ref<Object> ParserXml::text()
 {
     setCurrentLine(m_reader.getLineCount());
     TokenParser& raw = *m_tokenReader;
-    while (XmlTokenReader::isBlank(raw.peekToken()))
+    while (XmlTokenReader::isBlank(XmlTokenReader::rawAt(raw, 0)))
         raw.nextToken();
     std::vector<Token>& tokens = m_text;
     tokens.clear();
     std::size_t significant = 0;
     int afterSignificant = raw.getReadIndex();
     const bool inSubset = current() != nullptr && current() == m_subset;
-    for (Token t = raw.peekToken(); !t.isEmpty(); t = raw.peekToken()) {
+    for (Token t = XmlTokenReader::rawAt(raw, 0); !t.isEmpty(); t = XmlTokenReader::rawAt(raw, 0)) {
         if (!tokens.empty() && inSubset && isCloseBracket(t))
             break;
         if (!tokens.empty() && t.isOperator()) {
@@ -848,7 +850,8 @@ Ref<Object> ParserXml::text()
             // Markup ends the text; a "<" or "</" without a name after it is text.
             if (id == kHtmlCommentOpen || id == kHtmlDeclOpen || id == kHtmlPiOpen || id == kHtmlSectionOpen)
                 break;
-            if ((id == kHtmlLess || id == kHtmlEndTagOpen) && XmlTokenReader::isWord(raw.peekAt(1)))
+            if ((id == kHtmlLess || id == kHtmlEndTagOpen) &&
+                XmlTokenReader::isWord(XmlTokenReader::rawAt(raw, 1)))
                 break;
         }
         raw.nextToken();
@@ -860,18 +863,21 @@ Ref<Object> ParserXml::text()
             // "&", a name and ";" written together are one entity reference; else "&" is text.
             int n = 0;
             while (n < kMaxEntityTokens) {
-                const Token part = raw.peekAt(n);
+                const Token part = XmlTokenReader::rawAt(raw, n);
                 if (!(XmlTokenReader::isWord(part) || part.isNumber() || part.isOperator(kHtmlHash) ||
                       part.isOperator(kHtmlDot) || part.isOperator(kHtmlMinus) ||
                       part.isOperator(kHtmlColon)))
                     break;
                 ++n;
             }
-            if (n > 0 && raw.peekAt(n).isOperator(kHtmlSemicolon)) {
-                std::vector<Token> reference{t};
+            if (n > 0 && XmlTokenReader::rawAt(raw, n).isOperator(kHtmlSemicolon)) {
+                // "&" (just read) through ";" stand together in the token array.
+                const auto from = static_cast<std::size_t>(raw.getReadIndex() - 1);
+                const Token reference = m_reader.internGroup(
+                    raw.getTokens()->tokens().subspan(from, static_cast<std::size_t>(n) + 2), kGroupEntity);
                 for (int i = 0; i <= n; ++i)
-                    reference.push_back(raw.nextToken());
-                tokens.push_back(m_reader.internGroup(reference, kGroupEntity));
+                    raw.nextToken();
+                tokens.push_back(reference);
             } else {
                 tokens.push_back(t);
             }
@@ -898,14 +904,14 @@ void ParserXml::readRawText(XmlElement& element, bool script)
     TokenParser& raw = *m_tokenReader;
     const int endWord = script ? kHtmlWordScript : kHtmlWordStyle;
     noteBlanks();
-    while (XmlTokenReader::isBlank(raw.peekToken()))
+    while (XmlTokenReader::isBlank(XmlTokenReader::rawAt(raw, 0)))
         raw.nextToken();
     std::vector<Token> tokens;
     std::size_t significant = 0;
     // As browsers read it: only the element's own end tag ends the text, so "</" elsewhere
     // (in a string, say) is part of it.
-    for (Token t = raw.peekToken(); !t.isEmpty(); t = raw.peekToken()) {
-        if (t.isOperator(kHtmlEndTagOpen) && wordOf(raw.peekAt(1)) == endWord)
+    for (Token t = XmlTokenReader::rawAt(raw, 0); !t.isEmpty(); t = XmlTokenReader::rawAt(raw, 0)) {
+        if (t.isOperator(kHtmlEndTagOpen) && wordOf(XmlTokenReader::rawAt(raw, 1)) == endWord)
             break;
         raw.nextToken();
         tokens.push_back(t);
@@ -926,7 +932,7 @@ void ParserXml::readRawText(XmlElement& element, bool script)
             m_blanksNoted = true;
         }
     }
-    if (raw.peekToken().isOperator(kHtmlEndTagOpen)) {
+    if (XmlTokenReader::rawAt(raw, 0).isOperator(kHtmlEndTagOpen)) {
         m_reader.nextPlain();
         pushContainer(&element);
         struct Restore {

@@ -4,6 +4,7 @@
 #include "platform/runtime/DeferredRelease.h"
 
 #include <array>
+#include <mutex>
 
 namespace olv::languages {
 
@@ -11,10 +12,44 @@ using codemodel::ObjectTokenized;
 
 // --- PropBlockXml and HtmlDocument ---------------------------------------------------------
 
+namespace {
+
+// Makes the attributes of trees read by several threads once.
+std::mutex& attributesMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+} // namespace
+
+ObjectGroup* PropBlockXml::props() const
+{
+    if (m_written.empty() || m_made.load(std::memory_order_acquire))
+        return m_props.get();
+    const std::lock_guard lock(attributesMutex());
+    if (!m_made.load(std::memory_order_relaxed)) {
+        auto* self = const_cast<PropBlockXml*>(this);
+        auto group = make<ObjectGroup>();
+        for (std::size_t i = 0; i + 1 < m_written.size(); i += 2) {
+            auto attribute = make<XmlAttribute>();
+            attribute->setDictionary(getDictionary());
+            attribute->setName(m_written[i]);
+            attribute->setValue(m_written[i + 1]);
+            attribute->linkParent(self);
+            group->add(Ref<Object>(attribute));
+        }
+        m_props = std::move(group);
+        m_made.store(true, std::memory_order_release);
+    }
+    return m_props.get();
+}
+
 void PropBlockXml::addProperty(Object* object)
 {
     if (!object)
         return;
+    props();
     if (!m_props)
         m_props = make<ObjectGroup>();
     m_props->add(Ref<Object>(object));
@@ -23,14 +58,44 @@ void PropBlockXml::addProperty(Object* object)
             tokenized->linkParent(this);
 }
 
+void PropBlockXml::addAttribute(Token name, Token value)
+{
+    if (m_props) {
+        auto attribute = make<XmlAttribute>();
+        attribute->setDictionary(getDictionary());
+        attribute->setName(name);
+        attribute->setValue(value);
+        addProperty(attribute.get());
+        return;
+    }
+    m_written.push_back(name);
+    m_written.push_back(value);
+}
+
+int PropBlockXml::getPropertyCount() const
+{
+    if (!m_written.empty() && !m_made.load(std::memory_order_acquire))
+        return static_cast<int>(m_written.size() / 2);
+    return m_props ? m_props->size() : 0;
+}
+
+bool PropBlockXml::hasProperties()
+{
+    // What shows the node shows its properties: they are made now.
+    const ObjectGroup* group = props();
+    return group && group->size() > 0;
+}
+
 Object* PropBlockXml::getProperty(int index) const
 {
-    return index >= 0 && index < getPropertyCount() ? m_props->get(index) : nullptr;
+    const ObjectGroup* group = props();
+    return group && index >= 0 && index < group->size() ? group->get(index) : nullptr;
 }
 
 Ref<VectorObject> PropBlockXml::getProperties()
 {
-    return m_props ? m_props->getChildren() : make<VectorObject>();
+    const ObjectGroup* group = props();
+    return group ? group->getChildren() : make<VectorObject>();
 }
 
 void PropBlockXml::setParent(ObjectTokenized* parent, TokenDictionary* dictionary)
@@ -43,6 +108,13 @@ void PropBlockXml::setParent(ObjectTokenized* parent, TokenDictionary* dictionar
             passParent(property.get(), this, dictionary);
 }
 
+void PropBlockXml::serialize(Archive& ar)
+{
+    // The stored form holds the attribute objects.
+    props();
+    BlockXml::serialize(ar);
+}
+
 void PropBlockXml::declareFields(ObjectFields& fields)
 {
     fields.addObject("m_props", "Object", &PropBlockXml::m_props);
@@ -50,6 +122,7 @@ void PropBlockXml::declareFields(ObjectFields& fields)
 
 void HtmlDocument::serialize(Archive& ar)
 {
+    props();
     serializeTreeTop(ar);
 }
 

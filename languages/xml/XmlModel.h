@@ -8,8 +8,10 @@
 
 #include "codemodel/ParsedDocumentTree.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
+#include <vector>
 
 namespace olv::languages {
 
@@ -40,16 +42,28 @@ public:
     static constexpr const char* s_className = "PropBlockXml";
 
     void addProperty(Object* object);
-    int getPropertyCount() const { return m_props ? m_props->size() : 0; }
+    // An attribute as the parser reads it: its XmlAttribute is made when the properties are
+    // first asked for (most are never shown), in the order of every property added.
+    void addAttribute(Token name, Token value);
+    int getPropertyCount() const;
     Object* getProperty(int index) const;
-    bool hasProperties() override { return getPropertyCount() > 0; }
+    bool hasProperties() override;
     Ref<VectorObject> getProperties() override;
     void setParent(codemodel::ObjectTokenized* parent, TokenDictionary* dictionary) override;
+    void serialize(Archive& ar) override;
 
     static void declareFields(ObjectFields& fields);
 
+protected:
+    // The properties, the attributes read but not yet made first made.
+    ObjectGroup* props() const;
+
 private:
-    Ref<ObjectGroup> m_props;
+    mutable Ref<ObjectGroup> m_props;
+    // Name and value of each attribute read before any property was made; not changed once
+    // the tree is built, so that threads reading the tree may make the objects.
+    std::vector<Token> m_written;
+    mutable std::atomic<bool> m_made{false};
 };
 
 // The top of a parsed file, named after it. It saves the document's dictionary ahead of the

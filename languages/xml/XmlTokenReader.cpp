@@ -52,7 +52,7 @@ Token XmlTokenReader::peekPlain() const
     if (!m_raw)
         return Token();
     for (int i = 0;; ++i) {
-        const Token t = m_raw->peekAt(i);
+        const Token t = rawAt(*m_raw, i);
         if (!isBlank(t))
             return t;
     }
@@ -60,7 +60,7 @@ Token XmlTokenReader::peekPlain() const
 
 bool XmlTokenReader::isSpaceNext() const
 {
-    return m_raw && isBlank(m_raw->peekToken());
+    return m_raw && isBlank(rawAt(*m_raw, 0));
 }
 
 Token XmlTokenReader::nextToken()
@@ -97,9 +97,9 @@ Token XmlTokenReader::readComment(Token opener)
             continue;
         // "--" ends the comment when ">" follows, after at most one "-"; else it is text.
         int ahead = 0;
-        if (m_raw->peekAt(0).isOperator(kHtmlMinus))
+        if (rawAt(*m_raw, 0).isOperator(kHtmlMinus))
             ahead = 1;
-        if (m_raw->peekAt(ahead).isOperator(kHtmlGreater)) {
+        if (rawAt(*m_raw, ahead).isOperator(kHtmlGreater)) {
             for (int i = 0; i <= ahead; ++i)
                 tokens.push_back(m_raw->nextToken());
             break;
@@ -140,12 +140,13 @@ Token XmlTokenReader::nextName()
 
 Token XmlTokenReader::qualifyName(Token first)
 {
-    if (!m_raw || !isNameSeparator(m_raw->peekAt(0)) || isBlank(m_raw->peekAt(1)) ||
-        m_raw->peekAt(1).isEmpty())
+    if (!m_raw || !isNameSeparator(rawAt(*m_raw, 0)) || isBlank(rawAt(*m_raw, 1)) ||
+        rawAt(*m_raw, 1).isEmpty())
         return first;
-    std::vector<Token> parts{first};
-    while (isNameSeparator(m_raw->peekAt(0))) {
-        const Token after = m_raw->peekAt(1);
+    std::vector<Token>& parts = m_groups->parts;
+    parts.assign(1, first);
+    while (isNameSeparator(rawAt(*m_raw, 0))) {
+        const Token after = rawAt(*m_raw, 1);
         if (after.isEmpty() || isBlank(after))
             break;
         parts.push_back(m_raw->nextToken());
@@ -162,7 +163,7 @@ Token XmlTokenReader::readUnquoted(Token first, int terminator)
 {
     std::vector<Token> tokens{first};
     while (m_raw && !isSpaceNext()) {
-        const Token next = m_raw->peekToken();
+        const Token next = rawAt(*m_raw, 0);
         if (next.isEmpty() || next.isOperator(terminator) || next.isOperator(kHtmlPiClose))
             break;
         tokens.push_back(nextToken());
@@ -174,16 +175,19 @@ Token XmlTokenReader::readUnquoted(Token first, int terminator)
 
 Token XmlTokenReader::internGroup(std::span<const Token> tokens, int type)
 {
-    std::string key(tokens.size() * sizeof(std::uint32_t) + 1, '\0');
+    // The key is built in a kept buffer: a group met before costs no allocation.
+    std::string& key = m_groups->key;
+    key.assign(tokens.size() * sizeof(std::uint32_t) + 1, '\0');
     key[0] = static_cast<char>(type);
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         const std::uint32_t word = tokens[i].getWord();
         std::memcpy(key.data() + 1 + i * sizeof word, &word, sizeof word);
     }
-    auto [it, added] = m_groups->byKey.try_emplace(std::move(key));
-    if (added)
-        it->second = m_dictionary->addTokenGroup(tokens, type);
-    return it->second;
+    if (const auto it = m_groups->byKey.find(std::string_view(key)); it != m_groups->byKey.end())
+        return it->second;
+    const Token group = m_dictionary->addTokenGroup(tokens, type);
+    m_groups->byKey.emplace(key, group);
+    return group;
 }
 
 } // namespace olv::languages

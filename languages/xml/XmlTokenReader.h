@@ -12,6 +12,7 @@
 
 #include <memory>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -19,9 +20,16 @@ namespace olv::languages {
 
 // The groups a document's names and entity references made, by their tokens and type.
 struct XmlGroupIndex {
-    std::unordered_map<std::string, Token> byKey;
-    // The tokens of the quoted string or comment being read, kept for their storage.
+    struct KeyHash {
+        using is_transparent = void;
+        std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
+    };
+    std::unordered_map<std::string, Token, KeyHash, std::equal_to<>> byKey;
+    // The tokens of the quoted string or comment being read, of the name being read and the key
+    // being looked up, kept for their storage.
     std::vector<Token> run;
+    std::vector<Token> parts;
+    std::string key;
 };
 
 class XmlTokenReader {
@@ -69,6 +77,14 @@ public:
 
     // A group of these tokens and type, the same group for the same tokens and type.
     Token internGroup(std::span<const Token> tokens, int type);
+
+    // The raw token n places after the next one (0: the next one), as TokenParser::peekAt
+    // gives it, read here without a call: the parsers look ahead at every token.
+    static Token rawAt(const parsing::TokenParser& raw, int n)
+    {
+        const TokenArray* tokens = raw.getTokens();
+        return tokens && n >= 0 ? tokens->get(raw.getReadIndex() + n) : Token();
+    }
 
     // Identifiers and dictionary words.
     static bool isWord(Token t) { return t.isIdentifier() || t.isKeyword(); }
