@@ -209,7 +209,8 @@ void visitHeadersAndDirectories(olv::Object& tree, Line& line)
     indent = "  ";
     for (const olv::Ref<olv::Object>& child : *root) {
         auto* vector = olv::asKindOf<olv::ObjectVector>(child.get());
-        if (vector && vector->getName() == "Symbols")
+        if ((vector && vector->getName() == "Symbols") ||
+            olv::asKindOf<olv::executables::SymbolTablePE>(child.get()))
             continue;
         if (!vector || vector->getName() != "Sections") {
             olv::resources::testing::visitTree(*child, indent, line, 1);

@@ -89,8 +89,19 @@ String SymbolVectorPE::toString() const
     return numberedLabel(m_index, native::NameUndecorator::undecorate(m_symbolName));
 }
 
+Ref<VectorObject> SymbolTablePE::getChildren()
+{
+    std::lock_guard lock(m_mutex);
+    if (!m_children) {
+        m_children = m_read ? m_read() : make<VectorObject>();
+        m_read = nullptr;
+    }
+    return m_children;
+}
+
 } // namespace olv::executables
 
 template class olv::ClassRecord<olv::executables::ObjectVectorPE>;
+template class olv::ClassRecord<olv::executables::SymbolTablePE>;
 template class olv::ClassRecord<olv::executables::ObjectPERelocationEntry>;
 template class olv::ClassRecord<olv::executables::ObjectPERelocationBlock>;

@@ -5,6 +5,8 @@
 #include "platform/runtime/ObjectProps.h"
 
 #include <cstdint>
+#include <functional>
+#include <mutex>
 #include <span>
 
 namespace olv::executables {
@@ -48,6 +50,29 @@ private:
     int m_index;
     String m_symbolName;
     int m_sectionNumber;
+};
+
+// An image's COFF symbol table, "Symbols", whose children (the string table and the symbol
+// nodes) are read the first time they are asked for: nothing else of an image needs them, and
+// they are most of its objects. Once read they are kept; readers on several threads wait for
+// the first.
+class SymbolTablePE : public Extends<SymbolTablePE, ObjectCollection> {
+public:
+    static constexpr const char* s_className = "SymbolTablePE";
+    static constexpr bool s_persistable = false;
+    using Reader = std::function<Ref<VectorObject>()>;
+
+    SymbolTablePE() = default;
+    explicit SymbolTablePE(Reader read) : m_read(std::move(read)) {}
+    String toString() const override { return "Symbols"; }
+    // The string table at least.
+    bool hasChildren() override { return true; }
+    Ref<VectorObject> getChildren() override;
+
+private:
+    std::mutex m_mutex;
+    Reader m_read;
+    Ref<VectorObject> m_children;
 };
 
 // One entry of a base-relocation block: its 16-bit word (type and page offset) and the
@@ -96,5 +121,6 @@ private:
 } // namespace olv::executables
 
 extern template class olv::ClassRecord<olv::executables::ObjectVectorPE>;
+extern template class olv::ClassRecord<olv::executables::SymbolTablePE>;
 extern template class olv::ClassRecord<olv::executables::ObjectPERelocationEntry>;
 extern template class olv::ClassRecord<olv::executables::ObjectPERelocationBlock>;

@@ -166,6 +166,7 @@ Ref<ObjectExe> ParserPE::parseImage(const String& name)
     const std::uint32_t signature = getDwordAt(static_cast<int>(newHeader));
     if (signature == kPeSignature) {
         m_coffHeaderPosition = newHeader + 4;
+        m_symbolsOnDemand = m_source && !sectionsNeedSymbols();
         setPosition(static_cast<int>(m_coffHeaderPosition));
         readCoffHeader(exe.get());
         const auto optionalSize =
@@ -483,18 +484,103 @@ std::uint32_t ParserPE::readCoffHeader(ObjectVector* parent)
                 String::format("symbol table: %d records of 18 bytes at 0x%x run past the end of the "
                                "data (%u bytes)",
                                symbolCount, table, m_size));
-        auto strings = make<binformats::ObjectVectorMem>(
-            "String Table", static_cast<int>(std::min<std::uint64_t>(m_stringTablePosition, INT32_MAX)));
-        readStringTable(strings.get(), static_cast<std::uint32_t>(m_stringTablePosition));
-        auto symbols = make<ObjectVectorPE>("Symbols");
-        symbols->add(strings);
-        readSymbols(symbols.get(), table, static_cast<std::uint32_t>(symbolCount));
-        parent->add(symbols);
+        if (m_symbolsOnDemand) {
+            parent->add(newSymbolTableOnDemand(table, static_cast<std::uint32_t>(symbolCount)));
+        } else {
+            auto symbols = make<ObjectVectorPE>("Symbols");
+            readSymbolTable(symbols.get(), table, static_cast<std::uint32_t>(symbolCount));
+            parent->add(symbols);
+        }
     } catch (const EFormat& e) {
         addError(parent, "Symbols: " + e.getMessage());
     }
     setPosition(position);
     return header;
+}
+
+void ParserPE::readSymbolTable(ObjectVector* symbols, std::uint32_t table, std::uint32_t count)
+{
+    auto strings = make<binformats::ObjectVectorMem>(
+        "String Table", static_cast<int>(std::min<std::uint64_t>(m_stringTablePosition, INT32_MAX)));
+    readStringTable(strings.get(), static_cast<std::uint32_t>(m_stringTablePosition));
+    symbols->add(strings);
+    readSymbols(symbols, table, count);
+}
+
+Ref<Object> ParserPE::newSymbolTableOnDemand(std::uint32_t table, std::uint32_t count)
+{
+    // What the table's nodes would give the rest of the read: the string table's end (long
+    // section names) and the names of functions.
+    measureStringTable(static_cast<std::uint32_t>(m_stringTablePosition));
+    m_symbolIndex.clear();
+    m_functionSymbols.clear();
+    std::uint64_t p = table;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const auto record = span(p, kSymbolSize);
+        const std::uint32_t aux = std::min<std::uint32_t>(record[17], count - i - 1);
+        p += kSymbolSize + std::uint64_t(aux) * kSymbolSize;
+        i += aux;
+        noteFunctionSymbol(record, aux, nullptr);
+    }
+    // The bytes stay held by the tree's record views as well.
+    Ref<IByteArray> source(m_source.get());
+    const bool memoryImage = m_memoryImage;
+    const std::uint64_t strings = m_stringTablePosition;
+    return make<SymbolTablePE>([source, memoryImage, strings, table, count]() -> Ref<VectorObject> {
+        ParserPE reader(source.get(), memoryImage);
+        reader.m_stringTablePosition = strings;
+        auto symbols = make<ObjectVectorPE>("Symbols");
+        try {
+            reader.readSymbolTable(symbols.get(), table, count);
+        } catch (const EFormat& e) {
+            addError(symbols.get(), "Symbols: " + e.getMessage());
+        }
+        return symbols;
+    });
+}
+
+bool ParserPE::sectionsNeedSymbols() const
+{
+    const std::uint32_t coff = m_coffHeaderPosition;
+    if (!fits(coff, kCoffHeaderSize))
+        return false;
+    const auto optionalSize = static_cast<std::int16_t>(getWordAt(static_cast<int>(coff + 16)));
+    const std::int64_t table = std::int64_t(coff) + kCoffHeaderSize + optionalSize;
+    const int count = static_cast<std::int16_t>(getWordAt(static_cast<int>(coff + 2)));
+    for (int i = 0; i < count; ++i) {
+        const std::int64_t header = table + std::int64_t(i) * kSectionHeaderSize;
+        if (header < 0 || !fits(static_cast<std::uint64_t>(header), kSectionHeaderSize))
+            break;
+        if (getWordAt(static_cast<int>(header + 32)) != 0 || getWordAt(static_cast<int>(header + 34)) != 0)
+            return true;
+    }
+    return false;
+}
+
+void ParserPE::measureStringTable(std::uint32_t position)
+{
+    if (!fits(position, 4))
+        return;
+    const std::uint32_t size = getDwordAt(static_cast<int>(position));
+    m_stringTableEnd =
+        std::min<std::uint64_t>(std::uint64_t(position) + std::max<std::uint32_t>(size, 4), m_size);
+}
+
+String ParserPE::symbolName(std::span<const std::uint8_t> record) const
+{
+    if (dword(record, 0) == 0)
+        return m_stringTableEnd ? stringTableText(dword(record, 4)) : String();
+    return boundedText(record.subspan(0, 8));
+}
+
+void ParserPE::noteFunctionSymbol(std::span<const std::uint8_t> record, std::uint32_t aux, const String* name)
+{
+    // A function's type has the derived type "function" (2) in bits 4 and 5. An external
+    // symbol of another type (an assembly routine's label) still names the code it marks.
+    const int section = static_cast<std::int16_t>(word(record, 12));
+    const bool function = (word(record, 14) & 0x30) == 0x20 && (record[16] == 2 || record[16] == 3);
+    if (section > 0 && (function || (record[16] == 2 && aux == 0)))
+        m_functionSymbols.push_back({section, dword(record, 8), name ? *name : symbolName(record), function});
 }
 
 void ParserPE::readStringTable(ObjectVector* node, std::uint32_t position)
@@ -546,11 +632,7 @@ void ParserPE::readSymbols(ObjectVector* node, std::uint32_t position, std::uint
     std::uint64_t p = position;
     for (std::uint32_t i = 0; i < count; ++i) {
         const auto record = span(p, kSymbolSize);
-        String name;
-        if (dword(record, 0) == 0)
-            name = m_stringTableEnd ? stringTableText(dword(record, 4)) : String();
-        else
-            name = boundedText(record.subspan(0, 8));
+        String name = symbolName(record);
         auto symbol =
             make<SymbolVectorPE>(static_cast<int>(i), name, static_cast<std::int16_t>(word(record, 12)));
         symbol->add(make<ObjectString>(std::move(name)));
@@ -566,12 +648,7 @@ void ParserPE::readSymbols(ObjectVector* node, std::uint32_t position, std::uint
         }
         m_symbolIndex.push_back(symbol.get());
         node->add(symbol);
-        // A function's type has the derived type "function" (2) in bits 4 and 5. An external
-        // symbol of another type (an assembly routine's label) still names the code it marks.
-        const int section = static_cast<std::int16_t>(word(record, 12));
-        const bool function = (word(record, 14) & 0x30) == 0x20 && (record[16] == 2 || record[16] == 3);
-        if (section > 0 && (function || (record[16] == 2 && aux == 0)))
-            m_functionSymbols.push_back({section, dword(record, 8), symbol->getSymbolName(), function});
+        noteFunctionSymbol(record, aux, &symbol->getSymbolName());
     }
 }
 
@@ -923,6 +1000,7 @@ void registerExecutableClasses()
         registerSymbolClasses();
         native::registerPEModelClasses();
         registerClass<ObjectVectorPE>();
+        registerClass<SymbolTablePE>();
         registerClass<ObjectPERelocationEntry>();
         registerClass<ObjectPERelocationBlock>();
         registerClass<ParserPE>();

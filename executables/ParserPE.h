@@ -85,6 +85,21 @@ private:
     void readLoadConfig(ObjectVector* parent, std::uint32_t address, const String& name);
     Ref<native::ImportTable> newImportTable(const String& module, std::uint32_t iatAddress);
 
+    // The "Symbols" node of the table at `table`: the string table, then the symbols.
+    void readSymbolTable(ObjectVector* symbols, std::uint32_t table, std::uint32_t count);
+    // An image's table as a node that reads it when it is opened; the image model gets the
+    // names of functions now.
+    Ref<Object> newSymbolTableOnDemand(std::uint32_t table, std::uint32_t count);
+    // Whether a section header of the image asks for symbol nodes while the tree is read
+    // (its relocations and line numbers point at them).
+    bool sectionsNeedSymbols() const;
+    // The end of the string table at the position, as readStringTable sets it.
+    void measureStringTable(std::uint32_t position);
+    // The name a symbol record gives, from the string table or its own eight bytes.
+    String symbolName(std::span<const std::uint8_t> record) const;
+    // Keeps the symbol for nameFunctionsBySymbols when it names code; `name` is the record's
+    // name when known, else it is read when needed.
+    void noteFunctionSymbol(std::span<const std::uint8_t> record, std::uint32_t aux, const String* name);
     void readStringTable(ObjectVector* node, std::uint32_t position);
     void readSymbols(ObjectVector* node, std::uint32_t position, std::uint32_t count);
     void readAuxiliary(ObjectVector* symbol, int storageClass, std::uint32_t position, std::uint32_t count);
@@ -119,6 +134,8 @@ private:
     void addView(ObjectVector* parent, ExeRecord record, bool moveOn);
 
     bool m_memoryImage = false;
+    // An image's symbol table is read when its node is opened.
+    bool m_symbolsOnDemand = false;
     std::uint32_t m_imageBase = 0;
     std::uint32_t m_coffHeaderPosition = 0;
     std::int64_t m_sectionTablePosition = 0;

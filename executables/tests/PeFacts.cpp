@@ -390,6 +390,10 @@ Facts treeFacts(const VectorObject& root)
         sectionFacts(facts, *sections);
     if (auto* symbols = dynamic_cast<const VectorObject*>(childNamed(root, "Symbols")))
         symbolFacts(facts, *symbols);
+    // An image's table is read when it is opened.
+    if (auto* table = dynamic_cast<const SymbolTablePE*>(childNamed(root, "Symbols")))
+        if (Ref<VectorObject> symbols = const_cast<SymbolTablePE*>(table)->getChildren())
+            symbolFacts(facts, *symbols);
     for (const auto& c : root) {
         if (auto* name = dynamic_cast<ObjectPropString*>(c.get()); name && name->getName().str() == "Name")
             facts.push_back("import Name=" + name->getValue().str());

@@ -9,6 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
+#include <thread>
+
 namespace olv::executables {
 namespace {
 
@@ -66,6 +69,44 @@ TEST_F(PeImage, TreeHoldsTheHeadersThenTheSections)
     EXPECT_EQ(childTexts(vectorChild(*exe, "Sections")),
               (std::vector<std::string>{"1 = .text", "2 = .rdata"}));
     EXPECT_EQ(field(child(*exe, "COFFHeader"), "Machine"), "0x014c MACHINE_I386");
+}
+
+// An image's symbol table is read when its node is opened, once, whichever thread asks first;
+// the image model has the names of its functions before that. Relocations in a section header
+// point at symbol nodes, so such an image has its table read with the tree.
+TEST_F(PeImage, SymbolTableIsReadWhenOpened)
+{
+    Bytes image = twoSections();
+    const std::size_t table = image.size();
+    image.putText(table, "_main");
+    image.put32(table + 8, 4);
+    image.put16(table + 12, 1);
+    image.put16(table + 14, 0x20);
+    image.put8(table + 16, 2);
+    image.put32(table + 18, 4); // an empty string table
+    image.put32(0x84 + 8, static_cast<std::uint32_t>(table));
+    image.put32(0x84 + 12, 1);
+    auto exe = parse(image);
+    ASSERT_TRUE(exe);
+    auto* symbols = dynamic_cast<SymbolTablePE*>(child(*exe, "Symbols"));
+    ASSERT_TRUE(symbols);
+    ASSERT_TRUE(exe->getImage()->findSymbolName(0x1004));
+    EXPECT_EQ(*exe->getImage()->findSymbolName(0x1004), "main");
+    Ref<VectorObject> seen[2];
+    std::thread other([&] { seen[1] = symbols->getChildren(); });
+    seen[0] = symbols->getChildren();
+    other.join();
+    ASSERT_TRUE(seen[0]);
+    EXPECT_EQ(seen[0].get(), seen[1].get());
+    char strings[32];
+    std::snprintf(strings, sizeof strings, "0x%04zx String Table", table + 18);
+    EXPECT_EQ(childTexts(*seen[0]), (std::vector<std::string>{strings, "0 = _main"}));
+    EXPECT_EQ(treeLines(*symbols), treeLines(*seen[0])) << "shown as the vector it holds";
+
+    image.put16(0x84 + 20 + 224 + 32, 1); // one relocation in .text
+    auto eager = parse(image);
+    ASSERT_TRUE(eager);
+    EXPECT_TRUE(dynamic_cast<VectorObject*>(child(*eager, "Symbols")));
 }
 
 TEST_F(PeImage, SectionsGoToTheImageModel)
