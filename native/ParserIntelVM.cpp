@@ -147,6 +147,7 @@ void Parser_IntelVM::decodeRange(VectorObject& out, int stop)
         Ref<Object> s = decodeOne();
         if (auto conditional = ref_cast<IntelIfConditionalC>(s)) {
             buildConditional(std::move(conditional), stop);
+            m_afterEnd = false;
             continue;
         }
         if (auto assignment = ref_cast<AssignmentExpressionC>(s)) {
@@ -160,11 +161,14 @@ void Parser_IntelVM::decodeRange(VectorObject& out, int stop)
             m_appendAsIs = false;
             if (auto conditional = ref_cast<IntelIfConditionalC>(s)) {
                 buildConditional(std::move(conditional), stop);
+                m_afterEnd = false;
                 continue;
             }
         }
-        if (s)
+        if (s) {
+            noteFlow(s.get());
             out.add(std::move(s));
+        }
     }
     m_output = saved;
 }
