@@ -226,12 +226,14 @@ void IntelVMConverter::convertStatements(const VectorObject& statements, ObjectB
                 for (int g : differ)
                     m_registers[g - reg::kGeneral32] = afterElse[g - reg::kGeneral32];
             }
+            // After both the else's frame flows on, as in the decoding pass, or the if's where
+            // the else ends.
             if (!ifEnds) {
-                FrameState joined = frameState();
+                FrameState joined = elseEnds ? pending->bodyEnd : frameState();
                 joinLostFrame(joined, pending->bodyEnd);
                 setFrameState(joined);
             }
-            m_afterEnd = false;
+            m_afterEnd = ifEnds && elseEnds;
             pending.reset();
             continue;
         }

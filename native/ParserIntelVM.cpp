@@ -146,8 +146,9 @@ void Parser_IntelVM::decodeRange(VectorObject& out, int stop)
         emitLabel();
         Ref<Object> s = decodeOne();
         if (auto conditional = ref_cast<IntelIfConditionalC>(s)) {
-            buildConditional(std::move(conditional), stop);
+            // Control goes on after an if; after an else only when that goes on.
             m_afterEnd = false;
+            buildConditional(std::move(conditional), stop);
             continue;
         }
         if (auto assignment = ref_cast<AssignmentExpressionC>(s)) {
@@ -160,8 +161,8 @@ void Parser_IntelVM::decodeRange(VectorObject& out, int stop)
         if (m_appendAsIs) {
             m_appendAsIs = false;
             if (auto conditional = ref_cast<IntelIfConditionalC>(s)) {
-                buildConditional(std::move(conditional), stop);
                 m_afterEnd = false;
+                buildConditional(std::move(conditional), stop);
                 continue;
             }
         }
