@@ -262,17 +262,6 @@ void IntelVMConverter::joinLostFrame(FrameState& frame, const FrameState& other)
         frame.takeEbp(other);
 }
 
-Ref<Object> IntelVMConverter::depthNote() const
-{
-    TokenDictionary* dictionary = m_state->m_dictionary;
-    if (!dictionary)
-        return nullptr;
-    auto note = make<codemodel::ObjectComment>();
-    note->setDictionary(dictionary);
-    note->addComment(dictionary->getCommentToken(("// " + decompilerVocabulary().depthsDiffer).view()));
-    return note;
-}
-
 void IntelVMConverter::collectFlagSetters(const VectorObject& statements, int depth,
                                           std::unordered_set<const Object*>& walked)
 {

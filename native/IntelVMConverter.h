@@ -122,8 +122,6 @@ private:
     void declareOnce(codemodel::VariableC* variable);
     // A lost ESP or EBP of the frame takes the other's, where that one is known.
     static void joinLostFrame(FrameState& frame, const FrameState& other);
-    // The remark that the paths meeting at a label left different stack depths.
-    Ref<Object> depthNote() const;
 
     std::unordered_map<const Object*, Ref<codemodel::BlockC>> m_convertedBlocks;
     // The bodies being converted right now.

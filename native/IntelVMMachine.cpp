@@ -4,6 +4,7 @@
 #include "native/ObjectFilePE.h"
 #include "native/X86Registers.h"
 
+#include "codemodel/ParsedDocumentTree.h"
 #include "parsing/CodeKeywordTables.h"
 
 #include <algorithm>
@@ -473,6 +474,17 @@ bool IntelVMMachine::meetLabelFrame(std::int64_t key, bool afterEnd, bool withRe
         differs = true;
     setFrameState(now);
     return differs;
+}
+
+Ref<Object> IntelVMMachine::depthNote() const
+{
+    TokenDictionary* dictionary = m_state->m_dictionary;
+    if (!dictionary)
+        return nullptr;
+    auto note = make<codemodel::ObjectComment>();
+    note->setDictionary(dictionary);
+    note->addComment(dictionary->getCommentToken(("// " + decompilerVocabulary().depthsDiffer).view()));
+    return note;
 }
 
 Ref<codemodel::ExpressionC> IntelVMMachine::identifier(const String& text)

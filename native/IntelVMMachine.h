@@ -170,6 +170,9 @@ public:
     // keeps its own frame, and takes theirs for an ESP or EBP it lost. True when the paths
     // left known depths that differ: the first one's is used, the fall-through path first.
     bool meetLabelFrame(std::int64_t key, bool afterEnd, bool withRegisters);
+    // The remark that the paths meeting at a label left different stack depths, as a comment
+    // line among the statements; none without a dictionary.
+    Ref<Object> depthNote() const;
 
     // A node of class T with the function's dictionary.
     template <class T, class... Args>

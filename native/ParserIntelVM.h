@@ -116,8 +116,6 @@ public:
     void emitLabel();
     // Notes whether control goes on after the statement just added to the output.
     void noteFlow(const Object* statement);
-    // The decompiler's remark that the paths meeting at a label left different stack depths.
-    Ref<Object> depthNote() const;
     void addFallThroughGoto();
     Ref<Object> translateJump(x86::Instruction& instruction, const X86Decoder& decoder);
     Ref<Object> makeSwitch(x86::Instruction& instruction, const X86Decoder& decoder);

@@ -12,7 +12,6 @@
 
 #include "codemodel/Calls.h"
 #include "codemodel/KeywordExpressionStatements.h"
-#include "codemodel/ParsedDocumentTree.h"
 #include "codemodel/Statements.h"
 #include "parsing/CodeKeywordTables.h"
 
@@ -450,17 +449,6 @@ void Parser_IntelVM::noteFlow(const Object* statement)
 {
     // A jump through memory that names no function stays an instruction: control leaves too.
     m_afterEnd = endsFlow(statement) || (asKindOf<x86::Jump>(statement) && !asKindOf<x86::If>(statement));
-}
-
-Ref<Object> Parser_IntelVM::depthNote() const
-{
-    TokenDictionary* dictionary = m_state->m_dictionary;
-    if (!dictionary)
-        return nullptr;
-    auto note = make<codemodel::ObjectComment>();
-    note->setDictionary(dictionary);
-    note->addComment(dictionary->getCommentToken(("// " + decompilerVocabulary().depthsDiffer).view()));
-    return note;
 }
 
 void Parser_IntelVM::addFallThroughGoto()
