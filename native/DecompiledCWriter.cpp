@@ -705,19 +705,24 @@ void CFunctionFormater::formatExpressionNow(ExpressionC* e, bool parenthesize, b
             return;
         }
     }
+    // Only a name or a constant can be one of the machine's own values below: the text of a
+    // compound expression, the whole of it, is not made for each of its parts.
+    const bool compound = asKindOf<BinaryExpressionC>(e) || asKindOf<UnaryExpressionC>(e) ||
+                          asKindOf<ArrayElementC>(e) || asKindOf<CallExpressionC>(e);
+    const String text = compound ? String() : e->toString();
     // The object a member function is called on comes first among its parameters, as the
     // caller passes it.
-    if (e->toString() == "this" && !asKindOf<FieldIdentifierC>(e) && !asKindOf<RegisterIdentifierC>(e))
+    if (text == "this" && !asKindOf<FieldIdentifierC>(e) && !asKindOf<RegisterIdentifierC>(e))
         m_usesThis = true;
     // The stack pointer's value at the entry, where the machine computes with it as a number:
     // a dword of its own.
-    if (e->toString() == decompilerVocabulary().stack && !asKindOf<FieldIdentifierC>(e)) {
+    if (text == decompilerVocabulary().stack && !asKindOf<FieldIdentifierC>(e)) {
         noteDword(decompilerVocabulary().stack);
         m_writer.write(decompilerVocabulary().stack);
         return;
     }
-    if (asKindOf<UnknownExpressionC>(e) && e->toString() == decompilerVocabulary().uninitialized) {
-        m_writer.write("0 " + commentText(e->toString()));
+    if (asKindOf<UnknownExpressionC>(e) && text == decompilerVocabulary().uninitialized) {
+        m_writer.write("0 " + commentText(text));
         return;
     }
     if (const auto* identifier = asKindOf<IdentifierExpressionC>(e)) {

@@ -30,6 +30,8 @@ struct DecompilerVocabulary {
     String stringMove{"StringMove"};
     String stringCompare{"StringCompare"};
     String null{"null"};
+    String depthsDiffer{
+        "the paths that meet here leave the stack at different depths: the first one's is used"};
 };
 const DecompilerVocabulary& decompilerVocabulary();
 

@@ -6,6 +6,7 @@
 #include "codemodel/Calls.h"
 #include "codemodel/Classes.h"
 #include "codemodel/KeywordExpressionStatements.h"
+#include "codemodel/ParsedDocumentTree.h"
 #include "parsing/CodeKeywordTables.h"
 
 #include <algorithm>
@@ -98,6 +99,24 @@ bool endsControl(const Object* statement)
     return asKindOf<codemodel::ReturnStatementC>(statement) || asKindOf<codemodel::GotoStatementC>(statement);
 }
 
+// Whether control never goes on after the statement: a return, a goto, a switch over a table,
+// a jump through memory that names no function.
+bool endsFlow(const Object* statement)
+{
+    return endsControl(statement) || asKindOf<codemodel::SwitchC>(statement) ||
+           asKindOf<x86::Return>(statement) ||
+           (asKindOf<x86::Jump>(statement) && !asKindOf<x86::If>(statement));
+}
+
+// The offset a label or goto names, or -1 for one that names none.
+std::int64_t labelOffset(const codemodel::LabelStatementC& label)
+{
+    const std::string digits = label.tokenToString(label.getLabel()).str();
+    char* end = nullptr;
+    const unsigned long offset = std::strtoul(digits.c_str(), &end, 16);
+    return digits.empty() || *end != '\0' ? -1 : static_cast<std::int64_t>(offset);
+}
+
 } // namespace
 
 IntelVMConverter::IntelVMConverter(MethodPE* method) : IntelVMMachine(method)
@@ -126,6 +145,8 @@ void IntelVMConverter::convertStatements(const VectorObject& statements, ObjectB
 {
     ObjectBlock* savedTarget = m_target;
     m_target = &target;
+    const bool savedAfterEnd = m_afterEnd;
+    m_afterEnd = false;
     // The if converted last, until it is known whether an else follows it.
     struct PendingIf {
         const Object* source = nullptr;
@@ -133,6 +154,9 @@ void IntelVMConverter::convertStatements(const VectorObject& statements, ObjectB
         int position = 0;
         Registers before;
         Registers after;
+        // The frame at the jump, which the code at its target starts from, and at the body's end.
+        FrameState atJump;
+        FrameState bodyEnd;
     };
     std::optional<PendingIf> pending;
     auto settle = [&] {
@@ -163,9 +187,18 @@ void IntelVMConverter::convertStatements(const VectorObject& statements, ObjectB
             next.before = m_registers;
             next.source = s;
             next.position = target.getChildCount();
+            next.atJump = frameState();
             Ref<codemodel::ConditionalC> converted = convertConditional(*branch, target);
             target.addChild(converted.get());
             next.conditional = converted;
+            next.bodyEnd = frameState();
+            // The code after the body is the jump's target: it starts from the frame the jump
+            // left, as the decoding pass took it, or from the body's end where the jump's was lost.
+            FrameState joined = next.atJump;
+            if (ObjectBlock* body = converted->getCode(); body && !endsPath(*body))
+                joinLostFrame(joined, next.bodyEnd);
+            setFrameState(joined);
+            m_afterEnd = false;
             pending = std::move(next);
             continue;
         }
@@ -174,6 +207,8 @@ void IntelVMConverter::convertStatements(const VectorObject& statements, ObjectB
             const bool ifEnds = !body || endsPath(*body);
             const Registers afterIf = m_registers;
             m_registers = pending->before;
+            // The else is what the jump reaches.
+            setFrameState(pending->atJump);
             Ref<Object> converted = convertStatement(s, target);
             auto* elseBlock = asKindOf<ObjectBlock>(converted.get());
             target.addChild(converted.get());
@@ -191,15 +226,40 @@ void IntelVMConverter::convertStatements(const VectorObject& statements, ObjectB
                 for (int g : differ)
                     m_registers[g - reg::kGeneral32] = afterElse[g - reg::kGeneral32];
             }
+            // After both the else's frame flows on, as in the decoding pass, or the if's where
+            // the else ends.
+            if (!ifEnds) {
+                FrameState joined = elseEnds ? pending->bodyEnd : frameState();
+                joinLostFrame(joined, pending->bodyEnd);
+                setFrameState(joined);
+            }
+            m_afterEnd = ifEnds && elseEnds;
             pending.reset();
             continue;
         }
         settle();
+        auto* label = asKindOf<codemodel::LabelStatementC>(s);
+        // The depth flows in along the gotos to the label as along the fall-through.
+        const bool differs = label && !asKindOf<codemodel::GotoStatementC>(s) && labelOffset(*label) >= 0 &&
+                             meetLabelFrame(labelOffset(*label), m_afterEnd, false);
         if (Ref<Object> converted = convertStatement(s, target))
             target.addChild(converted.get());
+        if (differs)
+            if (Ref<Object> note = depthNote())
+                target.addChild(note.get());
+        m_afterEnd = endsFlow(s);
     }
     settle();
     m_target = savedTarget;
+    m_afterEnd = savedAfterEnd;
+}
+
+void IntelVMConverter::joinLostFrame(FrameState& frame, const FrameState& other)
+{
+    if (frame.espLost && !other.espLost)
+        frame.takeEsp(other);
+    if (frame.ebpLost && !other.ebpLost)
+        frame.takeEbp(other);
 }
 
 void IntelVMConverter::collectFlagSetters(const VectorObject& statements, int depth,
@@ -301,11 +361,20 @@ Ref<Object> IntelVMConverter::convertPlainStatement(Object* s, ObjectBlock& targ
         // Paths meet at the goto's label: the registers read after it are in their variables
         // on every path (one without a value is read from its variable anyway).
         materializeLive(target, liveAtLabel(*label));
+        if (asKindOf<codemodel::GotoStatementC>(s) && labelOffset(*label) >= 0)
+            noteJumpFrame(labelOffset(*label));
         result = s;
     } else if (auto* choice = asKindOf<codemodel::SwitchC>(s)) {
         if (const int g = getRegisterId(choice->getCondition()); isGeneral32(g))
             getRegisterVariable(g);
         materializeLive(target, RegisterLiveness::kAll);
+        // Each case's goto leaves the frame the table's jump has.
+        for (int i = 0; i < choice->getChildCount(); ++i)
+            if (auto* entry = asKindOf<codemodel::ConditionalC>(choice->getChild(i)))
+                for (int j = 0; j < entry->getChildCount(); ++j)
+                    if (auto* jump = asKindOf<codemodel::GotoStatementC>(entry->getChild(j));
+                        jump && !asKindOf<GotoMethodPE>(jump) && labelOffset(*jump) >= 0)
+                        noteJumpFrame(labelOffset(*jump));
         result = s;
     } else if (asKindOf<codemodel::StatementC>(s)) {
         result = s;

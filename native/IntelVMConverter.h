@@ -120,6 +120,8 @@ private:
     static bool endsPath(const codemodel::ObjectBlock& body);
 
     void declareOnce(codemodel::VariableC* variable);
+    // A lost ESP or EBP of the frame takes the other's, where that one is known.
+    static void joinLostFrame(FrameState& frame, const FrameState& other);
 
     std::unordered_map<const Object*, Ref<codemodel::BlockC>> m_convertedBlocks;
     // The bodies being converted right now.
@@ -147,6 +149,9 @@ private:
     static constexpr int kMaxImportArguments = 16;
     codemodel::ObjectBlock* m_target = nullptr;
     int m_depth = 0;
+    // Set after a statement control does not go on from: the next label is reached only by
+    // gotos, and takes the frame they left.
+    bool m_afterEnd = false;
 };
 
 } // namespace olv::native

@@ -4,6 +4,7 @@
 #include "native/ObjectFilePE.h"
 #include "native/X86Registers.h"
 
+#include "codemodel/ParsedDocumentTree.h"
 #include "parsing/CodeKeywordTables.h"
 
 #include <algorithm>
@@ -397,6 +398,93 @@ void IntelVMMachine::settleReturn(int popped)
         else if (slots > 0)
             method->setCallType(1);
     }
+}
+
+// --- Frames along jumps --------------------------------------------------------------------------
+
+FrameState IntelVMMachine::frameState() const
+{
+    FrameState frame;
+    frame.stack.assign(m_stack->items().begin(), m_stack->items().end());
+    frame.espAdjust = m_espAdjust;
+    frame.stackAtAdjust = m_stackAtAdjust;
+    frame.ebpBase = m_ebpBase;
+    frame.espLost = m_espLost;
+    frame.ebpLost = m_ebpLost;
+    return frame;
+}
+
+void IntelVMMachine::setFrameState(const FrameState& frame)
+{
+    m_stack->clear();
+    for (const Ref<Object>& entry : frame.stack)
+        m_stack->add(entry);
+    m_espAdjust = frame.espAdjust;
+    m_stackAtAdjust = frame.stackAtAdjust;
+    m_ebpBase = frame.ebpBase;
+    m_espLost = frame.espLost;
+    m_ebpLost = frame.ebpLost;
+}
+
+void IntelVMMachine::noteJumpFrame(std::int64_t key)
+{
+    FrameState now = frameState();
+    auto [found, inserted] = m_state->m_labelFrames.try_emplace(key);
+    LabelFrame& at = found->second;
+    if (inserted) {
+        at.frame = std::move(now);
+        at.registers = m_registers;
+        return;
+    }
+    // A lost depth gives way to a known one; two known ones that differ are noted.
+    if (at.frame.espLost && !now.espLost)
+        at.frame.takeEsp(now);
+    else if (!now.espLost && !at.frame.sameEsp(now))
+        at.differs = true;
+    if (at.frame.ebpLost && !now.ebpLost)
+        at.frame.takeEbp(now);
+    else if (!now.ebpLost && !at.frame.sameEbp(now))
+        at.differs = true;
+    for (int g = 0; g < kGeneralCount; ++g)
+        if (at.registers[g] != m_registers[g])
+            at.registers[g] = nullptr;
+}
+
+bool IntelVMMachine::meetLabelFrame(std::int64_t key, bool afterEnd, bool withRegisters)
+{
+    const auto found = m_state->m_labelFrames.find(key);
+    if (found == m_state->m_labelFrames.end())
+        return false;
+    const LabelFrame& at = found->second;
+    if (afterEnd) {
+        setFrameState(at.frame);
+        if (withRegisters)
+            m_registers = at.registers;
+        return at.differs;
+    }
+    FrameState now = frameState();
+    bool differs = at.differs;
+    if (now.espLost && !at.frame.espLost)
+        now.takeEsp(at.frame);
+    else if (!at.frame.espLost && !now.sameEsp(at.frame))
+        differs = true;
+    if (now.ebpLost && !at.frame.ebpLost)
+        now.takeEbp(at.frame);
+    else if (!at.frame.ebpLost && !now.sameEbp(at.frame))
+        differs = true;
+    setFrameState(now);
+    return differs;
+}
+
+Ref<Object> IntelVMMachine::depthNote() const
+{
+    TokenDictionary* dictionary = m_state->m_dictionary;
+    if (!dictionary)
+        return nullptr;
+    auto note = make<codemodel::ObjectComment>();
+    note->setDictionary(dictionary);
+    note->addComment(dictionary->getCommentToken(("// " + decompilerVocabulary().depthsDiffer).view()));
+    return note;
 }
 
 Ref<codemodel::ExpressionC> IntelVMMachine::identifier(const String& text)

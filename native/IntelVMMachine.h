@@ -18,10 +18,53 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <vector>
 
 namespace olv::native {
 
 class ObjectFilePE;
+
+// Where ESP and EBP point and what lies pushed between: the machine's frame at one place of
+// the code, kept where a jump leaves for the block it reaches.
+struct FrameState {
+    std::vector<Ref<Object>> stack;
+    std::int64_t espAdjust = 0;
+    std::int64_t stackAtAdjust = 0;
+    std::int64_t ebpBase = 0;
+    bool espLost = true;
+    bool ebpLost = true;
+
+    // Dwords below the entry ESP, for a known ESP.
+    std::int64_t espDepth() const { return espAdjust + static_cast<std::int64_t>(stack.size()); }
+    bool sameEsp(const FrameState& other) const
+    {
+        return espLost == other.espLost && (espLost || espDepth() == other.espDepth());
+    }
+    bool sameEbp(const FrameState& other) const
+    {
+        return ebpLost == other.ebpLost && (ebpLost || ebpBase == other.ebpBase);
+    }
+    void takeEsp(const FrameState& other)
+    {
+        stack = other.stack;
+        espAdjust = other.espAdjust;
+        stackAtAdjust = other.stackAtAdjust;
+        espLost = other.espLost;
+    }
+    void takeEbp(const FrameState& other)
+    {
+        ebpBase = other.ebpBase;
+        ebpLost = other.ebpLost;
+    }
+};
+
+// The frame the jumps to one label leave: the first known one, and whether a later known one
+// differs from it. The registers are those all the jumps agree on (none where they differ).
+struct LabelFrame {
+    FrameState frame;
+    std::array<Ref<codemodel::ExpressionC>, 8> registers;
+    bool differs = false;
+};
 
 // What all copies of one function's machine share.
 class Parser_IntelVM_State : public Extends<Parser_IntelVM_State, ObjectRefCount> {
@@ -49,6 +92,9 @@ public:
     // The gotos to places inside the function, held so that their addresses stay theirs: only
     // these may give way to an else.
     std::map<const Object*, Ref<Object>> m_ownGotos;
+    // The frames jumps leave for the places they reach, by the place's key: its address for
+    // the decoding pass, its label's offset for the converting pass.
+    std::map<std::int64_t, LabelFrame> m_labelFrames;
     // One interned register expression per register id, for this function.
     std::array<Ref<codemodel::ExpressionC>, 72> m_registerExpressions;
 };
@@ -112,6 +158,21 @@ public:
     int countArgumentSlots() const;
     // What a RET popping `popped` bytes teaches about the parameters and the call type.
     void settleReturn(int popped);
+
+    // The frame as it stands, and the machine put back to one.
+    FrameState frameState() const;
+    void setFrameState(const FrameState& frame);
+    // A jump to the place `key` leaves the frame (and registers) as they stand now.
+    void noteJumpFrame(std::int64_t key);
+    // At the place `key`, the depth flows in from the jumps that reach it. After a path that
+    // ended (a jump, a return) the machine takes the first known frame those jumps left, and
+    // with `withRegisters` the registers they agree on; a path that runs on into the place
+    // keeps its own frame, and takes theirs for an ESP or EBP it lost. True when the paths
+    // left known depths that differ: the first one's is used, the fall-through path first.
+    bool meetLabelFrame(std::int64_t key, bool afterEnd, bool withRegisters);
+    // The remark that the paths meeting at a label left different stack depths, as a comment
+    // line among the statements; none without a dictionary.
+    Ref<Object> depthNote() const;
 
     // A node of class T with the function's dictionary.
     template <class T, class... Args>

@@ -163,6 +163,7 @@ MethodScan::MethodScan(MethodPE* method) : m_method(method)
     m_created = make<ObjectGroup>();
     m_createdAt = std::make_shared<std::unordered_map<std::uint32_t, MethodPE*>>();
     m_callSites = make<ObjectGroup>();
+    m_labelDepths = std::make_shared<std::unordered_map<std::uint32_t, DepthAtLabel>>();
     const bool thiscall = method->getCallType() == codemodel::MethodC::kCallThiscall;
     // Free functions filed under the image's "Global" namespace are no members.
     const bool member =
@@ -182,6 +183,7 @@ void MethodScan::copyFrom(const MethodScan& source)
     m_created = source.m_created;
     m_createdAt = source.m_createdAt;
     m_labels = source.m_labels;
+    m_labelDepths = source.m_labelDepths;
     m_maxLabel = source.m_maxLabel;
     m_bound = source.m_bound;
     m_readsThis = source.m_readsThis;
@@ -245,6 +247,36 @@ void MethodScan::addLabel(std::uint32_t offset, bool inside)
     if (!m_labels)
         m_labels = std::make_shared<std::vector<std::uint32_t>>();
     m_labels->push_back(offset);
+    if (!m_labelDepths)
+        return;
+    // The first known depths are kept.
+    auto [found, inserted] = m_labelDepths->try_emplace(offset);
+    DepthAtLabel& at = found->second;
+    if ((inserted || at.stackUnknown) && !m_stackUnknown) {
+        at.stack = m_stack;
+        at.stackUnknown = 0;
+    }
+    if ((inserted || at.frameUnknown) && !m_frameUnknown) {
+        at.frame = m_frame;
+        at.frameUnknown = 0;
+    }
+}
+
+void MethodScan::meetLabel()
+{
+    const auto found = m_labelDepths->find(m_offset);
+    if (found == m_labelDepths->end())
+        return;
+    const DepthAtLabel& at = found->second;
+    if (m_afterEnd || (m_stackUnknown && !at.stackUnknown)) {
+        m_stack = at.stack;
+        m_stackUnknown = at.stackUnknown;
+    }
+    if (m_afterEnd || (m_frameUnknown && !at.frameUnknown)) {
+        m_frame = at.frame;
+        m_frameUnknown = at.frameUnknown;
+    }
+    m_afterEnd = false;
 }
 
 const IntegerSet* MethodScan::getLabels() const
@@ -334,8 +366,10 @@ void MethodScan::scan()
             break;
         // A copy over a loop's body goes on to the test the jump before the body skips to: the
         // body's own ends (a switch's jump, a case's jump out) are no end of it.
-        if (m_overBody && m_offset < m_limit)
+        if (m_overBody && m_offset < m_limit) {
+            m_afterEnd = true;
             continue;
+        }
         if (m_depth > 0)
             break;
         // A RET or JMP with a forward branch of the function still ahead is no end: the code
@@ -347,6 +381,7 @@ void MethodScan::scan()
             m_flowOffset = m_offset;
             m_flowLimit = m_limit;
         }
+        m_afterEnd = true;
     }
     // What followed the first such end was no code after all: the function ends there.
     if (m_flowLimit != 0 && isRejected() && m_depth == 0) {
@@ -405,6 +440,8 @@ bool MethodScan::step()
         m_ended = 1;
         return false;
     }
+    if (m_labelDepths && !m_labelDepths->empty())
+        meetLabel();
     if (std::int64_t(m_offset) > m_nextReloc)
         refreshNextReloc();
     if (m_nextReloc == std::int64_t(m_offset) && !anomaly())
@@ -1037,8 +1074,11 @@ bool MethodScan::onIf(const X86Decoder& d)
                 m_flowOffset = m_offset;
                 m_flowLimit = m_limit;
             }
-            if (m_offset < t)
-                return copy.m_ended == kEndedByFlow;
+            if (m_offset < t) {
+                // The code after the copy's end up to t is reached by jumps only.
+                m_afterEnd = copy.m_ended == kEndedByFlow;
+                return m_afterEnd;
+            }
             m_offset = static_cast<std::uint32_t>(t);
             return true;
         }

@@ -156,8 +156,13 @@ private:
     bool endWithoutReturn();
     void onConvert(const X86Decoder& d);
     void addTarget(std::uint32_t address) { m_targets.addSorted(static_cast<int>(address)); }
-    // `inside`: the label is certainly the function's own, so the scan goes on to it.
+    // `inside`: the label is certainly the function's own, so the scan goes on to it. The jump
+    // to it leaves the stack and frame depths as they stand.
     void addLabel(std::uint32_t offset, bool inside = true);
+    // At a label the depths flow in from the jumps to it: past an end (a RET, a JMP) the scan
+    // takes the first known depths they left; on a path that runs on into it, a lost depth
+    // takes theirs.
+    void meetLabel();
     // Outside a probe, the instruction at the address joins m_calls or m_externalGotos.
     void recordInstruction(std::uint32_t at, bool external);
     bool isTableJump(std::uint32_t address) const;
@@ -172,6 +177,17 @@ private:
     // them in falling order) and sorted into the set when asked.
     std::shared_ptr<std::vector<std::uint32_t>> m_labels;
     mutable std::unique_ptr<IntegerSet> m_labelSet;
+    // The stack and frame depths the first jumps to a label left, by offset; shared with
+    // branch copies.
+    struct DepthAtLabel {
+        std::int64_t stack = 0;
+        std::int64_t frame = 0;
+        std::uint8_t stackUnknown = 1;
+        std::uint8_t frameUnknown = 1;
+    };
+    std::shared_ptr<std::unordered_map<std::uint32_t, DepthAtLabel>> m_labelDepths;
+    // Set where the scan goes on past an end: the code there is reached only by jumps.
+    bool m_afterEnd = false;
     // The farthest label, which the scan goes on to past a RET or JMP.
     std::optional<std::uint32_t> m_maxLabel;
     // Where the main path first went on past a RET or JMP, and its limit then (0: never).

@@ -146,6 +146,8 @@ void Parser_IntelVM::decodeRange(VectorObject& out, int stop)
         emitLabel();
         Ref<Object> s = decodeOne();
         if (auto conditional = ref_cast<IntelIfConditionalC>(s)) {
+            // Control goes on after an if; after an else only when that goes on.
+            m_afterEnd = false;
             buildConditional(std::move(conditional), stop);
             continue;
         }
@@ -159,12 +161,15 @@ void Parser_IntelVM::decodeRange(VectorObject& out, int stop)
         if (m_appendAsIs) {
             m_appendAsIs = false;
             if (auto conditional = ref_cast<IntelIfConditionalC>(s)) {
+                m_afterEnd = false;
                 buildConditional(std::move(conditional), stop);
                 continue;
             }
         }
-        if (s)
+        if (s) {
+            noteFlow(s.get());
             out.add(std::move(s));
+        }
     }
     m_output = saved;
 }

@@ -114,6 +114,8 @@ public:
     Ref<codemodel::GotoStatementC> makeGotoMethod(MethodPE* method, std::int64_t address);
     Ref<codemodel::BlockC> inlineMethod(MethodPE* method);
     void emitLabel();
+    // Notes whether control goes on after the statement just added to the output.
+    void noteFlow(const Object* statement);
     void addFallThroughGoto();
     Ref<Object> translateJump(x86::Instruction& instruction, const X86Decoder& decoder);
     Ref<Object> makeSwitch(x86::Instruction& instruction, const X86Decoder& decoder);
@@ -176,6 +178,9 @@ private:
     std::vector<std::pair<int, Ref<codemodel::ExpressionC>>> m_flagOperands;
     // Set for a statement decoded ahead by an idiom, which is appended as it is.
     bool m_appendAsIs = false;
+    // Set after a statement control does not go on from (a jump, a return): the next label is
+    // reached only by jumps, and takes the frame they left.
+    bool m_afterEnd = false;
 };
 
 } // namespace olv::native

@@ -361,6 +361,7 @@ void Parser_IntelVM::addGotoTo(codemodel::ConditionalC& block, std::int64_t offs
 Ref<GotoStatementC> Parser_IntelVM::makeGoto(std::int64_t address)
 {
     if (isOwnAddress(address)) {
+        noteJumpFrame(address);
         auto jump = made<GotoStatementC>();
         jump->setLabel(labelToken(address));
         m_state->m_ownGotos.emplace(jump.get(), jump);
@@ -431,12 +432,23 @@ void Parser_IntelVM::emitLabel()
         auto label = made<codemodel::LabelStatementC>();
         label->setLabel(labelToken(std::int64_t(m_start) + m_position));
         m_output->add(label);
+        // The stack depth flows in along the jumps here as along the fall-through.
+        if (meetLabelFrame(std::int64_t(m_start) + m_position, m_afterEnd, true))
+            if (Ref<Object> note = depthNote())
+                m_output->add(note);
+        m_afterEnd = false;
         // Labels passed inside an instruction are all met by this one.
         m_labelCursor = m_position + 1;
         while (m_labels->getRange(m_labelIndex, first, last) && last < m_labelCursor)
             ++m_labelIndex;
         return;
     }
+}
+
+void Parser_IntelVM::noteFlow(const Object* statement)
+{
+    // A jump through memory that names no function stays an instruction: control leaves too.
+    m_afterEnd = endsFlow(statement) || (asKindOf<x86::Jump>(statement) && !asKindOf<x86::If>(statement));
 }
 
 void Parser_IntelVM::addFallThroughGoto()

@@ -120,6 +120,21 @@ TEST_F(PeMethodScan, ReturnSettlesCallTypeAndParameters)
     }
 }
 
+// Past a RET the scan goes on to the block a nested JE reaches with the depths that JE left:
+// [esp+20] there is the second parameter, not the fifth.
+TEST_F(PeMethodScan, TheBlockAJumpReachesKeepsItsDepth)
+{
+    ScanImage image;
+    const std::string leave = "add esp, 8\npop ebx\nret\n";
+    image.assemble("f:\npush ebx\nsub esp, 8\nmov eax, [esp+16]\ncmp eax, 2\nje two\ncmp eax, 1\nje late\n" +
+                   leave + "two: mov eax, 7\n" + leave + "late: mov eax, [esp+20]\n" + leave);
+    Ref<MethodPE> f = image.method("f");
+    MethodScan scan(f.get());
+    scan.run(false);
+    EXPECT_FALSE(scan.isRejected());
+    EXPECT_EQ(parameterNames(*f), (std::vector<std::string>{"param_1", "param_2"}));
+}
+
 TEST_F(PeMethodScan, UndecoratedImportTakesItsCountFromThePushes)
 {
     ScanImage image;

@@ -848,6 +848,45 @@ TEST_F(PeDecompile, ConversionKeepsFrameCountersAndMembers)
     EXPECT_THAT(member.lines, ElementsAreArray({"return this->member_16"}));
 }
 
+// A block reached only by jumps, past the fall-through path's RET, starts from the frame the
+// jumps left: a JE nested in an if's body jumps past the if's target (as in unoptimised
+// runtime code), a JMP over a RET, a switch's cases. Its frame reads are the caller's
+// parameters and its stores the call's arguments, as in the frame the jump left.
+TEST_F(PeDecompile, TheFrameFlowsAlongJumps)
+{
+    struct Case {
+        const char* name;
+        std::string fragment;
+        std::vector<std::string> labels;
+    };
+    const std::string frame = "push ebx\nsub esp, 8\nmov eax, [esp+16]\n";
+    const std::string leave = "add esp, 8\npop ebx\nret\n";
+    const std::string late = "late: mov ecx, [esp+20]\nmov [esp], ecx\ncall 0x401800\n" + leave;
+    const std::vector<Case> cases = {
+        {"a jump nested in an if's body",
+         frame + "cmp eax, 2\nje two\ncmp eax, 1\nje late\n" + leave + "two: mov eax, 7\n" + leave + late,
+         {"two", "late"}},
+        {"a jump over a return",
+         frame + "test eax, eax\njz skip\njmp late\nskip: " + leave + late,
+         {"skip", "late"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        testing::ConvertedFragment f(c.fragment, [&](DecodedFragment& d) {
+            returnsInt(d);
+            d.method->ensureParameterCount(2);
+            callee(d, 1, 1);
+            for (const std::string& label : c.labels)
+                d.method->labels().add(d.image.at(label) - d.image.at("f"));
+        });
+        const std::string text = ::testing::PrintToString(f.lines);
+        EXPECT_NE(text.find("::add(var_"), std::string::npos) << text;
+        EXPECT_NE(text.find("= param_2"), std::string::npos) << text;
+        EXPECT_EQ(text.find("Uninitialized"), std::string::npos) << text;
+        EXPECT_EQ(text.find("param_5"), std::string::npos) << text;
+    }
+}
+
 TEST_F(PeDecompile, SharedBodyIsConvertedOnce)
 {
     Ref<codemodel::BlockC> shared;

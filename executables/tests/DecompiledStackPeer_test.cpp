@@ -1,0 +1,189 @@
+// The stack depth of the decompiler's machine along jumps, over MinGW-made images (packages
+// gcc-mingw-w64-i686-win32, g++-mingw-w64-i686-win32, binutils-mingw-w64-i686): C and C++ with
+// switches and exceptions at -O0 and -O2, and the runtime libraries the MinGW compiler
+// installs. Every function code discovery finds is decompiled to C; a block reached only by a
+// jump must know where ESP points as the jump left it, so that no argument, local or
+// parameter becomes an "Uninitialized" value or a read through the bare stack pointer.
+#include "testing/PeDiscoveryCorpus.h"
+#include "testing/PeScan.h"
+
+#include "native/DecompiledCWriter.h"
+#include "native/ObjectFilePE.h"
+
+#include "testing/Peer.h"
+#include "testing/TempDir.h"
+
+#include <gtest/gtest.h>
+
+#include <iostream>
+#include <map>
+#include <regex>
+#include <sstream>
+
+namespace olv::native {
+namespace {
+
+using olv::testing::runPeer;
+
+// The text symbols nm lists, by name.
+std::map<std::string, std::uint32_t> textSymbols(const std::string& file)
+{
+    std::istringstream in(runPeer({"i686-w64-mingw32-nm", "-n", file}).out);
+    std::map<std::string, std::uint32_t> symbols;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string address, type, name;
+        if (fields >> address >> type >> name && (type == "T" || type == "t"))
+            symbols.emplace(name, static_cast<std::uint32_t>(std::stoul(address, nullptr, 16)));
+    }
+    return symbols;
+}
+
+MethodPE* functionAt(const ObjectFilePE& image, std::uint32_t address)
+{
+    for (MethodPE* method : olv::testing::discoveredFunctions(image))
+        if (image.getImageBase32() + method->getOffset() == address)
+            return method;
+    return nullptr;
+}
+
+// What the C of a set of functions reads that nothing set: "Uninitialized" values, and the
+// stack pointer read as a register where the frame depth was lost.
+struct Unset {
+    int functions = 0;
+    int withMarkers = 0;
+    int markers = 0;
+    int withFramePointers = 0;
+    int framePointers = 0;
+    std::vector<std::string> shown;
+
+    void count(const std::string& name, const std::string& text)
+    {
+        static const std::regex framePointer(R"(\bESP\b)");
+        ++functions;
+        int marks = 0;
+        for (std::size_t at = text.find("Uninitialized"); at != std::string::npos;
+             at = text.find("Uninitialized", at + 1))
+            ++marks;
+        const auto pointers = static_cast<int>(std::distance(
+            std::sregex_iterator(text.begin(), text.end(), framePointer), std::sregex_iterator()));
+        markers += marks;
+        framePointers += pointers;
+        withMarkers += marks > 0 ? 1 : 0;
+        withFramePointers += pointers > 0 ? 1 : 0;
+        if ((marks > 0 || pointers > 0) && shown.size() < 12)
+            shown.push_back(name);
+    }
+    void add(const Unset& other)
+    {
+        functions += other.functions;
+        withMarkers += other.withMarkers;
+        markers += other.markers;
+        withFramePointers += other.withFramePointers;
+        framePointers += other.framePointers;
+    }
+    std::string summary() const
+    {
+        std::ostringstream out;
+        out << functions << " functions; " << withMarkers << " with " << markers << " Uninitialized; "
+            << withFramePointers << " with " << framePointers << " ESP reads";
+        return out.str();
+    }
+};
+
+Unset unsetInImage(const std::string& file, const std::string& label)
+{
+    Unset unset;
+    Ref<ObjectExe> exe = olv::testing::readPeImage(file);
+    if (!exe) {
+        ADD_FAILURE() << file;
+        return unset;
+    }
+    ObjectFilePE& image = *exe->getImage();
+    image.ensureAnalyzed();
+    for (MethodPE* method : olv::testing::discoveredFunctions(image)) {
+        std::ostringstream name;
+        name << label << ":0x" << std::hex << image.getImageBase32() + method->getOffset();
+        unset.count(name.str(), DecompiledCWriter::functionText(method).str());
+    }
+    return unset;
+}
+
+// A program of the discovery corpus, built in the folder.
+std::string buildProgram(olv::testing::TempDir& dir, bool cpp, const std::string& level)
+{
+    const std::string stem = std::string(cpp ? "cpp" : "c") + level.substr(1);
+    dir.write(stem + (cpp ? ".cpp" : ".c"),
+              String(cpp ? olv::testing::kDiscoveryCorpusCpp : olv::testing::kDiscoveryCorpusC));
+    runPeer({cpp ? "i686-w64-mingw32-g++" : "i686-w64-mingw32-gcc", level, "-Wl,--dynamicbase", "-o",
+             stem + ".exe", stem + (cpp ? ".cpp" : ".c")},
+            dir.path().str());
+    return dir.path(stem + ".exe").str();
+}
+
+// The runtime's thread-local set-up stores its arguments to the callback at [ESP] in the block
+// its JE reaches past the fall-through path's own RET 0xC: they are the function's first and
+// third parameters and the constant 1, and the function has the three parameters its RET pops.
+TEST(DecompiledStackPeer, TheBlockAJumpReachesKnowsTheFrame)
+{
+    olv::testing::TempDir dir;
+    const std::string file = buildProgram(dir, false, "-O0");
+    const auto symbols = textSymbols(file);
+    ASSERT_TRUE(symbols.count("___dyn_tls_init@12") && symbols.count("___mingw_TLScallback"));
+    Ref<ObjectExe> exe = olv::testing::readPeImage(file);
+    ASSERT_TRUE(exe);
+    ObjectFilePE& image = *exe->getImage();
+    image.ensureAnalyzed();
+    MethodPE* init = functionAt(image, symbols.at("___dyn_tls_init@12"));
+    MethodPE* callback = functionAt(image, symbols.at("___mingw_TLScallback"));
+    ASSERT_TRUE(init && callback);
+    EXPECT_EQ(init->getParamCount(), 3);
+    const std::string text = DecompiledCWriter::functionText(init).str();
+    const std::string call = DecompiledCWriter::cName(callback->getName()).str() + "(";
+    EXPECT_NE(text.find(call), std::string::npos) << text;
+    for (const char* stored : {" = param_1;", " = param_3;", " = 0x1;"})
+        EXPECT_NE(text.find(stored), std::string::npos) << stored << "\n" << text;
+    EXPECT_EQ(text.find("Uninitialized"), std::string::npos) << text;
+    EXPECT_FALSE(std::regex_search(text, std::regex(R"(\bESP\b)"))) << text;
+}
+
+// Every function of the corpus's programs and of the runtime libraries.
+TEST(DecompiledStackPeer, FewFunctionsReadAnUnsetStackSlot)
+{
+    olv::testing::TempDir dir;
+    std::vector<std::pair<std::string, std::string>> files;
+    for (const bool cpp : {false, true})
+        for (const std::string level : {"-O0", "-O2"})
+            files.emplace_back(buildProgram(dir, cpp, level), std::string(cpp ? "C++ " : "C ") + level);
+    std::string runtime = runPeer({"i686-w64-mingw32-g++", "-print-file-name=libstdc++-6.dll"}).out;
+    runtime.erase(runtime.find_last_not_of('\n') + 1);
+    const std::string gcc = runtime.substr(0, runtime.rfind('/') + 1);
+    // The Fortran runtime is left out: one of its functions alone takes the converter minutes.
+    for (const char* library : {"libstdc++-6.dll", "libssp-0.dll", "libatomic-1.dll", "libquadmath-0.dll",
+                                "libobjc-4.dll", "libgcc_s_dw2-1.dll", "libgomp-1.dll"})
+        files.emplace_back(gcc + library, library);
+    files.emplace_back("/usr/i686-w64-mingw32/lib/libwinpthread-1.dll", "libwinpthread-1.dll");
+
+    Unset programs, libraries;
+    std::ostringstream report;
+    for (const auto& [file, label] : files) {
+        const Unset unset = unsetInImage(file, label);
+        report << label << ": " << unset.summary() << "\n";
+        for (const std::string& name : unset.shown)
+            report << "  " << name << "\n";
+        (label.find(".dll") == std::string::npos ? programs : libraries).add(unset);
+    }
+    report << "programs: " << programs.summary() << "\nlibraries: " << libraries.summary() << "\n";
+    std::cout << report.str();
+    // Ceilings at what the decompiler reaches now. With the depth lost past a return, the
+    // programs had 115 functions with "Uninitialized" values, libstdc++ 1,457. What is left
+    // comes mostly from calls whose stack effect is not known (an import's parameters, a
+    // call through a register), after which ESP stays lost.
+    EXPECT_LE(programs.withMarkers, 52) << report.str();
+    EXPECT_LE(programs.withFramePointers, 123) << report.str();
+    EXPECT_LE(libraries.withMarkers, 1067) << report.str();
+    EXPECT_LE(libraries.withFramePointers, 1944) << report.str();
+}
+
+} // namespace
+} // namespace olv::native
