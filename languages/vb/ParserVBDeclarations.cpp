@@ -12,10 +12,10 @@
 #include "codemodel/ObjectPool.h"
 #include "parsing/VBDictionaries.h"
 
+#include "platform/runtime/AsciiChar.h"
 #include "platform/runtime/RecordTypes.h"
 #include "platform/runtime/SourceTypes.h"
 
-#include <cctype>
 #include <climits>
 #include <optional>
 
@@ -539,20 +539,12 @@ bool namesFileObject(std::string_view word, const ClassVB* object)
     return !form && !userControl && !control;
 }
 
-std::string lowerCase(std::string_view text)
-{
-    std::string lower(text);
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower;
-}
-
 } // namespace
 
 void ParserVB::addEventSource(std::string_view name)
 {
     if (!name.empty())
-        m_eventSources->insert(lowerCase(name));
+        m_eventSources->insert(asciiLowerCase(name));
 }
 
 std::size_t ParserVB::eventSplit(std::string_view name) const
@@ -563,7 +555,7 @@ std::size_t ParserVB::eventSplit(std::string_view name) const
             continue;
         const std::string_view object = name.substr(0, at);
         if (isFileObjectWord(object) ? namesFileObject(object, m_form.get())
-                                     : m_eventSources->count(lowerCase(object)) > 0)
+                                     : m_eventSources->count(asciiLowerCase(object)) > 0)
             return at;
     }
     return std::string_view::npos;
