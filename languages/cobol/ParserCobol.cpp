@@ -537,9 +537,11 @@ Ref<Object> ParserCobol::parseDataItem(Token level)
     field->setOther(clauseGroup);
     if (havePicture) {
         auto type = make<TypePIC>();
-        // The picture text and its positions; a separate sign takes one more.
+        // The picture text and its positions; a separate sign takes one more, up to the most
+        // positions a picture counts.
         const bool isSigned = picture.view().find_first_of("Ss") != std::string_view::npos;
-        type->init(picture, picturePositions(picture.view()) + (separateSign && isSigned ? 1 : 0), binary);
+        const int positions = picturePositions(picture.view());
+        type->init(picture, positions + (separateSign && isSigned && positions < INT_MAX ? 1 : 0), binary);
         field->setType(m_file ? m_file->getObjectPool()->getUniqueType(type.get()) : Ref<TypeBase>(type));
     } else if (pointer) {
         field->setType(make<TypePointer>(TypeBase::getBasicType("void")));
