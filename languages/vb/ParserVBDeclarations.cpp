@@ -549,7 +549,10 @@ void ParserVB::addEventSource(std::string_view name)
 
 std::size_t ParserVB::eventSplit(std::string_view name) const
 {
-    for (std::size_t at = name.rfind('_'); at != std::string_view::npos && at >= 1;
+    // A name has at most 255 characters: a longer prefix names no object, and a name of many
+    // underscores costs a look-up for each of its first ones only.
+    constexpr std::size_t kMaxObjectName = 255;
+    for (std::size_t at = name.rfind('_', kMaxObjectName); at != std::string_view::npos && at >= 1;
          at = name.rfind('_', at - 1)) {
         if (at + 1 >= name.size())
             continue;
