@@ -41,6 +41,18 @@ inline void measurePeer(benchmark::State& state, const std::vector<std::string>&
     state.counters[kChildCpuSeconds].flags = childCpuCounter(0).flags;
 }
 
+// Notes one measured run of a process as an iteration of a run with manual time: its wall
+// seconds are the iteration's time, its CPU seconds go to kChildCpuSeconds, and `least` keeps
+// the least wall time seen. A failed run stops the benchmark with an error.
+inline void recordProcessRun(benchmark::State& state, const ProcessCost& cost, double& least)
+{
+    if (cost.status != 0)
+        state.SkipWithError("the run failed");
+    state.SetIterationTime(cost.seconds);
+    state.counters[kChildCpuSeconds].value += cost.cpuSeconds;
+    least = std::min(least, cost.seconds);
+}
+
 struct Comparison {
     std::string ours;
     // The peer run's name; empty to compare with the aim alone.

@@ -101,15 +101,6 @@ Fixture& fixture()
 double g_oursWall = std::numeric_limits<double>::max();
 double g_makeWall = std::numeric_limits<double>::max();
 
-void report(benchmark::State& state, const bench::ProcessCost& cost, double& least)
-{
-    if (cost.status != 0)
-        state.SkipWithError("the build failed");
-    state.SetIterationTime(cost.seconds);
-    state.counters[bench::kChildCpuSeconds].value += cost.cpuSeconds;
-    least = std::min(least, cost.seconds);
-}
-
 void OursBuild(benchmark::State& state)
 {
     const Fixture& f = fixture();
@@ -123,7 +114,7 @@ void OursBuild(benchmark::State& state)
             if (!engine.build(f.project->getTargetAt(0), nullptr))
                 throw std::runtime_error("build failed");
         });
-        report(state, cost, g_oursWall);
+        bench::recordProcessRun(state, cost, g_oursWall);
     }
     state.counters[bench::kChildCpuSeconds].flags = bench::childCpuCounter(0).flags;
 }
@@ -134,7 +125,8 @@ void MakeParallel(benchmark::State& state)
     const std::string jobs = "-j" + std::to_string(std::max(1u, std::thread::hardware_concurrency()));
     for (auto _ : state) {
         f.clean();
-        report(state, bench::runToolMeasured({"make", "-s", jobs, "-C", f.folder}), g_makeWall);
+        bench::recordProcessRun(state, bench::runToolMeasured({"make", "-s", jobs, "-C", f.folder}),
+                                g_makeWall);
     }
     state.counters[bench::kChildCpuSeconds].flags = bench::childCpuCounter(0).flags;
 }

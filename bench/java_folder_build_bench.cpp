@@ -82,15 +82,6 @@ Fixture& fixture()
 double g_oursWall = std::numeric_limits<double>::max();
 double g_javacWall = std::numeric_limits<double>::max();
 
-void report(benchmark::State& state, const bench::ProcessCost& cost, double& least)
-{
-    if (cost.status != 0)
-        state.SkipWithError("the build failed");
-    state.SetIterationTime(cost.seconds);
-    state.counters[bench::kChildCpuSeconds].value += cost.cpuSeconds;
-    least = std::min(least, cost.seconds);
-}
-
 void OursFolderBuild(benchmark::State& state)
 {
     const Fixture& f = fixture();
@@ -100,7 +91,7 @@ void OursFolderBuild(benchmark::State& state)
             if (compileJavaSources(String(f.folder), f.sources, app::LogWriter()) != 0)
                 throw std::runtime_error("javac failed");
         });
-        report(state, cost, g_oursWall);
+        bench::recordProcessRun(state, cost, g_oursWall);
     }
     state.counters[bench::kChildCpuSeconds].flags = bench::childCpuCounter(0).flags;
 }
@@ -113,7 +104,7 @@ void PlainJavac(benchmark::State& state)
         argv.push_back(source.str());
     for (auto _ : state) {
         f.clean();
-        report(state, bench::runToolMeasured(argv, "/dev/null", f.folder), g_javacWall);
+        bench::recordProcessRun(state, bench::runToolMeasured(argv, "/dev/null", f.folder), g_javacWall);
     }
     state.counters[bench::kChildCpuSeconds].flags = bench::childCpuCounter(0).flags;
 }

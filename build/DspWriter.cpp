@@ -4,12 +4,13 @@
 #include "build/DspReaders.h"
 #include "build/ProjectFileText.h"
 
-#include "platform/runtime/FileSystem.h"
-#include "platform/runtime/Streams.h"
+#include "platform/runtime/FileBytes.h"
 #include "platform/runtime/Throwable.h"
 
 #include <algorithm>
 #include <cctype>
+#include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -338,21 +339,10 @@ std::string_view trimmedLine(std::string_view line)
     return line.substr(first, line.find_last_not_of(" \t\r\n") - first + 1);
 }
 
+// Through a temporary file beside it that keeps the replaced file's permissions.
 void replaceFile(const String& path, std::string_view text)
 {
-    const String temporary = path + ".part";
-    try {
-        const Ref<OutputStream> out = globalFileSystem().openOutputStream(temporary);
-        out->write(text.data(), static_cast<int>(text.size()));
-        out->close();
-        globalFileSystem().renameReplacing(temporary, path);
-    } catch (...) {
-        try {
-            globalFileSystem().deleteFile(temporary);
-        } catch (const ESystem&) {
-        }
-        throw;
-    }
+    writeFileAtomically(path, std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()));
 }
 
 } // namespace

@@ -200,18 +200,10 @@ bool isDirectiveAt(std::string_view row, int at, bool free)
     return rest.starts_with(">>") || (free && rest.starts_with("$"));
 }
 
-std::string upperCase(std::string_view text)
-{
-    std::string upper(text);
-    for (char& c : upper)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    return upper;
-}
-
 // The form a directive row asks for: 1 free, 0 fixed, -1 none.
 int directiveForm(std::string_view row)
 {
-    const std::string upper = upperCase(row);
+    const std::string upper = asciiUpperCase(row);
     if (upper.find("SOURCE") == std::string::npos)
         return -1;
     if (upper.find("FREE") != std::string::npos)
@@ -398,6 +390,15 @@ Token TokenizerCobol::codeToken()
     const auto at = [&](int i) {
         return i < limit ? row[static_cast<std::size_t>(i)] : '\0';
     };
+    const auto digitsEnd = [&](int i) {
+        while (isAsciiDigit(at(i)))
+            ++i;
+        return i;
+    };
+    // Where the fraction of a decimal literal ends when a point and a digit stand at `i`; else `i`.
+    const auto fractionEnd = [&](int i) {
+        return at(i) == '.' && isAsciiDigit(at(i + 1)) ? digitsEnd(i + 1) : i;
+    };
     TokenDictionary& d = *getDictionary();
     Token token;
     if (m_afterPicture && code != kScanWhiteSpace) {
@@ -412,7 +413,7 @@ Token TokenizerCobol::codeToken()
         }
         const std::string_view chunk =
             row.substr(static_cast<std::size_t>(start), static_cast<std::size_t>(stop - start));
-        if (stop > start && upperCase(chunk) != "IS") {
+        if (stop > start && asciiUpperCase(chunk) != "IS") {
             r.setToken(start, stop);
             r.skipToken();
             m_afterPicture = false;
@@ -429,13 +430,11 @@ Token TokenizerCobol::codeToken()
         break;
     case kScanIdentifier:
         if (!text.empty() && text[0] == '-' &&
-            std::all_of(text.begin() + 1, text.end(), [](char c) { return c >= '0' && c <= '9'; }) &&
-            (text.size() >= 2 || (at(end) == '.' && std::isdigit(static_cast<unsigned char>(at(end + 1)))))) {
+            std::all_of(text.begin() + 1, text.end(), [](char c) { return isAsciiDigit(c); }) &&
+            (text.size() >= 2 || fractionEnd(end) > end)) {
             // A minus that starts a word of digits makes a signed literal: "-1", "-12.5", "-.5".
-            if (at(end) == '.' && std::isdigit(static_cast<unsigned char>(at(end + 1)))) {
-                ++end;
-                while (std::isdigit(static_cast<unsigned char>(at(end))))
-                    ++end;
+            if (const int fraction = fractionEnd(end); fraction > end) {
+                end = fraction;
                 r.setToken(start, end);
             }
             token = d.getNumberToken(r.getToken());
@@ -443,7 +442,7 @@ Token TokenizerCobol::codeToken()
         }
         token = d.getNameToken(text);
         m_afterPicture = token.isKeyword(kCobolPic) || (m_afterPicture && token.isKeyword(kCobolIs)) ||
-                         (text.size() == 7 && upperCase(text) == "PICTURE");
+                         (text.size() == 7 && asciiUpperCase(text) == "PICTURE");
         r.skipToken();
         return token;
     case kScanNumber:
@@ -457,10 +456,8 @@ Token TokenizerCobol::codeToken()
             break;
         }
         // A decimal literal keeps its point: "1.5" is one number, "1." a number and a period.
-        if (at(end) == '.' && std::isdigit(static_cast<unsigned char>(at(end + 1)))) {
-            ++end;
-            while (std::isdigit(static_cast<unsigned char>(at(end))))
-                ++end;
+        if (const int fraction = fractionEnd(end); fraction > end) {
+            end = fraction;
             r.setToken(start, end);
         }
         token = d.getNumberToken(r.getToken());
@@ -508,11 +505,9 @@ Token TokenizerCobol::codeToken()
     case kCobolPeriod:
         // A point that starts a word and a digit follows is a decimal literal (".75"); the period
         // that ends a sentence is followed by a blank.
-        if (std::isdigit(static_cast<unsigned char>(at(end))) &&
-            (start == 0 ||
-             !std::isalnum(static_cast<unsigned char>(row[static_cast<std::size_t>(start - 1)])))) {
-            while (std::isdigit(static_cast<unsigned char>(at(end))))
-                ++end;
+        if (isAsciiDigit(at(end)) && (start == 0 || !std::isalnum(static_cast<unsigned char>(
+                                                        row[static_cast<std::size_t>(start - 1)])))) {
+            end = digitsEnd(end);
             r.setToken(start, end);
             token = d.getNumberToken(r.getToken());
             break;

@@ -1,9 +1,9 @@
 #include "parsing/VBDictionaries.h"
 
+#include "platform/runtime/AsciiChar.h"
 #include "platform/runtime/ObjectFields.h"
 
 #include <array>
-#include <cctype>
 #include <string>
 #include <unordered_map>
 
@@ -163,14 +163,6 @@ struct Tables {
     std::unordered_map<std::string, int> byLowerCase;
 };
 
-std::string lowerCase(std::string_view word)
-{
-    std::string lower(word);
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower;
-}
-
 // Built on first use; a function-local static makes it safe from any thread.
 const Tables& tables()
 {
@@ -201,7 +193,7 @@ const Tables& tables()
         // The header's VERSION, BEGIN and END are its words in capitals only.
         for (const KeywordRow& row : kKeywords)
             if (row.id != kVbHeaderBegin && row.id != kVbHeaderEnd && row.id != kVbVersion)
-                t.byLowerCase.emplace(lowerCase(row.text), row.id);
+                t.byLowerCase.emplace(asciiLowerCase(row.text), row.id);
         return t;
     }();
     return built;
@@ -249,7 +241,7 @@ int findVBKeyword(std::string_view word)
     // Keywords are short: a longer word is a name without a look-up.
     if (word.empty() || word.size() > 16)
         return 0;
-    const auto it = t.byLowerCase.find(lowerCase(word));
+    const auto it = t.byLowerCase.find(asciiLowerCase(word));
     return it == t.byLowerCase.end() ? 0 : it->second;
 }
 

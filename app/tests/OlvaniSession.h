@@ -44,6 +44,19 @@ struct Session {
     int exitCode = -1;
     std::string errors;
 
+    // The lines that hold `text`, in order.
+    std::vector<std::string> linesWith(const std::string& text) const
+    {
+        std::vector<std::string> out;
+        for (const Chunk& chunk : chunks)
+            for (const std::string& line : chunk.lines)
+                if (line.find(text) != std::string::npos)
+                    out.push_back(line);
+        return out;
+    }
+    // The lines that tell of a step that failed: none in a session that went as it should.
+    std::vector<std::string> failures() const { return linesWith(" failed: "); }
+
     // Everything the program printed, for a failure's message.
     std::string transcript() const
     {

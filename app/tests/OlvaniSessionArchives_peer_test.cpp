@@ -41,11 +41,8 @@ TEST_F(OlvaniSession, BrowsesAMailboxAndSavesAMessage)
             {"dbx-objects.png", "dbx-records.png", "dbx-folder.png", "dbx.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 5u) << session.transcript();
-    for (const Chunk& chunk : session.chunks)
-        for (const std::string& line : chunk.lines) {
-            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
-            EXPECT_THAT(line, ::testing::Not(HasSubstr("Error : ")));
-        }
+    EXPECT_THAT(session.failures(), ::testing::IsEmpty());
+    EXPECT_THAT(session.linesWith("Error : "), ::testing::IsEmpty());
     EXPECT_EQ(session.chunks[0].last("selected"), "SourceFile " + data + "/mail.dbx") << session.transcript();
     EXPECT_EQ(session.chunks[0].last("tab"), "Objects");
     // The parse lists the folder; the record view comes up on "Binary".

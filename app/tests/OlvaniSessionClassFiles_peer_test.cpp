@@ -35,9 +35,7 @@ TEST_F(OlvaniSession, ReadsAClassFileIntoItsClassTree)
             {"classfile-objects.png", "classfile-class-tree.png", "classfile-in-jar.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 4u) << session.transcript();
-    for (const Chunk& chunk : session.chunks)
-        for (const std::string& line : chunk.lines)
-            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_THAT(session.failures(), ::testing::IsEmpty());
     EXPECT_EQ(session.chunks[0].last("tab"), "Objects") << session.transcript();
     EXPECT_THAT(session.chunks[1].last("selected"), HasSubstr("class H : Object")) << session.transcript();
     // The same class inside a jar parses the same way.

@@ -42,9 +42,7 @@ TEST_F(OlvaniSession, ParsesCFamilySourcesIntoTheCodeTree)
             {"cparser-tree.png", "cparser-tree-cpp.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
-    for (const Chunk& chunk : session.chunks)
-        for (const std::string& line : chunk.lines)
-            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_THAT(session.failures(), ::testing::IsEmpty());
     EXPECT_EQ(session.chunks[0].last("selected"), "ClassC class Hello");
     EXPECT_THAT(session.chunks[0].last("view"), HasSubstr("CppJavaTreeViewer"));
     EXPECT_EQ(session.chunks[1].last("selected"), "MethodC count(int n)");
@@ -69,9 +67,7 @@ TEST_F(OlvaniSession, ParsesCExpressionsAndVariablesIntoTheCodeTree)
             {"cparser-variable.png", "cparser-expression.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
-    for (const Chunk& chunk : session.chunks)
-        for (const std::string& line : chunk.lines)
-            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_THAT(session.failures(), ::testing::IsEmpty());
     EXPECT_EQ(session.chunks[0].last("selected"), "VariableInitializerC unsigned total = 1 + (2 * 3)");
     EXPECT_THAT(session.chunks[0].last("view"), HasSubstr("CppJavaTreeViewer"));
     EXPECT_THAT(session.chunks[1].last("selected"), HasSubstr("total |= (*(p ++)) << (2 + m[1][2])"));
@@ -98,9 +94,7 @@ TEST_F(OlvaniSession, ParsesStatementsDirectivesAndAssemblyIntoTheCodeTree)
             {"cparser-ifdef-branch.png", "cparser-switch-asm.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
-    for (const Chunk& chunk : session.chunks)
-        for (const std::string& line : chunk.lines)
-            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_THAT(session.failures(), ::testing::IsEmpty());
     EXPECT_EQ(session.chunks[0].last("selected"), "IfPre #ifdef _WIN32") << session.transcript();
     EXPECT_THAT(session.chunks[0].last("view"), HasSubstr("CppJavaTreeViewer"));
     EXPECT_THAT(session.chunks[1].values("selected"), Contains("SwitchC switch ( c )"))
@@ -292,9 +286,7 @@ TEST_F(OlvaniSession, BrowsesASavedCodeFileByClassAndMethod)
             {"session-code-browser.png", "session-code-browser-field.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
-    for (const Chunk& chunk : session.chunks)
-        for (const std::string& line : chunk.lines)
-            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_THAT(session.failures(), ::testing::IsEmpty());
     EXPECT_THAT(session.chunks[0].last("selected"), HasSubstr("make")) << session.transcript();
     EXPECT_THAT(session.chunks[0].last("view"), HasSubstr("CppJavaTreeViewer"));
     EXPECT_THAT(session.chunks[1].last("selected"), HasSubstr("count")) << session.transcript();
@@ -321,9 +313,7 @@ TEST_F(OlvaniSession, ParsesJavaAndCppDeclarationsIntoClassesAndMethods)
             {"cparser-java-method.png", "cparser-qt-method.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
-    for (const Chunk& chunk : session.chunks)
-        for (const std::string& line : chunk.lines)
-            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_THAT(session.failures(), ::testing::IsEmpty());
     EXPECT_EQ(session.chunks[0].last("selected"), "MethodC exit(int status)") << session.transcript();
     EXPECT_THAT(session.chunks[0].last("view"), HasSubstr("CppJavaTreeViewer"));
     EXPECT_EQ(session.chunks[1].last("selected"), "MethodC manhattanLength()") << session.transcript();
@@ -350,9 +340,7 @@ TEST_F(OlvaniSession, ShowsAFoldersClassViewAndClassDiagram)
                                 {"session-class-view.png", "session-diagram.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
-    for (const Chunk& chunk : session.chunks)
-        for (const std::string& line : chunk.lines)
-            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_THAT(session.failures(), ::testing::IsEmpty());
     EXPECT_THAT(session.chunks[0].last("view"), HasSubstr("CppJavaClassSetViewer")) << session.transcript();
     EXPECT_THAT(session.chunks[0].last("tabs"), HasSubstr("Diagram")) << session.transcript();
     EXPECT_THAT(session.chunks[1].last("view"), HasSubstr("GraphViewer")) << session.transcript();
@@ -383,9 +371,7 @@ TEST_F(OlvaniSession, SaveFormattedRefusesAPrintThatChangesTheProgram)
         {"session-format-refused.png", "session-format-saved.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
-    for (const Chunk& chunk : session.chunks)
-        for (const std::string& line : chunk.lines)
-            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_THAT(session.failures(), ::testing::IsEmpty());
     EXPECT_THAT(session.chunks[0].values("log"),
                 Contains(StartsWith("Formatting would change the code at line 5: ")))
         << session.transcript();
@@ -417,9 +403,7 @@ TEST_F(OlvaniSession, ShowsQtimersConstructorAndSlotsAsPublicMembers)
             {"cparser-qtimer-constructor.png", "cparser-qtimer-slot.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
-    for (const Chunk& chunk : session.chunks)
-        for (const std::string& line : chunk.lines)
-            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_THAT(session.failures(), ::testing::IsEmpty());
     EXPECT_EQ(session.chunks[0].last("selected"), "MethodC QTimer(QObject* parent)") << session.transcript();
     EXPECT_EQ(session.chunks[1].last("selected"), "MethodC start(int msec)") << session.transcript();
     for (const char* screen : {"cparser-qtimer-constructor.png", "cparser-qtimer-slot.png"})
@@ -448,11 +432,8 @@ TEST_F(OlvaniSession, SavesAFormattedCppClassAsWritten)
             {"session-format-cpp-as-written.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_GE(session.chunks.size(), 2u) << session.transcript();
-    for (const Chunk& chunk : session.chunks)
-        for (const std::string& line : chunk.lines) {
-            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
-            EXPECT_THAT(line, ::testing::Not(HasSubstr("Formatting would change")));
-        }
+    EXPECT_THAT(session.failures(), ::testing::IsEmpty());
+    EXPECT_THAT(session.linesWith("Formatting would change"), ::testing::IsEmpty());
     ASSERT_TRUE(std::filesystem::exists(saved.str())) << session.transcript();
     const std::string text = m_data.read("shape-formatted.h").str();
     for (const char* kept : {"explicit Shape(", "= default;", "noexcept", "int h = 2", "w_(w)"})

@@ -47,9 +47,7 @@ TEST_F(OlvaniSession, ShowsAnExecutablesImageModel)
                                 {"session-image-model-pages.png", "session-image-model.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
-    for (const Chunk& chunk : session.chunks)
-        for (const std::string& line : chunk.lines)
-            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_THAT(session.failures(), ::testing::IsEmpty());
     EXPECT_EQ(session.chunks[0].last("tab"), "Objects");
     EXPECT_THAT(session.chunks[0].values("item"), Contains("Code")) << session.transcript();
     EXPECT_EQ(session.chunks[0].last("item"), page) << "the entry point's page, found by its name";
@@ -84,9 +82,7 @@ TEST_F(OlvaniSession, ShowsADllsExportsAndImports)
             {"session-dll-directories.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
-    for (const Chunk& chunk : session.chunks)
-        for (const std::string& line : chunk.lines)
-            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_THAT(session.failures(), ::testing::IsEmpty());
     const std::vector<std::string> items = session.chunks[0].values("item");
     EXPECT_THAT(items, Contains("6 = .idata")) << session.transcript();
     EXPECT_THAT(items, Contains("KERNEL32.dll")) << session.transcript();
@@ -112,9 +108,7 @@ TEST_F(OlvaniSession, ShowsDecoratedNamesAsDeclarations)
                                 {"session-undecorated-names.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
-    for (const Chunk& chunk : session.chunks)
-        for (const std::string& line : chunk.lines)
-            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_THAT(session.failures(), ::testing::IsEmpty());
     // The symbol is reached by its readable caption; the string table keeps the stored name.
     EXPECT_THAT(session.chunks[0].last("selected"), HasSubstr("13 = Baz::bar(int param_1)"))
         << session.transcript();
@@ -150,9 +144,7 @@ TEST_F(OlvaniSession, OpensAFunctionToTheFunctionsItCalls)
             {"session-method-scan.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
-    for (const Chunk& chunk : session.chunks)
-        for (const std::string& line : chunk.lines)
-            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_THAT(session.failures(), ::testing::IsEmpty());
     const std::vector<std::string> items = session.chunks[0].values("item");
     EXPECT_THAT(items, Contains(::testing::AllOf(StartsWith(std::string(exported) + " "), HasSubstr(" - 0x"),
                                                  HasSubstr("twice("))))
@@ -183,9 +175,7 @@ TEST_F(OlvaniSession, ShowsAFunctionsListingAndParsedStatements)
             {"session-parsed-asm.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
-    for (const Chunk& chunk : session.chunks)
-        for (const std::string& line : chunk.lines)
-            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_THAT(session.failures(), ::testing::IsEmpty());
     const std::vector<std::string> items = session.chunks[0].values("item");
     EXPECT_THAT(items, Contains("asm")) << session.transcript();
     EXPECT_THAT(items, Contains("Parsed Asm")) << session.transcript();
@@ -225,9 +215,7 @@ TEST_F(OlvaniSession, DiscoversTheFunctionsAndDataOfALibrary)
             {"session-code-discovery.png", "session-data-recognition.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
-    for (const Chunk& chunk : session.chunks)
-        for (const std::string& line : chunk.lines)
-            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_THAT(session.failures(), ::testing::IsEmpty());
     EXPECT_THAT(session.chunks[0].values("item"), Contains("1000")) << session.transcript();
     EXPECT_THAT(session.chunks[0].last("item"), ::testing::AllOf(StartsWith("0x1000 "), HasSubstr(" - 0x")))
         << "the first object the sweep found on the first code page\n"
@@ -284,9 +272,7 @@ TEST_F(OlvaniSession, ShowsAFunctionAsC)
                                 {"session-function-as-c.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
-    for (const Chunk& chunk : session.chunks)
-        for (const std::string& line : chunk.lines)
-            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_THAT(session.failures(), ::testing::IsEmpty());
     EXPECT_EQ(session.chunks[0].last("item"), "C++") << session.transcript();
     EXPECT_TRUE(std::filesystem::exists(OLV_SCREENS_DIR "/session-function-as-c.png"));
 }
@@ -324,9 +310,7 @@ TEST_F(OlvaniSession, NamesAMinGWFunctionAndSavesItsFormattedC)
             {"session-named-function.png", "session-function-formatted-c.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
-    for (const Chunk& chunk : session.chunks)
-        for (const std::string& line : chunk.lines)
-            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_THAT(session.failures(), ::testing::IsEmpty());
     EXPECT_THAT(session.chunks[0].last("item"),
                 ::testing::AllOf(StartsWith(std::string(start) + " "), HasSubstr("larger(")))
         << session.transcript();
@@ -374,9 +358,7 @@ TEST_F(OlvaniSession, BrowsesAnImagesStatisticsAndPageRelocations)
         {"session-image-statistics.png", "session-page-relocations.png", "session-strings-formatted.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 4u) << session.transcript();
-    for (const Chunk& chunk : session.chunks)
-        for (const std::string& line : chunk.lines)
-            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_THAT(session.failures(), ::testing::IsEmpty());
     const std::vector<std::string> items = session.chunks[0].values("item");
     EXPECT_THAT(items, Contains("Function Statistics")) << session.transcript();
     EXPECT_THAT(items, Contains(StartsWith("One Caller ("))) << session.transcript();
@@ -411,9 +393,7 @@ TEST_F(OlvaniSession, OpensAnImagesCallGraphAndCallTree)
             {"call-graph.png", "call-tree.png", "caller-tree.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 4u) << session.transcript();
-    for (const Chunk& chunk : session.chunks)
-        for (const std::string& line : chunk.lines)
-            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_THAT(session.failures(), ::testing::IsEmpty());
     EXPECT_THAT(session.chunks[0].values("window"), Contains("Call Graph")) << session.transcript();
     const std::vector<std::string> nodes = session.chunks[0].values("node");
     for (const char* name : {"top ", "middle ", "leaf "})
@@ -448,9 +428,7 @@ TEST_F(OlvaniSession, BrowsesTheSymbolsOfADllsModule)
             {"session-module-symbols.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
-    for (const Chunk& chunk : session.chunks)
-        for (const std::string& line : chunk.lines)
-            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_THAT(session.failures(), ::testing::IsEmpty());
     const std::vector<std::string> items = session.chunks[0].values("item");
     EXPECT_THAT(items, Contains(::testing::EndsWith("m.dll"))) << session.transcript();
     EXPECT_THAT(items, Contains("Source Files")) << session.transcript();
@@ -485,9 +463,7 @@ TEST_F(OlvaniSession, OpensATypeLibraryAsItsRecordTree)
         {"tlb-objects-functions.png", "tlb-model-interface.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
-    for (const Chunk& chunk : session.chunks)
-        for (const std::string& line : chunk.lines)
-            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_THAT(session.failures(), ::testing::IsEmpty());
     EXPECT_EQ(session.chunks[0].last("tab"), "Objects") << session.transcript();
     EXPECT_THAT(session.chunks[0].values("item"), Contains("Functions")) << session.transcript();
     EXPECT_EQ(session.chunks[0].last("item"), "QueryInterface") << session.transcript();

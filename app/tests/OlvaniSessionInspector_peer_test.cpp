@@ -30,9 +30,7 @@ TEST_F(OlvaniSession, ShowsTheMemoryOfTheProcessTab)
              "process-virtual-memory.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 5u) << session.transcript();
-    for (const Chunk& chunk : session.chunks)
-        for (const std::string& line : chunk.lines)
-            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_THAT(session.failures(), ::testing::IsEmpty());
     // The first of the five timed lines.
     EXPECT_THAT(session.chunks[0].last("item"), ::testing::MatchesRegex("Object Random 64 = [0-9]+ msec"))
         << session.transcript();

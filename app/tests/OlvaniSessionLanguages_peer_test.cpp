@@ -41,11 +41,8 @@ TEST_F(OlvaniSession, OpensHtmlAndXmlFilesAsDocumentTrees)
              "session-xml-formatted.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 5u) << session.transcript();
-    for (const Chunk& chunk : session.chunks)
-        for (const std::string& line : chunk.lines) {
-            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
-            EXPECT_THAT(line, ::testing::Not(HasSubstr("Error : Action")));
-        }
+    EXPECT_THAT(session.failures(), ::testing::IsEmpty());
+    EXPECT_THAT(session.linesWith("Error : Action"), ::testing::IsEmpty());
     EXPECT_EQ(session.chunks[0].last("selected"), "SourceFile " + data + "/page.html")
         << session.transcript();
     EXPECT_THAT(session.chunks[0].last("view"), StartsWith("TabDataFileViewer"));
@@ -126,11 +123,8 @@ TEST_F(OlvaniSession, OpensAMailMessageAndAWebLogAsTrees)
              "session-dbx-message.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 5u) << session.transcript();
-    for (const Chunk& chunk : session.chunks)
-        for (const std::string& line : chunk.lines) {
-            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
-            EXPECT_THAT(line, ::testing::Not(HasSubstr("Error : Action")));
-        }
+    EXPECT_THAT(session.failures(), ::testing::IsEmpty());
+    EXPECT_THAT(session.linesWith("Error : Action"), ::testing::IsEmpty());
     EXPECT_EQ(session.chunks[0].last("selected"), "SourceFile " + data + "/note.mail")
         << session.transcript();
     EXPECT_EQ(session.chunks[0].last("tab"), "Objects");
@@ -223,11 +217,8 @@ TEST_F(OlvaniSession, OpensVisualBasicFilesAsCodeTrees)
         {"session-vb-module.png", "session-vb-class.png", "session-vb-form.png", "session-vb-form-text.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 5u) << session.transcript();
-    for (const Chunk& chunk : session.chunks)
-        for (const std::string& line : chunk.lines) {
-            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
-            EXPECT_THAT(line, ::testing::Not(HasSubstr("Error : Action")));
-        }
+    EXPECT_THAT(session.failures(), ::testing::IsEmpty());
+    EXPECT_THAT(session.linesWith("Error : Action"), ::testing::IsEmpty());
     const char* const files[] = {"Module1.bas", "Counter.cls", "Form1.frm"};
     for (std::size_t i = 0; i < 3; ++i) {
         SCOPED_TRACE(files[i]);
@@ -287,11 +278,8 @@ TEST_F(OlvaniSession, PreviewsAVisualBasicFormFromItsPopup)
             {"session-vb-form-node.png", "session-vb-form-preview.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
-    for (const Chunk& chunk : session.chunks)
-        for (const std::string& line : chunk.lines) {
-            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
-            EXPECT_THAT(line, ::testing::Not(HasSubstr("Error : Action")));
-        }
+    EXPECT_THAT(session.failures(), ::testing::IsEmpty());
+    EXPECT_THAT(session.linesWith("Error : Action"), ::testing::IsEmpty());
     EXPECT_EQ(session.chunks[0].last("tab"), "Objects") << session.transcript();
     EXPECT_EQ(session.chunks[0].last("item"), "class frmOrder : VB.Form") << session.transcript();
     EXPECT_THAT(session.transcript(), HasSubstr("popup Preview Form"));
@@ -330,11 +318,8 @@ TEST_F(OlvaniSession, ShowsRecordDefinitionsAsClassSchemas)
         {"olv-objects-tab.png", "olv-record-fields.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
-    for (const Chunk& chunk : session.chunks)
-        for (const std::string& line : chunk.lines) {
-            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
-            EXPECT_THAT(line, ::testing::Not(HasSubstr("Error : Action")));
-        }
+    EXPECT_THAT(session.failures(), ::testing::IsEmpty());
+    EXPECT_THAT(session.linesWith("Error : Action"), ::testing::IsEmpty());
     EXPECT_EQ(session.chunks[0].last("tab"), "Objects") << session.transcript();
     EXPECT_THAT(session.chunks[1].values("selected"), Contains("StructC Entry")) << session.transcript();
     EXPECT_EQ(session.chunks[1].last("selected"), "ObjectFields Fields") << session.transcript();
@@ -376,11 +361,8 @@ TEST_F(OlvaniSession, ShowsACobolProgramAsItsTree)
             {"cobol-view-tab.png", "cobol-objects-tab.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
-    for (const Chunk& chunk : session.chunks)
-        for (const std::string& line : chunk.lines) {
-            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
-            EXPECT_THAT(line, ::testing::Not(HasSubstr("Error : Action")));
-        }
+    EXPECT_THAT(session.failures(), ::testing::IsEmpty());
+    EXPECT_THAT(session.linesWith("Error : Action"), ::testing::IsEmpty());
     EXPECT_EQ(session.chunks[0].last("tab"), "View") << session.transcript();
     EXPECT_EQ(session.chunks[1].last("tab"), "Objects") << session.transcript();
     // The last paragraph as a method, opened to its IF with the condition as COBOL means it.
@@ -408,11 +390,8 @@ TEST_F(OlvaniSession, ViewsAnXmlAndADtdElementAsItsRecord)
                                 {"xml-element-as-class.png", "dtd-element-as-class.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
-    for (const Chunk& chunk : session.chunks)
-        for (const std::string& line : chunk.lines) {
-            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
-            EXPECT_THAT(line, ::testing::Not(HasSubstr("Error : Action")));
-        }
+    EXPECT_THAT(session.failures(), ::testing::IsEmpty());
+    EXPECT_THAT(session.linesWith("Error : Action"), ::testing::IsEmpty());
     EXPECT_EQ(session.chunks[0].last("selected"), "XmlElement book") << session.transcript();
     EXPECT_THAT(session.chunks[0].values("window"), Contains("book")) << session.transcript();
     EXPECT_EQ(session.chunks[1].last("selected"), "ElementDef note") << session.transcript();
@@ -446,12 +425,9 @@ TEST_F(OlvaniSession, ShowsAWebLogsHitsByTitleAndACombinedLogsLinesAsUnparsed)
             {"weblog-hits-columns.png", "weblog-combined-unparsed.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
-    for (const Chunk& chunk : session.chunks)
-        for (const std::string& line : chunk.lines) {
-            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
-            EXPECT_THAT(line, ::testing::Not(HasSubstr("Error : Action")));
-            EXPECT_THAT(line, ::testing::Not(HasSubstr("Dictionary (")));
-        }
+    EXPECT_THAT(session.failures(), ::testing::IsEmpty());
+    EXPECT_THAT(session.linesWith("Error : Action"), ::testing::IsEmpty());
+    EXPECT_THAT(session.linesWith("Dictionary ("), ::testing::IsEmpty());
     EXPECT_EQ(session.chunks[0].last("selected"), "ObjectVector Hits") << session.transcript();
     EXPECT_THAT(session.chunks[0].values("columns"),
                 Contains(StartsWith("Date | Client | Method | URI | Query | Status | Bytes Sent")))

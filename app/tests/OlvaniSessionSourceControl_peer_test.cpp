@@ -53,9 +53,7 @@ TEST_F(OlvaniSession, ConvertsARevisionArchiveBothWays)
             {"session-8-compound-archive.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
-    for (const Chunk& chunk : session.chunks)
-        for (const std::string& line : chunk.lines)
-            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_THAT(session.failures(), ::testing::IsEmpty());
     EXPECT_THAT(session.chunks[0].values("log"), Contains("Converted " + archive + " to " + converted))
         << session.transcript();
     // The compound file opens on its root storage, whose streams the folder table lists.
@@ -103,9 +101,7 @@ TEST_F(OlvaniSession, ArchivesTabBrowsesTheServersArchiveTree)
             {"session-8-archives.png"}, {"--source-control"}, {{"XDG_DATA_HOME", xdg}});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 2u) << session.transcript();
-    for (const Chunk& chunk : session.chunks)
-        for (const std::string& line : chunk.lines)
-            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_THAT(session.failures(), ::testing::IsEmpty());
     EXPECT_THAT(session.chunks[0].values("log"), Contains("Opened " + bound));
     EXPECT_THAT(session.chunks[0].values("log"), ::testing::Not(Contains(HasSubstr("Archive server"))));
     EXPECT_EQ(session.chunks[0].last("selected"), "FileArchive " + archives + "/w/RCS/a.c");
@@ -288,9 +284,7 @@ TEST_F(OlvaniSession, ShowsALinksRevisionsAsRlogListsThem)
             {{"XDG_DATA_HOME", xdg}});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 3u) << session.transcript();
-    for (const Chunk& chunk : session.chunks)
-        for (const std::string& line : chunk.lines)
-            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
+    EXPECT_THAT(session.failures(), ::testing::IsEmpty());
     EXPECT_EQ(session.chunks[0].last("tab"), "Revisions") << session.transcript();
 
     // "number date author state [locker]" of each row against rlog's listing.

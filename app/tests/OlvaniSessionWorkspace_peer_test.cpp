@@ -451,11 +451,8 @@ TEST_F(OlvaniSession, KeepsFilesOfOtherKindsQuietAndOpensCobolUnderEveryName)
              "quiet-cut-archive.png", "quiet-virtual-memory.png"});
     EXPECT_EQ(session.exitCode, 0) << session.transcript();
     ASSERT_EQ(session.chunks.size(), 6u) << session.transcript();
-    for (const Chunk& chunk : session.chunks)
-        for (const std::string& line : chunk.lines) {
-            EXPECT_THAT(line, ::testing::Not(HasSubstr(" failed: ")));
-            EXPECT_THAT(line, ::testing::Not(HasSubstr("Error : Action")));
-        }
+    EXPECT_THAT(session.failures(), ::testing::IsEmpty());
+    EXPECT_THAT(session.linesWith("Error : Action"), ::testing::IsEmpty());
     // The ".cob" program as its tree: its paragraph as a method.
     EXPECT_EQ(session.chunks[0].last("tab"), "Objects") << session.transcript();
     EXPECT_THAT(session.chunks[0].values("item"), Contains("MAIN-PARA()")) << session.transcript();

@@ -34,14 +34,7 @@ bool parseNumber(std::string_view s, int& value, bool allowHex = false)
     long long v = 0;
     std::size_t n = 0;
     for (; n < s.size() && n < 10; ++n) {
-        const char c = s[n];
-        int digit = -1;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
+        const int digit = digitValue(s[n], base);
         if (digit < 0)
             break;
         v = v * base + digit;

@@ -172,10 +172,15 @@ TEST(DspWriter, WhatWouldNotReadBackIsRefusedAndTheFileKept)
     EXPECT_THROW(saveProjectText(*cut, path), Exception);
     EXPECT_EQ(dir.read("Hello.dsp"), original);
 
-    // Otherwise the file is written over, and a file that cannot be written says why.
+    // Otherwise the file is written over, keeping who may read it, and a file that cannot be
+    // written says why.
+    namespace fs = std::filesystem;
+    const fs::perms ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+    fs::permissions(path.str(), ownerOnly);
     project->getTargetAt(0)->removeProperty(project->getTargetAt(0)->getPropertyCount() - 1);
     saveProjectText(*project, path);
     EXPECT_EQ(lines(dir.read("Hello.dsp").str()), lines(original));
+    EXPECT_EQ(fs::status(path.str()).permissions() & fs::perms::mask, ownerOnly);
     EXPECT_THROW(saveProjectText(*project, dir.path("no such folder/Hello.dsp")), Exception);
     EXPECT_TRUE(isProjectTextFile("a/b.DSP"));
     EXPECT_FALSE(isProjectTextFile("a/b.olvproj"));
@@ -196,8 +201,12 @@ TEST(DspWriter, AddedDependenciesGoIntoTheWorkspaceFile)
     ASSERT_NE(greet, nullptr);
     greet->addDependency(String(), dir.path("Samples/Hello/Hello.dsp"));
     greet->addDependency(String(), dir.path("Samples/MyLib/MyLib.dsp"));
+    namespace fs = std::filesystem;
+    const fs::perms shared = fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read;
+    fs::permissions(path.str(), shared);
     saveWorkspaceDependencies(*greet);
     const String saved = dir.read("Samples/Samples.dsw");
+    EXPECT_EQ(fs::status(path.str()).permissions() & fs::perms::mask, shared);
     const Ref<BuildWorkspace> again = testing::readWorkspace(path);
     std::vector<std::string> names;
     for (const Ref<Object>& d : again->findProject("Greet")->getDependencies()->items())

@@ -1,7 +1,8 @@
 #include "languages/cobol/CobolReservedWords.h"
 
+#include "platform/runtime/AsciiChar.h"
+
 #include <algorithm>
-#include <cctype>
 #include <span>
 #include <string>
 
@@ -467,9 +468,7 @@ bool isIn(std::span<const std::string_view> sorted, std::string_view word)
 {
     if (word.empty() || word.size() > 40)
         return false;
-    std::string upper(word);
-    for (char& c : upper)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string upper = asciiUpperCase(word);
     return std::binary_search(sorted.begin(), sorted.end(), std::string_view(upper));
 }
 

@@ -11,10 +11,10 @@
 #include "codemodel/KeywordExpressionStatements.h"
 #include "codemodel/Methods.h"
 
+#include "platform/runtime/AsciiChar.h"
 #include "platform/runtime/SourceTypes.h"
 
 #include <algorithm>
-#include <cctype>
 #include <climits>
 
 namespace olv::languages {
@@ -60,22 +60,12 @@ bool ParserCobol::isTestWord(Token t) const
         return true;
     if (!t.isIdentifier())
         return false;
-    std::string word(getDictionary()->getText(t));
-    for (char& c : word)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string word = asciiUpperCase(getDictionary()->getText(t));
     return word == "NUMERIC" || word == "ALPHABETIC" || word == "ALPHABETIC-LOWER" ||
            word == "ALPHABETIC-UPPER" || word == "POSITIVE" || word == "NEGATIVE";
 }
 
 namespace {
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-               return std::toupper(static_cast<unsigned char>(x)) ==
-                      std::toupper(static_cast<unsigned char>(y));
-           });
-}
 
 Token op(int id)
 {
@@ -199,8 +189,8 @@ Ref<Object> ParserCobol::nextObject()
         const Token after = peekToken();
         const bool sentenceStart = m_beforeObject.isEmpty() || isPeriod(m_beforeObject);
         if (m_division == 3 && t.isIdentifier() && after.isIdentifier() &&
-            equalsIgnoringCase(getDictionary()->getText(t), "END") &&
-            equalsIgnoringCase(getDictionary()->getText(after), "DECLARATIVES")) {
+            equalsIgnoringAsciiCase(getDictionary()->getText(t), "END") &&
+            equalsIgnoringAsciiCase(getDictionary()->getText(after), "DECLARATIVES")) {
             // END DECLARATIVES ends the paragraph and section before it, like a section header.
             if (!atFileLevel())
                 return closeBlocks();
@@ -245,13 +235,12 @@ Ref<Object> ParserCobol::nextObject()
             return parseDataItem(t);
         if (t.isIdentifier() && m_division != 3) {
             const std::string_view text = getDictionary()->getText(t);
-            const bool fileEntry = text.size() == 2 &&
-                                   (std::toupper(static_cast<unsigned char>(text[1])) == 'D') &&
+            const bool fileEntry = text.size() == 2 && toAsciiUpper(text[1]) == 'D' &&
                                    std::string_view("FSRCfsrc").find(text[0]) != std::string_view::npos;
             if (fileEntry || isWord(after, kCobolSection)) {
                 if (!atFileLevel())
                     return closeBlocks();
-                m_screenSection = isWord(after, kCobolSection) && equalsIgnoringCase(text, "SCREEN");
+                m_screenSection = isWord(after, kCobolSection) && equalsIgnoringAsciiCase(text, "SCREEN");
                 return parseSentence(t);
             }
         }
@@ -423,9 +412,7 @@ int effectiveLevel(int level)
 
 bool isBinaryUsage(std::string_view word)
 {
-    std::string upper(word);
-    for (char& c : upper)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+    const std::string upper = asciiUpperCase(word);
     return upper == "COMP" || upper == "COMP-4" || upper == "COMP-5" || upper == "COMPUTATIONAL" ||
            upper == "COMPUTATIONAL-4" || upper == "COMPUTATIONAL-5" || upper == "BINARY";
 }
@@ -457,13 +444,14 @@ Ref<Object> ParserCobol::parseDataItem(Token level)
     }
     const std::string_view nameText = name.isIdentifier() ? d->getText(name) : std::string_view();
     if (!name.isIdentifier() ||
-        (!equalsIgnoringCase(nameText, "FILLER") &&
+        (!equalsIgnoringAsciiCase(nameText, "FILLER") &&
          (isCobolReservedWord(nameText) || (m_screenSection && isCobolScreenClauseWord(nameText))))) {
         // An entry without a data name is a FILLER: a clause follows its level.
         ungetTokens(1);
         name = d->getIdentifierToken("FILLER");
     }
-    if (number != 88 && peekToken().isIdentifier() && equalsIgnoringCase(d->getText(peekToken()), "CONSTANT"))
+    if (number != 88 && peekToken().isIdentifier() &&
+        equalsIgnoringAsciiCase(d->getText(peekToken()), "CONSTANT"))
         return parseConstant(level, name);
     const int line = getCurrentLine();
     TokenArray clauses;
@@ -493,7 +481,8 @@ Ref<Object> ParserCobol::parseDataItem(Token level)
             continue;
         }
         clauses.add(t);
-        if (t.isKeyword(kCobolPic) || (t.isIdentifier() && equalsIgnoringCase(d->getText(t), "PICTURE"))) {
+        if (t.isKeyword(kCobolPic) ||
+            (t.isIdentifier() && equalsIgnoringAsciiCase(d->getText(t), "PICTURE"))) {
             Token p = nextToken();
             if (p.isKeyword(kCobolIs)) {
                 clauses.add(p);
@@ -520,7 +509,7 @@ Ref<Object> ParserCobol::parseDataItem(Token level)
             binary = true;
         } else if (t.isKeyword(kCobolPointer)) {
             pointer = true;
-        } else if (t.isIdentifier() && equalsIgnoringCase(d->getText(t), "SEPARATE")) {
+        } else if (t.isIdentifier() && equalsIgnoringAsciiCase(d->getText(t), "SEPARATE")) {
             separateSign = true;
         } else if (t.isKeyword(kCobolValue)) {
             hasValue = true;
@@ -548,9 +537,11 @@ Ref<Object> ParserCobol::parseDataItem(Token level)
     field->setOther(clauseGroup);
     if (havePicture) {
         auto type = make<TypePIC>();
-        // The picture text and its positions; a separate sign takes one more.
+        // The picture text and its positions; a separate sign takes one more, up to the most
+        // positions a picture counts.
         const bool isSigned = picture.view().find_first_of("Ss") != std::string_view::npos;
-        type->init(picture, picturePositions(picture.view()) + (separateSign && isSigned ? 1 : 0), binary);
+        const int positions = picturePositions(picture.view());
+        type->init(picture, positions + (separateSign && isSigned && positions < INT_MAX ? 1 : 0), binary);
         field->setType(m_file ? m_file->getObjectPool()->getUniqueType(type.get()) : Ref<TypeBase>(type));
     } else if (pointer) {
         field->setType(make<TypePointer>(TypeBase::getBasicType("void")));
@@ -590,8 +581,8 @@ Ref<Object> ParserCobol::parseConstant(Token level, Token name)
         const std::string_view text = t.isIdentifier() ? getDictionary()->getText(t) : std::string_view();
         if (inValue)
             value.add(t);
-        else if (t.isKeyword(kCobolIs) || equalsIgnoringCase(text, "CONSTANT") ||
-                 equalsIgnoringCase(text, "AS") || equalsIgnoringCase(text, "GLOBAL"))
+        else if (t.isKeyword(kCobolIs) || equalsIgnoringAsciiCase(text, "CONSTANT") ||
+                 equalsIgnoringAsciiCase(text, "AS") || equalsIgnoringAsciiCase(text, "GLOBAL"))
             continue;
         else {
             inValue = true;
@@ -616,10 +607,7 @@ Ref<Object> ParserCobol::newConstant(Token name, int line, const TokenArray& cla
                                    : d->getText(value.get(0)).find('.') != std::string_view::npos ? "double"
                                                                                                   : "int"));
     if (value.getCount() == 1 && value.get(0).isNumber()) {
-        std::string key(d->getText(name));
-        for (char& c : key)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-        m_constants.try_emplace(key, d->getIntValue(value.get(0)));
+        m_constants.try_emplace(asciiUpperCase(d->getText(name)), d->getIntValue(value.get(0)));
     }
     if (value.getCount() == 0)
         return constant;
@@ -644,9 +632,7 @@ int ParserCobol::picturePositions(std::string_view picture) const
             counted += picture[i];
             continue;
         }
-        std::string inner(picture.substr(i + 1, close - i - 1));
-        for (char& c : inner)
-            c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+        std::string inner = asciiUpperCase(picture.substr(i + 1, close - i - 1));
         if (const auto it = m_constants.find(inner); it != m_constants.end())
             inner = std::to_string(std::clamp<long long>(it->second, 0, INT_MAX));
         counted += "(" + inner + ")";
@@ -657,10 +643,7 @@ int ParserCobol::picturePositions(std::string_view picture) const
 
 long long ParserCobol::constantValue(Token name) const
 {
-    std::string key(getDictionary()->getText(name));
-    for (char& c : key)
-        c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-    const auto it = m_constants.find(key);
+    const auto it = m_constants.find(asciiUpperCase(getDictionary()->getText(name)));
     return it == m_constants.end() ? -1 : it->second;
 }
 
@@ -1329,9 +1312,9 @@ Token ParserCobol::filterToken(Token token)
         return comparisonAfter(token);
     if (token.isIdentifier()) {
         const std::string_view text = getDictionary()->getText(token);
-        if (text.size() == 8 && equalsIgnoringCase(text, "REMINDER"))
+        if (text.size() == 8 && equalsIgnoringAsciiCase(text, "REMINDER"))
             return Token(kCobolRemainder, Token::kKeyword);
-        if (text.size() == 13 && equalsIgnoringCase(text, "CORRESPONDING"))
+        if (text.size() == 13 && equalsIgnoringAsciiCase(text, "CORRESPONDING"))
             return Token(kCobolCorr, Token::kKeyword);
         return makeQualifiedName(token);
     }

@@ -2,10 +2,13 @@
 
 #include "parsing/MailLogTokenizers.h"
 
+#include "platform/runtime/AsciiChar.h"
 #include "platform/runtime/ObjectFields.h"
 
+#include <algorithm>
 #include <array>
 #include <charconv>
+#include <cstdint>
 
 namespace olv::languages {
 
@@ -20,16 +23,6 @@ constexpr std::array<std::string_view, ParserLog::kColumnCount> kColumnNames = {
     "cs-host",   "sc-status",   "sc-substatus",   "sc-win32-status", "sc-bytes",
     "cs-bytes",  "time-taken",
 };
-
-bool equalsIgnoringCase(std::string_view a, std::string_view b)
-{
-    if (a.size() != b.size())
-        return false;
-    for (std::size_t i = 0; i < a.size(); ++i)
-        if (std::tolower(static_cast<unsigned char>(a[i])) != std::tolower(static_cast<unsigned char>(b[i])))
-            return false;
-    return true;
-}
 
 // A field's number: "-" is 0; anything but decimal digits is none. Numbers past the field's
 // range keep its largest value.
@@ -143,7 +136,7 @@ ParserLog::ParserLog()
 ParserLog::Column ParserLog::columnOf(std::string_view name)
 {
     for (std::size_t c = 0; c < kColumnNames.size(); ++c)
-        if (equalsIgnoringCase(name, kColumnNames[c]))
+        if (equalsIgnoringAsciiCase(name, kColumnNames[c]))
             return static_cast<Column>(c);
     return kSkippedColumn;
 }

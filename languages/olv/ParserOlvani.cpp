@@ -4,6 +4,7 @@
 #include "codemodel/SimpleStatements.h"
 #include "parsing/CodeKeywordTables.h"
 
+#include "platform/runtime/AsciiChar.h"
 #include "platform/runtime/RecordTypes.h"
 
 #include <algorithm>
@@ -461,14 +462,7 @@ int ParserOlvani::lengthOf(Token content, const char* what, bool positive)
         bad("is no whole number");
     std::int64_t value = 0;
     for (; at < digits.size(); ++at) {
-        const char c = digits[at];
-        int digit = -1;
-        if (c >= '0' && c <= '9')
-            digit = c - '0';
-        else if (base == 16 && c >= 'a' && c <= 'f')
-            digit = c - 'a' + 10;
-        else if (base == 16 && c >= 'A' && c <= 'F')
-            digit = c - 'A' + 10;
+        const int digit = digitValue(digits[at], base);
         if (digit < 0)
             bad("is no whole number");
         value = value * base + digit;

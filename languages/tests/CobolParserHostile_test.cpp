@@ -105,6 +105,18 @@ TEST(CobolParserHostile, HugeCountsAllocateNothing)
               2147483647);
     EXPECT_EQ(dynamic_cast<const TypePIC*>(record->getFieldList()->getField(1)->getType())->getLength(), 1);
     EXPECT_GE(dynamic_cast<const TypePIC*>(record->getFieldList()->getField(3)->getType())->getLength(), 0);
+    // A separate sign's position on a picture of the most positions there are: still the most.
+    const auto withSign = parseCobol(">>SOURCE FREE\n01 R.\n 05 A PIC S9(2147483647) SIGN LEADING SEPARATE.\n"
+                                     " 05 B PIC S9(2147483646) SIGN TRAILING SEPARATE.\n");
+    const auto* signedRecord =
+        asKindOf<codemodel::ClassC>(withSign.file->getChild(withSign.file->getChildCount() - 1));
+    ASSERT_NE(signedRecord, nullptr);
+    ASSERT_EQ(signedRecord->getFieldList()->getFieldCount(), 2);
+    for (int i = 0; i < 2; ++i)
+        EXPECT_EQ(
+            dynamic_cast<const TypePIC*>(signedRecord->getFieldList()->getField(i)->getType())->getLength(),
+            2147483647)
+            << i;
 }
 
 TEST(CobolParserHostile, UnclosedLiteralsAndLongRows)

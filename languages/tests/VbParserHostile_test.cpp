@@ -143,6 +143,15 @@ TEST(VbParserHostile, HugeDeclarations)
     EXPECT_EQ(e->getValueCount(), 100000);
 }
 
+// A procedure name of a million characters, half of them underscores: each "_" could split an
+// object's name from its event, and no object has a name that long.
+TEST(VbParserHostile, ProcedureNamesOfManyUnderscores)
+{
+    const ParsedVB parsed =
+        parseVB("Private WithEvents a As Object\nSub " + repeated("a_", 500000) + "Click()\nEnd Sub\n");
+    EXPECT_TRUE(parsed.file);
+}
+
 TEST(VbParserHostile, EveryCutOfEachDeclaration)
 {
     for (const std::string& line : physicalLines(readVBFile("Declarations.cls"))) {

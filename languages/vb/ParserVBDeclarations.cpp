@@ -12,10 +12,10 @@
 #include "codemodel/ObjectPool.h"
 #include "parsing/VBDictionaries.h"
 
+#include "platform/runtime/AsciiChar.h"
 #include "platform/runtime/RecordTypes.h"
 #include "platform/runtime/SourceTypes.h"
 
-#include <cctype>
 #include <climits>
 #include <optional>
 
@@ -539,31 +539,26 @@ bool namesFileObject(std::string_view word, const ClassVB* object)
     return !form && !userControl && !control;
 }
 
-std::string lowerCase(std::string_view text)
-{
-    std::string lower(text);
-    for (char& c : lower)
-        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-    return lower;
-}
-
 } // namespace
 
 void ParserVB::addEventSource(std::string_view name)
 {
     if (!name.empty())
-        m_eventSources->insert(lowerCase(name));
+        m_eventSources->insert(asciiLowerCase(name));
 }
 
 std::size_t ParserVB::eventSplit(std::string_view name) const
 {
-    for (std::size_t at = name.rfind('_'); at != std::string_view::npos && at >= 1;
+    // A name has at most 255 characters: a longer prefix names no object, and a name of many
+    // underscores costs a look-up for each of its first ones only.
+    constexpr std::size_t kMaxObjectName = 255;
+    for (std::size_t at = name.rfind('_', kMaxObjectName); at != std::string_view::npos && at >= 1;
          at = name.rfind('_', at - 1)) {
         if (at + 1 >= name.size())
             continue;
         const std::string_view object = name.substr(0, at);
         if (isFileObjectWord(object) ? namesFileObject(object, m_form.get())
-                                     : m_eventSources->count(lowerCase(object)) > 0)
+                                     : m_eventSources->count(asciiLowerCase(object)) > 0)
             return at;
     }
     return std::string_view::npos;

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <algorithm>
+#include <string>
 #include <string_view>
 
 namespace olv {
@@ -29,6 +30,12 @@ constexpr int hexDigitValue(int c)
     if (c >= 'A' && c <= 'F')
         return c - 'A' + 10;
     return -1;
+}
+
+// The value of a digit of base 10 or 16; -1 for any other character.
+constexpr int digitValue(int c, int base)
+{
+    return base == 16 ? hexDigitValue(c) : isAsciiDigit(c) ? c - '0' : -1;
 }
 
 constexpr bool isSpaceOrTab(char c)
@@ -72,6 +79,40 @@ constexpr bool isWordByte(char c)
 inline bool isAllDigits(std::string_view text)
 {
     return !text.empty() && std::all_of(text.begin(), text.end(), [](char c) { return isAsciiDigit(c); });
+}
+
+constexpr char toAsciiUpper(char c)
+{
+    return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
+}
+
+constexpr char toAsciiLower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+// The text with its ASCII letters in upper case (lower case); other bytes stay as they are,
+// whatever the locale: keywords and names of the file formats are ASCII.
+inline std::string asciiUpperCase(std::string_view text)
+{
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), toAsciiUpper);
+    return out;
+}
+
+inline std::string asciiLowerCase(std::string_view text)
+{
+    std::string out(text);
+    std::transform(out.begin(), out.end(), out.begin(), toAsciiLower);
+    return out;
+}
+
+// Whether the texts are the same but for the case of their ASCII letters.
+constexpr bool equalsIgnoringAsciiCase(std::string_view a, std::string_view b)
+{
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+               return toAsciiLower(x) == toAsciiLower(y);
+           });
 }
 
 } // namespace olv

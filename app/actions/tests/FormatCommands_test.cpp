@@ -21,6 +21,7 @@
 #include <QPlainTextEdit>
 
 #include <filesystem>
+#include <iterator>
 
 namespace olv::app {
 namespace {
@@ -104,10 +105,15 @@ TEST_F(FormatCommands, SaveFormattedReplacesTheFileOnlyOnSuccess)
     EXPECT_ANY_THROW(saveFormatted(context, formatter.get()));
     EXPECT_EQ(dir.read("A.cpp"), "old text\n");
     FormaterCpp::fail = false;
+    // The file replaced keeps who may read it.
+    const fs::perms ownerOnly = fs::perms::owner_read | fs::perms::owner_write;
+    fs::permissions(target.str(), ownerOnly);
     EXPECT_TRUE(saveFormatted(context, formatter.get()));
     EXPECT_EQ(dir.read("A.cpp"), "FormaterCpp: class A\n");
+    EXPECT_EQ(fs::status(target.str()).permissions() & fs::perms::mask, ownerOnly);
     EXPECT_EQ(asked, 3);
-    EXPECT_FALSE(fs::exists((target + ".part").str()));
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir.path().str()), fs::directory_iterator()), 1)
+        << "a temporary file was left";
 }
 
 TEST_F(FormatCommands, CancelledDialogWritesNothing)

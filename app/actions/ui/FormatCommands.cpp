@@ -7,10 +7,14 @@
 #include "codemodel/ParsedDocumentTree.h"
 #include "parsing/CodeKeywordTables.h"
 
-#include "platform/runtime/FileSystem.h"
+#include "platform/runtime/FileBytes.h"
+#include "platform/runtime/Streams.h"
 #include "platform/runtime/Throwable.h"
 #include "platform/ui/FileDialog.h"
 #include "platform/ui/MessageBox.h"
+
+#include <cstdint>
+#include <vector>
 
 namespace olv::app {
 
@@ -44,21 +48,16 @@ void logLine(const ActionContext& context, const String& line)
         context.objectActions->getLog()->addText(line);
 }
 
-// Writes the text to the temporary file, after the byte-order mark when the source had one.
-void writeText(const String& path, const ByteArrayStream& text, bool byteOrderMark)
+// The printed text, after a byte-order mark when the source had one.
+std::vector<std::uint8_t> fileBytes(const ByteArrayStream& text, bool byteOrderMark)
 {
-    Ref<OutputStream> out = globalFileSystem().openOutputStream(path);
-    try {
-        if (byteOrderMark)
-            out->write(codemodel::FormatGuard::kByteOrderMark.data(),
-                       static_cast<int>(codemodel::FormatGuard::kByteOrderMark.size()));
-        if (!text.bytes().empty())
-            out->write(text.bytes().data(), static_cast<int>(text.bytes().size()));
-        out->close();
-    } catch (...) {
-        out->close();
-        throw;
-    }
+    std::vector<std::uint8_t> bytes;
+    bytes.reserve(text.bytes().size() + codemodel::FormatGuard::kByteOrderMark.size());
+    if (byteOrderMark)
+        bytes.insert(bytes.end(), codemodel::FormatGuard::kByteOrderMark.begin(),
+                     codemodel::FormatGuard::kByteOrderMark.end());
+    bytes.insert(bytes.end(), text.bytes().begin(), text.bytes().end());
+    return bytes;
 }
 
 } // namespace
@@ -130,14 +129,9 @@ bool saveFormatted(ActionContext& context, codemodel::Formater* formatter, codem
         ui::messageBox(difference->message(), "Save Formatted", ui::MB_OK | ui::MB_ICONWARNING);
         return false;
     }
-    const String temporary = path + ".part";
-    try {
-        writeText(temporary, *text, codemodel::FormatGuard::sourceHasByteOrderMark(context.object));
-        globalFileSystem().renameReplacing(temporary, path);
-    } catch (...) {
-        globalFileSystem().deleteFileQuietly(temporary);
-        throw;
-    }
+    // Through a temporary file beside it that keeps the replaced file's permissions.
+    writeFileAtomically(path,
+                        fileBytes(*text, codemodel::FormatGuard::sourceHasByteOrderMark(context.object)));
     return true;
 }
 
