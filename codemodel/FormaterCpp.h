@@ -85,10 +85,10 @@ private:
     void formatWrittenSignature(const MethodC* method);
     // The tokens as written, the preprocessor lines among them (as the C-family parser groups
     // them) each on a line of its own; `words` writes each run of the others' text, told
-    // whether the run starts the tokens.
+    // whether the run starts the tokens; `spaced` lays each run out as a declaration.
     void writeWordsAndLines(const TokenDictionary* d, std::span<const Token> tokens,
-                            const std::function<void(const String&, bool)>& words);
-    // A parameter list with preprocessor lines in it, as written, each line on its own.
+                            const std::function<void(const String&, bool)>& words, bool spaced = false);
+    // A parameter list as written, each preprocessor line in it on its own.
     void formatWrittenParameters(const UnknownExpressionC* list);
     void formatWrittenTemplateHead(const TemplateArgumentsC* arguments, const TokenDictionary* dictionary);
     void formatWrittenDefine(const DefinePre* define);

@@ -504,11 +504,12 @@ void FormaterCpp::formatWrittenSignature(const MethodC* method)
 }
 
 void FormaterCpp::writeWordsAndLines(const TokenDictionary* d, std::span<const Token> tokens,
-                                     const std::function<void(const String&, bool)>& words)
+                                     const std::function<void(const String&, bool)>& words, bool spaced)
 {
     std::size_t from = 0;
     const auto wordsUpTo = [&](std::size_t to) {
-        words(writtenText(d, tokens.subspan(from, to - from)), from == 0);
+        const std::span<const Token> run = tokens.subspan(from, to - from);
+        words(spaced ? spacedText(d, run) : writtenText(d, run), from == 0);
     };
     for (std::size_t at = 0; at < tokens.size(); ++at) {
         if (!isDirectiveLineGroup(d, tokens[at]))
@@ -528,7 +529,8 @@ void FormaterCpp::formatWrittenParameters(const UnknownExpressionC* list)
     const std::span<const Token> all =
         d && list->getTokens().isGroup() ? d->getGroupTokens(list->getTokens()) : std::span<const Token>();
     m_writer.append("(", getOption(spaceBeforeParamList));
-    writeWordsAndLines(d, all, [this](const String& text, bool first) { m_writer.append(text, !first); });
+    writeWordsAndLines(
+        d, all, [this](const String& text, bool first) { m_writer.append(text, !first); }, true);
     // Closed in each branch of a conditional, the list has its ")" there.
     if (!closesInBranches(d, all))
         m_writer.append(")");

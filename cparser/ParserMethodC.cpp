@@ -527,7 +527,7 @@ void ParserMethodC::parseParameters(MethodC& method, Token parameters)
     bool defaulted = false;
     // Preprocessor lines among them: each ends the parameter before it, and the parameters of
     // an "#else" or "#elif" branch stand for those of the branch before (the model keeps the
-    // first branch's); the list prints as written.
+    // first branch's).
     std::vector<bool> alternatives; // per "#if" open here: whether an "#else" or "#elif" was met
     bool written = false;
     const auto skipping = [&] {
@@ -572,7 +572,9 @@ void ParserMethodC::parseParameters(MethodC& method, Token parameters)
     }
     if (!written || !collected.empty())
         parseParameter(method, defaulted ? declaration : collected, defaulted ? &collected : nullptr);
-    if (written) {
+    // C and C++ lists are kept as written too: words after a name ("int fd __unused"), unnamed
+    // parameters with default values and the like print as the source has them.
+    if (written || isCLike()) {
         auto list = make<UnknownExpressionC>();
         list->setToken(&d, parameters);
         method.setWrittenParams(list.get());
