@@ -549,6 +549,12 @@ const SourceCase kSourceCases[] = {
      "template <class P> bool run(int a, P p = P{});\n"
      "template <class L, class R> int ap(typename L::const_iterator &, typename R::const_iterator);\n",
      "::type * = 0);"},
+    // A base whose template arguments name a dependent template.
+    {"BaseArgumentsNamingDependentTemplates",
+     "template <class T> struct is_view : mpl::bool_<(bool)ext::impl<typename tag_of<T>::type>::\n"
+     "  template apply<T>::type::value> { };\n"
+     "template <class S> struct at : mpl::if_<typename S::template get<0>::type, S>::type { };\n",
+     "struct at : mpl::if_<"},
     {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
      "g(sizeof *p, sizeof p, sizeof(int));"},
 };
