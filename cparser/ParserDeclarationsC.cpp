@@ -606,16 +606,26 @@ Ref<Object> ParserMainC::parseTypeAndName(Token prefix, Token name)
 {
     TokenDictionary& d = *getDictionary();
     Token u = nextToken();
-    // int v __attribute__((section("s"))) = f;: the attribute says nothing of the variable's shape.
+    // int v __attribute__((section("s"))) = f;: the attribute says nothing of the variable's
+    // shape; a variable keeps it after its name as its declarator, as written.
+    std::vector<Token> attributes{name};
     while (isCLike() && isAttributeWord(u, d) && isParenthesesToken(peekToken(), d)) {
-        nextToken();
+        attributes.push_back(u);
+        attributes.push_back(nextToken());
         u = nextToken();
     }
     if (isParenthesesToken(u, d))
         return parseTypeNameAndParentheses(prefix, name, u);
     if (isAssignmentOperator(u) || u.isOperator(kOpSemicolon) || u.isOperator(kOpColon) ||
-        u.isOperator(kOpComma))
-        return parseVariable(prefix, name, u);
+        u.isOperator(kOpComma)) {
+        Ref<Object> result = parseVariable(prefix, name, u);
+        VariableC* declared = asKindOf<VariableC>(result.get());
+        if (auto* statement = asKindOf<VariableStatementC>(result.get()))
+            declared = statement->getVariable();
+        if (declared && attributes.size() > 1 && declared->getDeclarator().isEmpty())
+            declared->setDeclarator(d.addTokenGroup(attributes, 0));
+        return result;
+    }
     if (u.isOperator(kOpOpenBrace)) {
         ungetTokens(1);
         if (isCSharp() && asKindOf<ClassC>(getCurrentContainer())) {

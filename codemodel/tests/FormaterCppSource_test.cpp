@@ -555,6 +555,10 @@ const SourceCase kSourceCases[] = {
      "  template apply<T>::type::value> { };\n"
      "template <class S> struct at : mpl::if_<typename S::template get<0>::type, S>::type { };\n",
      "struct at : mpl::if_<"},
+    {"CAttributesAfterVariableNames",
+     "struct una { unsigned long x __attribute__((packed)); };\nstatic char buf[8];\n"
+     "static const char *info __attribute__((__used__)) = &buf[0];\nint n __attribute__((unused)), m;\n",
+     "info __attribute__((__used__)) = &buf[0];"},
     {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
      "g(sizeof *p, sizeof p, sizeof(int));"},
 };
