@@ -479,7 +479,7 @@ void FormaterCpp::formatWrittenSignature(const MethodC* method)
     writeSpecifier(method->hasFlag(MethodC::kRvalueRef), "&&");
     // Attribute words stand before noexcept and a trailing return type, where macros such as
     // "LLVM_LVALUE_FUNCTION" are written.
-    m_writer.writeSpaced(writtenText(d, method->getTrailing()));
+    m_writer.writeSpaced(spacedText(d, method->getTrailing()));
     if (method->hasFlag(MethodC::kNoexcept)) {
         m_writer.writeSpaced("noexcept");
         m_writer.append(writtenText(d, method->getExceptions()));

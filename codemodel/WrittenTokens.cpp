@@ -188,6 +188,11 @@ String writtenText(const TokenDictionary* dictionary, std::span<const Token> tok
     return writer.take();
 }
 
+String spacedText(const TokenDictionary* dictionary, Token token)
+{
+    return spacedText(dictionary, std::span<const Token>(&token, 1));
+}
+
 String spacedText(const TokenDictionary* dictionary, std::span<const Token> tokens)
 {
     if (!dictionary)

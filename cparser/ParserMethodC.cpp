@@ -812,6 +812,14 @@ Ref<VariableC> ParserMethodC::readParameter(const std::vector<Token>& tokens)
 void ParserMethodC::collectInitializers(MethodC& method, bool memberList)
 {
     TokenDictionary& d = *getDictionary();
+    // Without a ":" before them the words are no member initialisers: in C and C++ they stay
+    // after the head as written ("X_PFX(add) (x_list *lst)", a macro's call naming the function).
+    const auto add = [&](Token token) {
+        if (!memberList && isCLike())
+            method.addTrailing(token);
+        else
+            method.addInitializer(token);
+    };
     Token previous;
     for (Token token = nextToken(); !token.isEmpty(); token = nextToken()) {
         if (token.isOperator(kOpSemicolon) || (isCLike() && isDirectiveToken(token, d))) {
@@ -825,7 +833,7 @@ void ParserMethodC::collectInitializers(MethodC& method, bool memberList)
                 return;
             }
             int depth = 1;
-            method.addInitializer(token);
+            add(token);
             while (depth > 0) {
                 token = nextToken();
                 if (token.isEmpty())
@@ -834,12 +842,12 @@ void ParserMethodC::collectInitializers(MethodC& method, bool memberList)
                     ++depth;
                 else if (token.isOperator(kOpCloseBrace))
                     --depth;
-                method.addInitializer(token);
+                add(token);
             }
             previous = token;
             continue;
         }
-        method.addInitializer(token);
+        add(token);
         previous = token;
     }
 }

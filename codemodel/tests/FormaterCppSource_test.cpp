@@ -559,6 +559,11 @@ const SourceCase kSourceCases[] = {
      "struct una { unsigned long x __attribute__((packed)); };\nstatic char buf[8];\n"
      "static const char *info __attribute__((__used__)) = &buf[0];\nint n __attribute__((unused)), m;\n",
      "info __attribute__((__used__)) = &buf[0];"},
+    {"CFunctionNamedByMacroCall",
+     "typedef struct x_list x_list;\nX_EXTERN x_list *X_PFX(hook_add)(x_list *lst, void *data) { return lst; "
+     "}\n"
+     "X_EXTERN void X_PFX(list_free_1)(x_list *node);\n",
+     "X_PFX(hook_add) (x_list *lst, void *data)"},
     {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
      "g(sizeof *p, sizeof p, sizeof(int));"},
 };
