@@ -19,6 +19,7 @@ class PreprocessorC;
 class ExpressionLinesC;
 class UnknownExpressionC;
 class TypedefStatementC;
+class VariableConstructorC;
 
 class FormaterCpp : public Extends<FormaterCpp, FormaterJava> {
 public:
@@ -112,6 +113,8 @@ private:
     // A variable and its initial value; then "," when the object after it is a further
     // declarator of the same declaration, else ";".
     void formatWrittenDeclaration(const VariableC* variable, ExpressionC* value, Object* next);
+    // A variable constructed from arguments ("T a(1)"), then "," or ";" as for a declaration.
+    void formatWrittenConstructed(VariableConstructorC* constructed);
     // After a struct's or enum's "}": when declarators follow it, a blank and true.
     bool openDeclarators(bool joined);
     // ", " for the further declarator that follows, else ";" and the end of the line.

@@ -168,7 +168,8 @@ const VariableC* declaredVariable(const Object* object)
         return variable;
     const auto* statement = asKindOf<VariableStatementC>(object);
     if (!statement || (statement->getClass() != &classOf<VariableStatementC>() &&
-                       statement->getClass() != &classOf<VariableInitializerC>()))
+                       statement->getClass() != &classOf<VariableInitializerC>() &&
+                       statement->getClass() != &classOf<VariableConstructorC>()))
         return nullptr;
     return statement->getVariable();
 }
@@ -402,6 +403,22 @@ void FormaterCpp::formatWrittenDeclaration(const VariableC* variable, Expression
         thenExpression(value, false);
     }
     const bool joined = sharesDeclaration(variable, declaredVariable(next),
+                                          [this](const String& name) { return runtimeTypeName(name); });
+    then([this, joined] { endDeclaration(joined); });
+}
+
+void FormaterCpp::formatWrittenConstructed(VariableConstructorC* constructed)
+{
+    // "T a(1), b(2);": its storage words, the declarator and the arguments; a further
+    // declarator of the declaration before it has its own declarator alone.
+    const VariableC* variable = constructed->getVariable();
+    if (std::exchange(m_declarationOpen, false))
+        writeFurtherDeclarator(variable);
+    else
+        formatField(variable);
+    m_writer.append("(");
+    thenArguments(constructed->getParams());
+    const bool joined = sharesDeclaration(variable, declaredVariable(getNextSibling()),
                                           [this](const String& name) { return runtimeTypeName(name); });
     then([this, joined] { endDeclaration(joined); });
 }

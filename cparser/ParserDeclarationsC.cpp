@@ -705,8 +705,10 @@ Ref<Object> ParserMainC::parseTypeNameAndParentheses(Token prefix, Token name, T
     if (!u.isOperator(kOpSemicolon) && !u.isOperator(kOpComma) && !u.isEmpty())
         ungetTokens(1);
     Ref<Object> variable = parseVariable(prefix, name, parentheses);
-    if (u.isOperator(kOpComma))
+    if (u.isOperator(kOpComma)) {
         pushBackSharedPrefix(prefix);
+        m_declaratorFollows = true; // "T a(1), b(2);": b is a further declarator of a's declaration
+    }
     return variable;
 }
 

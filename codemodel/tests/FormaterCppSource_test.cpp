@@ -564,6 +564,11 @@ const SourceCase kSourceCases[] = {
      "}\n"
      "X_EXTERN void X_PFX(list_free_1)(x_list *node);\n",
      "X_PFX(hook_add) (x_list *lst, void *data)"},
+    {"FurtherDeclaratorsConstructedFromArguments",
+     "struct It { It(int v); };\nint f(int n) {\n  It it(n), end(n + 1);\n  short year(0), month(0), "
+     "day(0);\n"
+     "  It sit(n), last;\n  return year;\n}\n",
+     "short year(0), month(0), day(0);"},
     {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
      "g(sizeof *p, sizeof p, sizeof(int));"},
 };
