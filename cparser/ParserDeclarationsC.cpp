@@ -765,7 +765,9 @@ Ref<Object> ParserMainC::parseNameAndParentheses(Token name, Token parentheses)
             // A local pointer to a function: "T (*fp)(int);".
             const Token typeParts[] = {name, u};
             return parseVariable(d.addTokenGroup(typeParts, 0), parentheses, nextToken());
-        } else if (u.isOperator()) {
+        } else if (u.isOperator() ||
+                   (isParenthesesToken(u, d) && isCLike() && plain && !classBody && !fileLike)) {
+            // "X_PFX(free)(p);" in a body: the function a macro's call names, called.
             resetToMark();
             return expressionStatement();
         }

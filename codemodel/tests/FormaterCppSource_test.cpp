@@ -569,6 +569,9 @@ const SourceCase kSourceCases[] = {
      "day(0);\n"
      "  It sit(n), last;\n  return year;\n}\n",
      "short year(0), month(0), day(0);"},
+    {"CCallOfAFunctionNamedByMacroCall",
+     "void f(int *tem) {\n  X_PFX(list_free_1)(tem);\n  if (tem) X_PFX(free)(tem);\n}\n",
+     "X_PFX(list_free_1)(tem);"},
     {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
      "g(sizeof *p, sizeof p, sizeof(int));"},
 };
