@@ -572,6 +572,10 @@ const SourceCase kSourceCases[] = {
     {"CCallOfAFunctionNamedByMacroCall",
      "void f(int *tem) {\n  X_PFX(list_free_1)(tem);\n  if (tem) X_PFX(free)(tem);\n}\n",
      "X_PFX(list_free_1)(tem);"},
+    {"MacroCallAfterConstBeforeBody",
+     "struct impl {\n  template <typename S, typename F>\n  int operator()(S &&s, F &&f) const\n"
+     "    NOEXCEPT_IF((traits<S, void(F)>::is_noexcept))\n  {\n    return 1;\n  }\n};\n",
+     "const NOEXCEPT_IF((traits<S, void(F)>"},
     {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
      "g(sizeof *p, sizeof p, sizeof(int));"},
 };
