@@ -235,17 +235,8 @@ void FormaterCpp::formatObject(Object* object)
         }
     }
     if (auto* constructed = asKindOf<VariableConstructorC>(object);
-        constructed && m_readFromText && constructed->getVariable()) {
-        // "static unsigned n(seed());": its storage words, the declarator, the arguments.
-        formatField(constructed->getVariable());
-        m_writer.append("(");
-        thenArguments(constructed->getParams());
-        then([this] {
-            m_writer.append(";");
-            m_writer.newLine();
-        });
-        return;
-    }
+        constructed && m_readFromText && constructed->getVariable())
+        return formatWrittenConstructed(constructed); // "static unsigned n(seed());"
     if (auto* macro = asKindOf<MacroC>(object); macro && m_readFromText && macro->endsItsLine()) {
         // "PROFILE(char)" on its line: a ";" after it would be a token of its own.
         thenExpression(macro, false);

@@ -22,6 +22,7 @@ class PreprocessorC;
 class ExpressionLinesC;
 class UnknownExpressionC;
 class TypedefStatementC;
+class VariableConstructorC;
 
 class FormaterCpp : public Extends<FormaterCpp, FormaterJava> {
 public:
@@ -88,10 +89,10 @@ private:
     void formatWrittenSignature(const MethodC* method);
     // The tokens as written, the preprocessor lines among them (as the C-family parser groups
     // them) each on a line of its own; `words` writes each run of the others' text, told
-    // whether the run starts the tokens.
+    // whether the run starts the tokens; `spaced` lays each run out as a declaration.
     void writeWordsAndLines(const TokenDictionary* d, std::span<const Token> tokens,
-                            const std::function<void(const String&, bool)>& words);
-    // A parameter list with preprocessor lines in it, as written, each line on its own.
+                            const std::function<void(const String&, bool)>& words, bool spaced = false);
+    // A parameter list as written, each preprocessor line in it on its own.
     void formatWrittenParameters(const UnknownExpressionC* list);
     void formatWrittenTemplateHead(const TemplateArgumentsC* arguments, const TokenDictionary* dictionary);
     void formatWrittenDefine(const DefinePre* define);
@@ -115,6 +116,8 @@ private:
     // A variable and its initial value; then "," when the object after it is a further
     // declarator of the same declaration, else ";".
     void formatWrittenDeclaration(const VariableC* variable, ExpressionC* value, Object* next);
+    // A variable constructed from arguments ("T a(1)"), then "," or ";" as for a declaration.
+    void formatWrittenConstructed(VariableConstructorC* constructed);
     // After a struct's or enum's "}": when declarators follow it, a blank and true.
     bool openDeclarators(bool joined);
     // ", " for the further declarator that follows, else ";" and the end of the line.

@@ -168,7 +168,8 @@ const VariableC* declaredVariable(const Object* object)
         return variable;
     const auto* statement = asKindOf<VariableStatementC>(object);
     if (!statement || (statement->getClass() != &classOf<VariableStatementC>() &&
-                       statement->getClass() != &classOf<VariableInitializerC>()))
+                       statement->getClass() != &classOf<VariableInitializerC>() &&
+                       statement->getClass() != &classOf<VariableConstructorC>()))
         return nullptr;
     return statement->getVariable();
 }
@@ -408,6 +409,22 @@ void FormaterCpp::formatWrittenDeclaration(const VariableC* variable, Expression
     then([this, joined] { endDeclaration(joined); });
 }
 
+void FormaterCpp::formatWrittenConstructed(VariableConstructorC* constructed)
+{
+    // "T a(1), b(2);": its storage words, the declarator and the arguments; a further
+    // declarator of the declaration before it has its own declarator alone.
+    const VariableC* variable = constructed->getVariable();
+    if (std::exchange(m_declarationOpen, false))
+        writeFurtherDeclarator(variable);
+    else
+        formatField(variable);
+    m_writer.append("(");
+    thenArguments(constructed->getParams());
+    const bool joined = sharesDeclaration(variable, declaredVariable(getNextSibling()),
+                                          [this](const String& name) { return runtimeTypeName(name); });
+    then([this, joined] { endDeclaration(joined); });
+}
+
 // --- Methods ------------------------------------------------------------------------------
 
 String FormaterCpp::writtenMethodName(const MethodC* method) const
@@ -481,7 +498,7 @@ void FormaterCpp::formatWrittenSignature(const MethodC* method)
     writeSpecifier(method->hasFlag(MethodC::kRvalueRef), "&&");
     // Attribute words stand before noexcept and a trailing return type, where macros such as
     // "LLVM_LVALUE_FUNCTION" are written.
-    m_writer.writeSpaced(writtenText(d, method->getTrailing()));
+    m_writer.writeSpaced(spacedText(d, method->getTrailing()));
     if (method->hasFlag(MethodC::kNoexcept)) {
         m_writer.writeSpaced("noexcept");
         m_writer.append(writtenText(d, method->getExceptions()));
@@ -506,11 +523,12 @@ void FormaterCpp::formatWrittenSignature(const MethodC* method)
 }
 
 void FormaterCpp::writeWordsAndLines(const TokenDictionary* d, std::span<const Token> tokens,
-                                     const std::function<void(const String&, bool)>& words)
+                                     const std::function<void(const String&, bool)>& words, bool spaced)
 {
     std::size_t from = 0;
     const auto wordsUpTo = [&](std::size_t to) {
-        words(writtenText(d, tokens.subspan(from, to - from)), from == 0);
+        const std::span<const Token> run = tokens.subspan(from, to - from);
+        words(spaced ? spacedText(d, run) : writtenText(d, run), from == 0);
     };
     for (std::size_t at = 0; at < tokens.size(); ++at) {
         if (!isDirectiveLineGroup(d, tokens[at]))
@@ -530,7 +548,8 @@ void FormaterCpp::formatWrittenParameters(const UnknownExpressionC* list)
     const std::span<const Token> all =
         d && list->getTokens().isGroup() ? d->getGroupTokens(list->getTokens()) : std::span<const Token>();
     m_writer.append("(", getOption(spaceBeforeParamList));
-    writeWordsAndLines(d, all, [this](const String& text, bool first) { m_writer.append(text, !first); });
+    writeWordsAndLines(
+        d, all, [this](const String& text, bool first) { m_writer.append(text, !first); }, true);
     // Closed in each branch of a conditional, the list has its ")" there.
     if (!closesInBranches(d, all))
         m_writer.append(")");

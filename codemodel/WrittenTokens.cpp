@@ -62,7 +62,9 @@ bool needsBlank(const std::string& text, std::string_view next)
 
 class Writer {
 public:
-    explicit Writer(const TokenDictionary& d) : m_d(d) {}
+    // `spaced`: a declaration's layout, "const char *s = 0, int n" (a blank after a comma, around
+    // "=" and before a declarator's stars), where the tokens hold no blanks of their own.
+    explicit Writer(const TokenDictionary& d, bool spaced = false) : m_d(d), m_spaced(spaced) {}
 
     void token(Token t, int depth)
     {
@@ -101,13 +103,24 @@ private:
     {
         if (text.empty())
             return;
-        if ((m_blank && !m_text.empty()) || needsBlank(m_text, text))
+        if ((m_blank && !m_text.empty()) || needsBlank(m_text, text) || spacedBefore(text))
             m_text += ' ';
         m_blank = false;
         m_text.append(text);
     }
 
+    bool spacedBefore(std::string_view text) const
+    {
+        if (!m_spaced || m_text.empty() || text == ",")
+            return false;
+        const char last = m_text.back();
+        if (last == ',' || last == '=' || text == "=")
+            return true;
+        return (text == "*" || text == "&" || text == "&&") && (isWordByte(last) || last == '>');
+    }
+
     const TokenDictionary& m_d;
+    const bool m_spaced;
     std::string m_text;
     bool m_blank = false;
 };
@@ -170,6 +183,21 @@ String writtenText(const TokenDictionary* dictionary, std::span<const Token> tok
     if (!dictionary)
         return String();
     Writer writer(*dictionary);
+    for (const Token t : tokens)
+        writer.token(t, 0);
+    return writer.take();
+}
+
+String spacedText(const TokenDictionary* dictionary, Token token)
+{
+    return spacedText(dictionary, std::span<const Token>(&token, 1));
+}
+
+String spacedText(const TokenDictionary* dictionary, std::span<const Token> tokens)
+{
+    if (!dictionary)
+        return String();
+    Writer writer(*dictionary, true);
     for (const Token t : tokens)
         writer.token(t, 0);
     return writer.take();

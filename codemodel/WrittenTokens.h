@@ -13,6 +13,9 @@ namespace olv::codemodel {
 
 String writtenText(const TokenDictionary* dictionary, Token token);
 String writtenText(const TokenDictionary* dictionary, std::span<const Token> tokens);
+// The same tokens laid out as a declaration: "const char *s = 0, int n".
+String spacedText(const TokenDictionary* dictionary, std::span<const Token> tokens);
+String spacedText(const TokenDictionary* dictionary, Token token);
 
 // The words of a token that is one word or an untyped group of them (kind 0).
 std::vector<Token> groupWords(const TokenDictionary* dictionary, Token token);

@@ -606,16 +606,26 @@ Ref<Object> ParserMainC::parseTypeAndName(Token prefix, Token name)
 {
     TokenDictionary& d = *getDictionary();
     Token u = nextToken();
-    // int v __attribute__((section("s"))) = f;: the attribute says nothing of the variable's shape.
+    // int v __attribute__((section("s"))) = f;: the attribute says nothing of the variable's
+    // shape; a variable keeps it after its name as its declarator, as written.
+    std::vector<Token> attributes{name};
     while (isCLike() && isAttributeWord(u, d) && isParenthesesToken(peekToken(), d)) {
-        nextToken();
+        attributes.push_back(u);
+        attributes.push_back(nextToken());
         u = nextToken();
     }
     if (isParenthesesToken(u, d))
         return parseTypeNameAndParentheses(prefix, name, u);
     if (isAssignmentOperator(u) || u.isOperator(kOpSemicolon) || u.isOperator(kOpColon) ||
-        u.isOperator(kOpComma))
-        return parseVariable(prefix, name, u);
+        u.isOperator(kOpComma)) {
+        Ref<Object> result = parseVariable(prefix, name, u);
+        VariableC* declared = asKindOf<VariableC>(result.get());
+        if (auto* statement = asKindOf<VariableStatementC>(result.get()))
+            declared = statement->getVariable();
+        if (declared && attributes.size() > 1 && declared->getDeclarator().isEmpty())
+            declared->setDeclarator(d.addTokenGroup(attributes, 0));
+        return result;
+    }
     if (u.isOperator(kOpOpenBrace)) {
         ungetTokens(1);
         if (isCSharp() && asKindOf<ClassC>(getCurrentContainer())) {
@@ -695,8 +705,10 @@ Ref<Object> ParserMainC::parseTypeNameAndParentheses(Token prefix, Token name, T
     if (!u.isOperator(kOpSemicolon) && !u.isOperator(kOpComma) && !u.isEmpty())
         ungetTokens(1);
     Ref<Object> variable = parseVariable(prefix, name, parentheses);
-    if (u.isOperator(kOpComma))
+    if (u.isOperator(kOpComma)) {
         pushBackSharedPrefix(prefix);
+        m_declaratorFollows = true; // "T a(1), b(2);": b is a further declarator of a's declaration
+    }
     return variable;
 }
 
@@ -753,7 +765,9 @@ Ref<Object> ParserMainC::parseNameAndParentheses(Token name, Token parentheses)
             // A local pointer to a function: "T (*fp)(int);".
             const Token typeParts[] = {name, u};
             return parseVariable(d.addTokenGroup(typeParts, 0), parentheses, nextToken());
-        } else if (u.isOperator()) {
+        } else if (u.isOperator() ||
+                   (isParenthesesToken(u, d) && isCLike() && plain && !classBody && !fileLike)) {
+            // "X_PFX(free)(p);" in a body: the function a macro's call names, called.
             resetToMark();
             return expressionStatement();
         }

@@ -527,7 +527,7 @@ void ParserMethodC::parseParameters(MethodC& method, Token parameters)
     bool defaulted = false;
     // Preprocessor lines among them: each ends the parameter before it, and the parameters of
     // an "#else" or "#elif" branch stand for those of the branch before (the model keeps the
-    // first branch's); the list prints as written.
+    // first branch's).
     std::vector<bool> alternatives; // per "#if" open here: whether an "#else" or "#elif" was met
     bool written = false;
     const auto skipping = [&] {
@@ -572,7 +572,9 @@ void ParserMethodC::parseParameters(MethodC& method, Token parameters)
     }
     if (!written || !collected.empty())
         parseParameter(method, defaulted ? declaration : collected, defaulted ? &collected : nullptr);
-    if (written) {
+    // C and C++ lists are kept as written too: words after a name ("int fd __unused"), unnamed
+    // parameters with default values and the like print as the source has them.
+    if (written || isCLike()) {
         auto list = make<UnknownExpressionC>();
         list->setToken(&d, parameters);
         method.setWrittenParams(list.get());
@@ -810,6 +812,14 @@ Ref<VariableC> ParserMethodC::readParameter(const std::vector<Token>& tokens)
 void ParserMethodC::collectInitializers(MethodC& method, bool memberList)
 {
     TokenDictionary& d = *getDictionary();
+    // Without a ":" before them the words are no member initialisers: in C and C++ they stay
+    // after the head as written ("X_PFX(add) (x_list *lst)", a macro's call naming the function).
+    const auto add = [&](Token token) {
+        if (!memberList && isCLike())
+            method.addTrailing(token);
+        else
+            method.addInitializer(token);
+    };
     Token previous;
     for (Token token = nextToken(); !token.isEmpty(); token = nextToken()) {
         if (token.isOperator(kOpSemicolon) || (isCLike() && isDirectiveToken(token, d))) {
@@ -823,7 +833,7 @@ void ParserMethodC::collectInitializers(MethodC& method, bool memberList)
                 return;
             }
             int depth = 1;
-            method.addInitializer(token);
+            add(token);
             while (depth > 0) {
                 token = nextToken();
                 if (token.isEmpty())
@@ -832,12 +842,12 @@ void ParserMethodC::collectInitializers(MethodC& method, bool memberList)
                     ++depth;
                 else if (token.isOperator(kOpCloseBrace))
                     --depth;
-                method.addInitializer(token);
+                add(token);
             }
             previous = token;
             continue;
         }
-        method.addInitializer(token);
+        add(token);
         previous = token;
     }
 }

@@ -617,6 +617,11 @@ bool TokenGrouping::isTemplateAhead(bool expressions) const
                 continue;
             if (isC() && t.isKeyword(kKwSizeof))
                 continue;
+            // "A<B::template apply<T>::type>": a dependent template's name, no declaration.
+            if (isC() && t.isKeyword(kKwTemplate) &&
+                (previous.isOperator(kOpScope) || previous.isOperator(kOpDot) ||
+                 previous.isOperator(kOpArrow)))
+                continue;
             if (!isC() && (t.isKeyword(kKwExtends) || t.isKeyword(kKwSuper))) {
                 seenExtends = true;
                 continue;

@@ -182,6 +182,15 @@ Ref<Object> parseText(const std::string& text, Lang lang, const std::string& nam
     }
 }
 
+// The name a print is kept under in OLV_PEER_PRINTS: the path's last three parts joined by "@",
+// for corpora with many files of one name in different folders.
+std::string printName(const std::string& path)
+{
+    const fs::path p(path);
+    return p.parent_path().parent_path().filename().string() + "@" + p.parent_path().filename().string() +
+           "@" + p.filename().string();
+}
+
 // Parsed, printed, checked by the guard and printed a second time.
 Source formatted(const std::string& path, Lang lang)
 {
@@ -196,18 +205,16 @@ Source formatted(const std::string& path, Lang lang)
     s.refused =
         FormatGuard::check(model.get(), bytes, lang == Lang::C ? "LineTokenizerC" : "LineTokenizerCpp")
             .has_value();
-    // OLV_PEER_PRINTS=folder keeps each print there under its file's name, to read beside the original.
+    // OLV_PEER_PRINTS=folder keeps each print there, to read beside the original.
     if (const char* folder = std::getenv("OLV_PEER_PRINTS"))
-        if (FILE* f =
-                std::fopen((std::string(folder) + "/" + fs::path(path).filename().string()).c_str(), "wb")) {
+        if (FILE* f = std::fopen((std::string(folder) + "/" + printName(path)).c_str(), "wb")) {
             std::fwrite(s.printed.data(), 1, s.printed.size(), f);
             std::fclose(f);
         }
     const Ref<Object> again = parseText(s.printed, lang, path);
     s.idempotent = again && printedText(again.get()) == s.printed;
     if (const char* folder = std::getenv("OLV_PEER_PRINTS"); folder && again && !s.idempotent)
-        if (FILE* f = std::fopen(
-                (std::string(folder) + "/" + fs::path(path).filename().string() + ".again").c_str(), "wb")) {
+        if (FILE* f = std::fopen((std::string(folder) + "/" + printName(path) + ".again").c_str(), "wb")) {
             const std::string text = printedText(again.get());
             std::fwrite(text.data(), 1, text.size(), f);
             std::fclose(f);
@@ -446,6 +453,9 @@ std::vector<std::string> sample(std::vector<std::string> all, std::size_t every)
     if (const char* wanted = std::getenv("OLV_PEER_EVERY"))
         every = std::max(1, std::atoi(wanted));
     std::sort(all.begin(), all.end());
+    // OLV_PEER_ONLY=text keeps the paths holding it, to read a few files again.
+    if (const char* only = std::getenv("OLV_PEER_ONLY"))
+        std::erase_if(all, [only](const std::string& path) { return path.find(only) == std::string::npos; });
     std::vector<std::string> paths;
     for (std::size_t i = 0; i < all.size(); i += every)
         paths.push_back(all[i]);
@@ -480,7 +490,7 @@ TEST_F(FormaterCppCorpusPeer, DisplayServerSources)
         if (line.ends_with(".c"))
             all.push_back(dir.path().str() + "/" + line);
     const std::vector<std::string> paths = sample(std::move(all), 4);
-    ASSERT_GE(paths.size(), 150u);
+    ASSERT_GE(paths.size(), std::getenv("OLV_PEER_ONLY") ? 1u : 150u);
     Tally tally;
     countTokens(paths, Lang::C, tally);
     tally.print("display server .c files");
@@ -500,7 +510,8 @@ TEST_F(FormaterCppCorpusPeer, BoostHeaders)
         if (path.starts_with("/usr/include/boost/") && path.ends_with(".hpp") && fs::is_regular_file(path))
             all.push_back(path);
     const std::vector<std::string> paths = sample(std::move(all), 32);
-    ASSERT_GE(paths.size(), 400u) << "boost's development headers are missing (scripts/setup)";
+    ASSERT_GE(paths.size(), std::getenv("OLV_PEER_ONLY") ? 1u : 400u)
+        << "boost's development headers are missing (scripts/setup)";
     Tally tally;
     countTokens(paths, Lang::Cpp, tally);
     tally.print("boost headers");

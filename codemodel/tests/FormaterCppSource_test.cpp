@@ -63,7 +63,7 @@ const SourceCase kSourceCases[] = {
     {"TemplateClass", "template <class T> struct Box { T v; };\n", "struct Box"},
     {"ConstructorInitialisers", "struct P { int a; int b; P(int x) : a(x), b(x + 1) {} };\n", "a(x)"},
     {"RangeFor", "int sum(int (&v)[3]) { int s = 0; for (int x : v) s += x; return s; }\n", "int x : v)\r\n"},
-    {"DefaultArgument", "int h(int a, int b = 3, const char *s = \"x\");\n", "const char * s = \"x\""},
+    {"DefaultArgument", "int h(int a, int b = 3, const char *s = \"x\");\n", "const char *s = \"x\""},
     {"Defaulted", "struct D { D() = default; };\n", "= default"},
     {"Deleted", "struct N { N(const N &) = delete; };\n", "= delete"},
     {"FunctionInItsNamespace", "namespace ns { void f() { } }\n", "void f()"},
@@ -79,7 +79,7 @@ const SourceCase kSourceCases[] = {
     {"TrailingReturn", "auto k() -> int;\n", "-> int"},
     {"MethodDefinedInItsClass", "struct G { int get() const { return 1; } };\n", "int get() const"},
     {"ConstReturnType", "const char *name(int a);\n", "const char"},
-    {"RvalueReferenceParameter", "struct M { M(M &&o); };\n", "&& o"},
+    {"RvalueReferenceParameter", "struct M { M(M &&o); };\n", "M &&o"},
     {"FriendDeclarations", "class A { friend class B; friend bool operator==(const A &x, const A &y); };\n",
      "friend bool operator"},
     {"ExportMacroAfterClassKeyword", "class LLVM_NODISCARD APInt { int v; };\n",
@@ -121,8 +121,8 @@ const SourceCase kSourceCases[] = {
     {"CTrailingCommaInBraceList", "int a[] = {1, 2, };\nint m[2][2] = {{1, 2, }, {3, 4}};\n",
      "{{1, 2, }, {3, 4}}"},
     {"CFunctionPointerParameter", "void sort(void *b, int (*cmp)(const void *, const void *));\n",
-     "int (*cmp)(const void*,const void*)"},
-    {"CArrayParameters", "void h(char rows[4]);\nvoid g(char (*rows)[4], int m[][2]);\n", "char (*rows)[4]"},
+     "int(*cmp)(const void *, const void *)"},
+    {"CArrayParameters", "void h(char rows[4]);\nvoid g(char (*rows)[4], int m[][2]);\n", "char(*rows)[4]"},
     {"COctalConstant", "int mode = 0600;\n", "mode = 0600;"},
     {"CFurtherDeclaratorsAfterAStar", "char *g1, *g2;\nvoid f(void) { const char *c = 0, d, *e; }\n",
      "const char* c = 0, d, *e;"},
@@ -134,7 +134,7 @@ const SourceCase kSourceCases[] = {
     {"FunctionalCastBesideConversion",
      "struct R { bool t; R &set(R o) { t = bool(o); return *this; } operator bool() const { return t; } };\n",
      "t = bool(o);"},
-    {"ReferenceToPointer", "bool adv(char *&p);\nvoid f(int **t) { int *&b = t[0]; }\n", "char * & p"},
+    {"ReferenceToPointer", "bool adv(char *&p);\nvoid f(int **t) { int *&b = t[0]; }\n", "char * &p"},
     {"CForInitFurtherDeclarators", "void f(int *t) { for (int *p = t, *e = t + 4; p != e; ++p) { } }\n",
      "*e = t"},
     {"CDeclaratorsAfterTaggedBodies",
@@ -212,7 +212,7 @@ const SourceCase kSourceCases[] = {
     {"ExpressionsInParameterTemplateArguments",
      "template <class T, bool R> struct I { I(const I<T, !R> &O) : p(O.p) {} int p; };\n"
      "typedef unsigned long W;\nW f(unsigned i) { W m = ~W(0) << (i % 8); return m | (~W(0) << i); }\n",
-     "const I<T,!R> & O"},
+     "const I<T, !R> &O"},
     {"DestructorCalls",
      "struct X { ~X(); void f() { this->~X(); } };\nvoid g(X *p, X &r) { p->~X(); r.~X(); }\nvoid h(X *p) { "
      "return p->~X(); }\n",
@@ -231,7 +231,7 @@ const SourceCase kSourceCases[] = {
      "It i(n, 2);i.valid();"},
     {"ConstParameterNamedInCapitals",
      "struct F { bool eq(const F RHS) const; };\nint g(const int N, void *p ATTRIBUTE_UNUSED);\n",
-     "eq( const F RHS)"},
+     "eq(const F RHS)"},
     {"MacroBeforeNoexcept",
      "template <class T> struct O { T v; T &get() LLVM_LVALUE_FUNCTION noexcept { return v; }\n"
      "  T const &get() const LLVM_LVALUE_FUNCTION noexcept { return v; }\n"
@@ -263,7 +263,7 @@ const SourceCase kSourceCases[] = {
      "template <class T> const char A::Id<T>::c = 0;\nint A::n = 2;\n",
      "const char A::Id<T>::c = 0;"},
     {"UnnamedArrayReferenceParameter",
-     "template <class T, int N> constexpr int len(T (&)[N]) { return N; }\n", "len( T (&)[N])"},
+     "template <class T, int N> constexpr int len(T (&)[N]) { return N; }\n", "len(T(&)[N])"},
     {"AlignasMembers",
      "template <class T, int N> struct S { alignas(T) char e[sizeof(T)]; alignas(8) char b[N * 2]; };\n",
      "alignas(T) char e["},
@@ -290,7 +290,7 @@ const SourceCase kSourceCases[] = {
      "enum\r\n\t{\r\n\t\tA = 6,"},
     {"MemberFunctionPointerParameter",
      "struct M { void visit(void (M::*f)(int, unsigned h)); void g(int, unsigned); };\n",
-     "void (M:: *f)(int,unsigned h)"},
+     "void(M:: *f)(int, unsigned h)"},
     {"AssignedBraceList", "struct P { int a, b; };\nstruct Q { P p; void set(int x) { p = {x, 2}; } };\n",
      "p = {x, 2};"},
     {"CFunctionTypedefWithCallingConvention",
@@ -316,7 +316,7 @@ const SourceCase kSourceCases[] = {
      "int v(char **r, const char *f,\n#if defined (A) && defined (B)\n  long args)\n#else\n  int "
      "args)\n#endif\n{ return "
      "args; }\nint g(int a\n#ifdef X\n  , int b\n#endif\n  );\n",
-     "const char*f,\r\n#if defined(A)&&defined(B)\r\nlong args)\r\n#else\r\nint args)\r\n#endif\r\n"},
+     "const char *f,\r\n#if defined(A)&&defined(B)\r\nlong args)\r\n#else\r\nint args)\r\n#endif\r\n"},
     {"TemplateHeadWithConditionalLines",
      "template <typename T,\n  typename = int\n#if A || \\\n    B\n  ,\n  typename = long\n#else\n  // "
      "none\n#endif\n  >\n"
@@ -346,7 +346,7 @@ const SourceCase kSourceCases[] = {
      "struct S scopes["},
     {"CAttributeMacroAfterParameters",
      "struct ob;\nint allocated_p(struct ob *h, void *obj) __attribute_pure__;\nint g(int) ATTR_CONST;\n",
-     "void* obj) __attribute_pure__;"},
+     "void *obj) __attribute_pure__;"},
     {"CTypedefAttributeAfterName",
      "typedef char *ptr32\n__attribute__ ((mode (SI)));\ntypedef ptr32 *pp32 __attribute__((mode(SI)));\n"
      "typedef int A[2] __attribute__((aligned(8)));\n",
@@ -449,7 +449,7 @@ const SourceCase kSourceCases[] = {
     {"VolatileWordsWhereWritten",
      "void f(int volatile* p, const volatile int* q, void const volatile* r, volatile int& x);\n"
      "void g() { int volatile* p = 0; }\n",
-     "void const volatile * r"},
+     "void const volatile *r"},
     {"UnnamedPackFunctionTypedefsAndReferencesToArrays",
      "struct A {\n  static constexpr auto apply(Args&& ...) = delete;\n  typedef char (&no_type)[2];\n"
      "  typedef void functor_type(int&, int&);\n};\n",
@@ -529,7 +529,7 @@ const SourceCase kSourceCases[] = {
      "#ifdef W\nint\nwf(int a)\n#else\nint\nf(int a)\n#endif\n{\n  n = sizeof(**capsp);\n"
      "  __asm__ __volatile__(\"pop %%gs\":\"=a\"(r):\"a\"((int) 113));\n  return a;\n}\n"
      "static void op(u8 X86EMU_UNUSED(op1)) {}\n",
-     "wf( int a)\r\n#else"},
+     "wf(int a)\r\n#else"},
     {"MacrosEndingBlocks",
      "namespace n {\n  INIT_BEGIN(p_init)\n  {\n    INIT_ENTRY(p, p_entry)\n    INIT_ENTRY(w, w_entry)\n  "
      "}\n}\n"
@@ -559,6 +559,46 @@ const SourceCase kSourceCases[] = {
      "int a;\n#ifdef RANDR\nint\n#else\nBool\n#endif\nscreenInit(int s)\n{\n  return s;\n}\nstatic void\n"
      "f(int a)\n{\n#ifdef X\n  if (a) {\n#else\n  if (!a) {\n#endif\n    g();\n  }\n}\n",
      "#else\r\nBool\r\n#endif\r\nscreenInit(int s)\r\n"},
+    // Parameters as written: words after a name, unnamed parameters with default values, packs.
+    {"CAttributeWordsAroundParameterNames",
+     "static void h(int fd __unused, void *data __unused) { }\nvoid pop(void *_Nonnull context);\n"
+     "int xv(char **ret, const char *_X_RESTRICT_KYWD format);\n",
+     "void *_Nonnull context"},
+    {"UnnamedParametersWithDefaultsAndPacks",
+     "template <class S> void set(S const &rhs, typename enable_if<is_seq<S>, detail::enabler_>::type = "
+     "detail::enabler);\n"
+     "template <class T> T g(T t, typename enable_if<!is_x<T>::value>::type * = 0);\n"
+     "template <class F, class... A> void call(F &&f, A &&...args);\n"
+     "template <class P> bool run(int a, P p = P{});\n"
+     "template <class L, class R> int ap(typename L::const_iterator &, typename R::const_iterator);\n",
+     "::type * = 0);"},
+    // A base whose template arguments name a dependent template.
+    {"BaseArgumentsNamingDependentTemplates",
+     "template <class T> struct is_view : mpl::bool_<(bool)ext::impl<typename tag_of<T>::type>::\n"
+     "  template apply<T>::type::value> { };\n"
+     "template <class S> struct at : mpl::if_<typename S::template get<0>::type, S>::type { };\n",
+     "struct at : mpl::if_<"},
+    {"CAttributesAfterVariableNames",
+     "struct una { unsigned long x __attribute__((packed)); };\nstatic char buf[8];\n"
+     "static const char *info __attribute__((__used__)) = &buf[0];\nint n __attribute__((unused)), m;\n",
+     "info __attribute__((__used__)) = &buf[0];"},
+    {"CFunctionNamedByMacroCall",
+     "typedef struct x_list x_list;\nX_EXTERN x_list *X_PFX(hook_add)(x_list *lst, void *data) { return lst; "
+     "}\n"
+     "X_EXTERN void X_PFX(list_free_1)(x_list *node);\n",
+     "X_PFX(hook_add) (x_list *lst, void *data)"},
+    {"FurtherDeclaratorsConstructedFromArguments",
+     "struct It { It(int v); };\nint f(int n) {\n  It it(n), end(n + 1);\n  short year(0), month(0), "
+     "day(0);\n"
+     "  It sit(n), last;\n  return year;\n}\n",
+     "short year(0), month(0), day(0);"},
+    {"CCallOfAFunctionNamedByMacroCall",
+     "void f(int *tem) {\n  X_PFX(list_free_1)(tem);\n  if (tem) X_PFX(free)(tem);\n}\n",
+     "X_PFX(list_free_1)(tem);"},
+    {"MacroCallAfterConstBeforeBody",
+     "struct impl {\n  template <typename S, typename F>\n  int operator()(S &&s, F &&f) const\n"
+     "    NOEXCEPT_IF((traits<S, void(F)>::is_noexcept))\n  {\n    return 1;\n  }\n};\n",
+     "const NOEXCEPT_IF((traits<S, void(F)>"},
     {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
      "g(sizeof *p, sizeof p, sizeof(int));"},
 };

@@ -188,7 +188,7 @@ const DeclCase kMethodsAndClasses[] = {
     {"ExtendsImplements", Lang::Java, "class A extends B implements I, J { }", "class(A : B +I +J){}"},
     {"ExportMacro", Lang::Cpp, "class DLLEXPORT Foo { };", "class(Foo q=DLLEXPORT){}"},
     {"OtherWord", Lang::Cpp, "void f() NOTHROW;", "M(f())/p ret=void after=NOTHROW"},
-    {"WordsBeforeBody", Lang::Cpp, "void f() A B { }", "M(f()) ret=void init=A B{}"},
+    {"WordsBeforeBody", Lang::Cpp, "void f() A B { }", "M(f()) ret=void after=A B{}"},
     {"OutOfClassDefinition", Lang::Cpp, "class A { void f(); };\nvoid A::f() { g(); }",
      "class(A){M(f()) ret=void{<CallExpression g()>}} M(A::f()) ret=void{<CallExpression g()>}"},
     {"TwoPrototypesOnePrefix", Lang::C, "int f(), g();", "M(f())/p ret=int M(g())/p ret=int"},
