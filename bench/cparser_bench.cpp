@@ -22,6 +22,10 @@
 // The headers are copied into the scratch folder, an extension added to those without one
 // (libstdc++'s), so that ctags reads them as C++ too.
 //
+// `cparser_bench --parse-list FILE` parses the files FILE lists (a path a line, the language
+// by extension: .c, .java, .cs, any other C++) once and exits: ours alone, for a profiler or an
+// instruction count.
+//
 // Needs unzip, universal-ctags, clang, the JDK sources, the C library's source package and the
 // SWIG and GTK# examples (scripts/setup installs them).
 #include "bench/BenchRatios.h"
@@ -512,6 +516,19 @@ BENCHMARK(ExpressionsBesideClang)->Unit(benchmark::kMillisecond)->Iterations(3)-
 
 int main(int argc, char** argv)
 {
+    if (argc == 3 && std::string_view(argv[1]) == "--parse-list") {
+        FileList list;
+        std::ifstream in(argv[2]);
+        for (std::string line; std::getline(in, line);) {
+            const Lang lang = line.ends_with(".java") ? Lang::Java
+                              : line.ends_with(".cs") ? Lang::CSharp
+                              : line.ends_with(".c")  ? Lang::C
+                                                      : Lang::Cpp;
+            list.add(line, lang);
+        }
+        parseAll(list);
+        return 0;
+    }
     return olv::bench::runWithRatios(argc, argv,
                                      {{"ParseC", "CtagsC"},
                                       {"ParseCpp", "CtagsCpp"},

@@ -165,6 +165,8 @@ void ClassC::setParent(ObjectTokenized* parent, TokenDictionary* dictionary)
 void ClassC::compact()
 {
     NamespaceC::compact();
+    // The body is read: a definition written outside the class learns the list again.
+    m_methodIndex.reset();
     if (m_d) {
         m_d->compactGroup(m_qualifiers);
         m_d->compactGroup(m_other);
@@ -191,16 +193,48 @@ MethodC* ClassC::findMethod(Token name) const
 
 MethodC* ClassC::findMatchingMethod(const MethodC* method) const
 {
-    if (!method || !getObjects())
+    const ObjectGroup* list = getObjects();
+    if (!method || !list)
         return nullptr;
+    const auto matches = [method](const MethodC* candidate) {
+        return candidate != method && candidate->getNameToken() == method->getNameToken() &&
+               method->isSameSignature(candidate);
+    };
     // Asked for every method added, of every member: the class record is looked up once.
     const ClassHelper* methodClass = &classOf<MethodC>();
-    for (const Ref<Object>& child : getObjects()->items()) {
-        if (!child || !child->getClass()->isKindOf(methodClass))
-            continue;
-        auto* candidate = static_cast<MethodC*>(child.get());
-        if (candidate != method && candidate->getNameToken() == method->getNameToken() &&
-            method->isSameSignature(candidate))
+    if (list->size() < kIndexedMethodCount) {
+        for (const Ref<Object>& child : list->items())
+            if (child && child->getClass()->isKindOf(methodClass) &&
+                matches(static_cast<MethodC*>(child.get())))
+                return static_cast<MethodC*>(child.get());
+        return nullptr;
+    }
+    if (!m_methodIndex)
+        m_methodIndex = std::make_unique<MethodIndex>();
+    MethodIndex& index = *m_methodIndex;
+    if (index.list.get() != list || index.edits != list->getEditCount() || index.indexed > list->size()) {
+        index = MethodIndex();
+        index.list = const_cast<ObjectGroup*>(list);
+        index.edits = list->getEditCount();
+    }
+    for (const std::vector<Ref<Object>>& items = list->items(); index.indexed < list->size();
+         ++index.indexed) {
+        Object* child = items[static_cast<std::size_t>(index.indexed)].get();
+        if (child && child->getClass()->isKindOf(methodClass)) {
+            auto* learnt = static_cast<MethodC*>(child);
+            index.byName[learnt->getNameToken().getWord()].push_back(learnt);
+        }
+    }
+    const auto found = index.byName.find(method->getNameToken().getWord());
+    if (found == index.byName.end())
+        return nullptr;
+    for (MethodC* candidate : found->second) {
+        // A method named again since it was learnt: the list is read again.
+        if (!(candidate->getNameToken().getWord() == found->first)) {
+            m_methodIndex.reset();
+            return findMatchingMethod(method);
+        }
+        if (matches(candidate))
             return candidate;
     }
     return nullptr;

@@ -12,6 +12,9 @@
 #include "platform/runtime/TokenArray.h"
 
 #include <cstdint>
+#include <memory>
+#include <unordered_map>
+#include <vector>
 
 namespace olv::codemodel {
 
@@ -92,7 +95,8 @@ public:
 
     // The first method child of that name, or none.
     MethodC* findMethod(Token name) const;
-    // The first method child of the same name whose signature matches, or none.
+    // The first method child of the same name whose signature matches, or none. It learns an
+    // index of the children as it goes: it is for the one builder of the class, as adding is.
     MethodC* findMatchingMethod(const MethodC* method) const;
     // The field of that name, or none.
     VariableC* getField(Token name) const;
@@ -139,6 +143,18 @@ protected:
 private:
     void addMember(MethodC* method);
     void addField(VariableC* field);
+
+    // The method children by name, in the order of the list, learnt as children are added and
+    // learnt again after any other change of the list: every definition added looks for its
+    // declaration, and a class of thousands of members is not scanned for each.
+    struct MethodIndex {
+        Ref<ObjectGroup> list; // held, so that no other list comes to stand at its address
+        std::uint64_t edits = 0;
+        int indexed = 0;
+        std::unordered_map<std::uint32_t, std::vector<MethodC*>> byName;
+    };
+    static constexpr int kIndexedMethodCount = 16;
+    mutable std::unique_ptr<MethodIndex> m_methodIndex;
 };
 
 class InterfaceC : public Extends<InterfaceC, ClassC> {

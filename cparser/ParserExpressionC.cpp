@@ -1689,7 +1689,10 @@ Ref<ExpressionC> ParserExpressionC::tryDesignator(Token open)
     // "[PRIVATE_SCREEN] = TRUE", "[1 ... 3] = 0", "[2].x = 1": an element's designator in a
     // brace list, kept as written with its brackets.
     TokenDictionary& d = *getDictionary();
-    std::vector<Token> words{open};
+    // Room for the usual "[NAME]" or "[1 ... 3]" at once: long tables hold thousands of them.
+    std::vector<Token> words;
+    words.reserve(8);
+    words.push_back(open);
     int depth = 1;
     for (Token token = next(); !token.isEmpty() && words.size() < 4096; token = next()) {
         words.push_back(token);

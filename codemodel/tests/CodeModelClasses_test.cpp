@@ -7,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <functional>
+#include <string>
 
 namespace olv::codemodel {
 namespace {
@@ -116,6 +117,48 @@ TEST_F(CodeModelClasses, DefinitionOutsideTheClassMergesIntoItsDeclaration)
     again->setNamespace(a.get());
     a->addChild(again.get());
     EXPECT_EQ(a->getChildCount(), 3);
+}
+
+// The same in a class of many members, whose methods are looked up by name: members added,
+// taken out or the class completed between the declarations and the definitions.
+TEST_F(CodeModelClasses, DefinitionFindsItsDeclarationAmongManyMembers)
+{
+    auto a = makeClass("A");
+    for (int i = 0; i < 40; ++i)
+        a->addChild(method(("m" + std::to_string(i)).c_str(), {"int"}).get());
+    const auto define = [&](const char* name, std::initializer_list<const char*> params) {
+        auto definition = method(name, params);
+        definition->setNamespace(a.get());
+        definition->setDeclarationOnly(false);
+        a->addChild(definition.get());
+        return definition;
+    };
+    auto f = method("f", {"int"});
+    a->addChild(f.get());
+    a->addChild(method("f", {"char"}).get());
+    define("m3", {"char"}); // no declaration of that signature: a member of its own
+    EXPECT_EQ(a->getChildCount(), 43);
+    define("f", {"int"});
+    EXPECT_FALSE(f->isDeclarationOnly());
+    EXPECT_EQ(a->getChildCount(), 43);
+
+    // A declaration taken out is not found; one added after it is.
+    auto g = method("g", {"int"});
+    a->addChild(g.get());
+    a->removeChild(g.get());
+    auto h = method("h", {"int"});
+    a->addChild(h.get());
+    auto gDefined = define("g", {"int"});
+    EXPECT_TRUE(g->isDeclarationOnly());
+    EXPECT_EQ(gDefined->getNamespace(), a.get());
+    EXPECT_EQ(a->getChildCount(), 45);
+
+    // Completed, then a definition written after the class.
+    a->compact();
+    define("h", {"int"});
+    EXPECT_FALSE(h->isDeclarationOnly());
+    EXPECT_EQ(a->getChildCount(), 45);
+    EXPECT_EQ(a->findMatchingMethod(method("m39", {"int"}).get()), a->getChild(39));
 }
 
 TEST_F(CodeModelClasses, InterfaceMethodsTurnAbstract)
