@@ -180,16 +180,22 @@ void XmlFilesToTrees(benchmark::State& state)
     state.counters["files"] = static_cast<double>(corpus.paths.size());
 }
 
-void XmlFilesXmllint(benchmark::State& state)
+// One xmllint run over every file of a corpus an iteration; only its processor time counts (on
+// HTML it reports the pages' faults and exits with a status that says so).
+template <typename Corpus>
+void runXmllint(benchmark::State& state, std::vector<std::string> argv, const Corpus& corpus)
 {
-    const XmlCorpus& corpus = realXml();
-    std::vector<std::string> argv = {"xmllint", "--noout", "--nonet"};
     argv.insert(argv.end(), corpus.paths.begin(), corpus.paths.end());
     double cpu = 0;
     for (auto _ : state)
         cpu += bench::runToolMeasured(argv).cpuSeconds;
     reportBytes(state, corpus.bytes);
     state.counters[bench::kChildCpuSeconds] = bench::childCpuCounter(cpu);
+}
+
+void XmlFilesXmllint(benchmark::State& state)
+{
+    runXmllint(state, {"xmllint", "--noout", "--nonet"}, realXml());
 }
 
 void HtmlTokenizeAndBuildTree(benchmark::State& state)
@@ -205,15 +211,7 @@ void HtmlTokenizeAndBuildTree(benchmark::State& state)
 
 void HtmlXmllint(benchmark::State& state)
 {
-    const HtmlCorpus& corpus = htmlCorpus();
-    std::vector<std::string> argv = {"xmllint", "--html", "--noout"};
-    argv.insert(argv.end(), corpus.paths.begin(), corpus.paths.end());
-    double cpu = 0;
-    // xmllint reports the pages' faults and exits with a status that says so: only its time counts.
-    for (auto _ : state)
-        cpu += bench::runToolMeasured(argv).cpuSeconds;
-    reportBytes(state, corpus.bytes);
-    state.counters[bench::kChildCpuSeconds] = bench::childCpuCounter(cpu);
+    runXmllint(state, {"xmllint", "--html", "--noout"}, htmlCorpus());
 }
 
 // A node as the tree viewer shows it, its properties and its children below it, indented.
