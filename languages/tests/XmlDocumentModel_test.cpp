@@ -4,6 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+#include <vector>
+
 namespace olv::languages {
 namespace {
 
@@ -167,6 +170,30 @@ TEST_F(XmlDocumentModel, ADocumentShowsNoPropertiesAndLoadsBackWithItsDictionary
     EXPECT_EQ(markupOutline(loaded.get()), markupOutline(document.get()));
     EXPECT_NE(loaded->getDictionary(), nullptr);
     EXPECT_EQ(asKindOf<XmlElement>(loaded->getChild(0))->getParent(), loaded.get());
+}
+
+// An element's attributes are made the first time anything asks; views on other threads may
+// ask together and must all get the same objects, in the order written.
+TEST_F(XmlDocumentModel, AttributesAskedForByThreadsTogetherAreMadeOnce)
+{
+    const Ref<HtmlDocument> document =
+        parseMarkup("<a x=\"1\" y=\"2\" z=\"3\"><b w=\"4\"/></a>", workspace::FileKind::Xml, "a.xml");
+    auto* a = asKindOf<XmlElement>(document->getChild(0));
+    ASSERT_NE(a, nullptr);
+    std::vector<std::vector<Object*>> seen(8);
+    std::vector<std::thread> threads;
+    for (std::vector<Object*>& mine : seen)
+        threads.emplace_back([a, &mine] {
+            for (int i = 0; i < a->getPropertyCount(); ++i)
+                mine.push_back(a->getProperty(i));
+        });
+    for (std::thread& thread : threads)
+        thread.join();
+    ASSERT_EQ(seen[0].size(), 3u);
+    for (const std::vector<Object*>& mine : seen)
+        EXPECT_EQ(mine, seen[0]);
+    EXPECT_EQ(a->getProperties()->size(), 3);
+    EXPECT_EQ(a->getProperty(0), seen[0][0]);
 }
 
 TEST_F(XmlDocumentModel, ClassesAreRegisteredWithTheirBases)
