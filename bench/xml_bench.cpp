@@ -241,26 +241,24 @@ int printTrees(const char* file)
 {
     languages::testing::registerLanguages();
     std::ofstream out(file, std::ios::binary);
+    // A document's tree, then its formatted print.
+    const auto treeAndPrint = [](HtmlDocument* document, std::string& text) {
+        printNode(document, 0, text);
+        auto print = newByteArrayStream();
+        FormaterXml().format(document, print.get());
+        text += "P\n";
+        text.append(print->bytes().begin(), print->bytes().end());
+    };
     for (const std::string& path : realXml().paths) {
         std::string text = "F " + path + "\n";
-        if (const Ref<HtmlDocument> document = openXmlFile(path)) {
-            printNode(document.get(), 0, text);
-            auto print = newByteArrayStream();
-            FormaterXml().format(document.get(), print.get());
-            text += "P\n";
-            text.append(print->bytes().begin(), print->bytes().end());
-        }
+        if (const Ref<HtmlDocument> document = openXmlFile(path))
+            treeAndPrint(document.get(), text);
         out << text << "\n";
     }
     for (std::size_t i = 0; i < htmlCorpus().texts.size(); ++i) {
         std::string text = "F " + htmlCorpus().paths[i] + "\n";
-        const Ref<HtmlDocument> document =
-            languages::testing::parseMarkup(htmlCorpus().texts[i], workspace::FileKind::Html);
-        printNode(document.get(), 0, text);
-        auto print = newByteArrayStream();
-        FormaterXml().format(document.get(), print.get());
-        text += "P\n";
-        text.append(print->bytes().begin(), print->bytes().end());
+        treeAndPrint(languages::testing::parseMarkup(htmlCorpus().texts[i], workspace::FileKind::Html).get(),
+                     text);
         out << text << "\n";
     }
     return out ? 0 : 1;
