@@ -14,6 +14,8 @@
 
 #include "platform/runtime/FileBytes.h"
 #include "platform/runtime/RuntimeClasses.h"
+#include "platform/runtime/Streams.h"
+#include "platform/ui/model/ImageModel.h"
 
 #include <benchmark/benchmark.h>
 
