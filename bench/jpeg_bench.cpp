@@ -14,10 +14,15 @@
 
 #include "platform/runtime/FileBytes.h"
 #include "platform/runtime/RuntimeClasses.h"
+#include "platform/runtime/Streams.h"
+#include "platform/ui/model/ImageModel.h"
 
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 
 namespace {
 
@@ -122,10 +127,39 @@ void registerAll()
     peer("JpegtranProgressive", 1, {"jpegtran", "-copy", "all"});
 }
 
+// `jpeg_bench --decode FILE [TIMES [hash]]`: only "Show" on FILE, TIMES times (once by default),
+// with no files made and the file's bytes held once, as the workspace holds them: a whole
+// process to measure with time -v, perf or cachegrind. With "hash", a hash of the pixels follows
+// the picture's size, to tell that a change leaves them as they were.
+int decodeOnly(const std::string& path, int times, bool hashed)
+{
+    registerRuntimeClasses();
+    binformats::registerBinformatsClasses();
+    binformats::registerJpegClasses();
+    auto source = make<MemoryInputStream>(readFileBytes(path));
+    for (int i = 0; i < times; ++i) {
+        auto parser = make<binformats::ParserJpeg>();
+        parser->setSource(source.get());
+        const Ref<ui::Image> image =
+            binformats::decodeJpegImage(*ref_cast<binformats::ObjectJpeg>(parser->parse(path)));
+        auto* pixels = dynamic_cast<ui::MemoryImage*>(image.get());
+        std::uint64_t hash = 14695981039346656037ull;
+        for (int y = 0; hashed && pixels && y < pixels->getHeight(); ++y)
+            for (int x = 0; x < pixels->getWidth(); ++x)
+                hash = (hash ^ pixels->getPixel(x, y)) * 1099511628211ull;
+        std::printf("%d x %d, pixels %016llx\n", image->getWidth(), image->getHeight(),
+                    static_cast<unsigned long long>(hash));
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
+    if (argc >= 3 && std::string_view(argv[1]) == "--decode")
+        return decodeOnly(argv[2], argc >= 4 ? std::atoi(argv[3]) : 1,
+                          argc >= 5 && std::string_view(argv[4]) == "hash");
     registerAll();
     return bench::runWithRatios(argc, argv,
                                 {{"ShowNoisy420", "DjpegNoisy420"},

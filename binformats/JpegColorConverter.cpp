@@ -20,6 +20,19 @@ constexpr double kFixedOne = 65536.0;
 constexpr double kCbRange = 1.772;
 constexpr double kCrRange = 1.402;
 
+// The separable tables' offsets in fixed point: red = (kRedOfCr * Cr + kRedBias) >> kOffsetShift,
+// blue the same of Cb, green = (kGreenOfCb * Cb + kGreenOfCr * Cr + kGreenBias) >> kOffsetShift.
+// Multiplies in place of table lookups for the vector code; initialize() checks that they give
+// every entry of the tables (every Cb and Cr pair for green) exactly, and they are used only then.
+constexpr int kOffsetShift = 21;
+constexpr std::int32_t kRedOfCr = 2940207;
+constexpr std::int32_t kRedBias = 1048576 - 128 * kRedOfCr;
+constexpr std::int32_t kBlueOfCb = 3716153;
+constexpr std::int32_t kBlueBias = 1052803 - 128 * kBlueOfCb;
+constexpr std::int32_t kGreenOfCb = -721708;
+constexpr std::int32_t kGreenOfCr = -1497654;
+constexpr std::int32_t kGreenBias = 1048603 - 128 * (kGreenOfCb + kGreenOfCr);
+
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
 __attribute__((target("avx2"))) inline __m256i loadSamples8(const std::int16_t* at)
 {
@@ -27,36 +40,54 @@ __attribute__((target("avx2"))) inline __m256i loadSamples8(const std::int16_t* 
                             _mm256_set1_epi32(0xFF));
 }
 
-// Y plus an offset, clamped to a byte.
-__attribute__((target("avx2"))) inline __m256i level8(__m256i y, __m256i offset)
+struct Offsets8 {
+    __m256i red, green, blue;
+};
+
+__attribute__((target("avx2"))) inline __m256i fixedOffset8(__m256i sum)
 {
-    return _mm256_min_epi32(_mm256_max_epi32(_mm256_add_epi32(y, offset), _mm256_setzero_si256()),
-                            _mm256_set1_epi32(0xFF));
+    return _mm256_srai_epi32(sum, kOffsetShift);
 }
 
-// Eight pixels at a time on processors that have AVX2, with the separable tables: the same
-// sums and shifts, the table entries gathered and the levels clamped by min and max. `rows`
-// rows of `count` samples each, one after another, into rows of `out` `stride` words apart.
+// The offsets of eight Cb and Cr pairs, as the fixed-point forms above give them.
+__attribute__((target("avx2"))) inline Offsets8 offsetsOf8(__m256i cb, __m256i cr)
+{
+    const __m256i red =
+        _mm256_add_epi32(_mm256_mullo_epi32(cr, _mm256_set1_epi32(kRedOfCr)), _mm256_set1_epi32(kRedBias));
+    const __m256i green =
+        _mm256_add_epi32(_mm256_add_epi32(_mm256_mullo_epi32(cb, _mm256_set1_epi32(kGreenOfCb)),
+                                          _mm256_mullo_epi32(cr, _mm256_set1_epi32(kGreenOfCr))),
+                         _mm256_set1_epi32(kGreenBias));
+    const __m256i blue =
+        _mm256_add_epi32(_mm256_mullo_epi32(cb, _mm256_set1_epi32(kBlueOfCb)), _mm256_set1_epi32(kBlueBias));
+    return {fixedOffset8(red), fixedOffset8(green), fixedOffset8(blue)};
+}
+
+// Eight opaque 0xAARRGGBB words of Y plus each channel's offset (32-bit lanes). The saturating
+// packs clamp each level to a byte as levels() does: the sums lie far inside 16 bits.
+__attribute__((target("avx2"))) inline __m256i argb8(__m256i y, __m256i red, __m256i green, __m256i blue)
+{
+    const __m256i redGreen = _mm256_packs_epi32(_mm256_add_epi32(y, red), _mm256_add_epi32(y, green));
+    const __m256i blueAlpha = _mm256_packs_epi32(_mm256_add_epi32(y, blue), _mm256_set1_epi32(0xFF));
+    // Each 128-bit lane: R, G, B and A bytes of its four pixels, then the bytes of each pixel
+    // in memory order (B, G, R, A).
+    const __m256i bytes = _mm256_packus_epi16(redGreen, blueAlpha);
+    const __m256i order = _mm256_setr_epi8(8, 4, 0, 12, 9, 5, 1, 13, 10, 6, 2, 14, 11, 7, 3, 15, 8, 4, 0, 12,
+                                           9, 5, 1, 13, 10, 6, 2, 14, 11, 7, 3, 15);
+    return _mm256_shuffle_epi8(bytes, order);
+}
+
+// `rows` rows of `count` pixels, each of the three components laid out row after row, into rows
+// of `out` `stride` words apart; eight pixels at a time.
 __attribute__((target("avx2"))) void toArgb8(const std::int16_t* y, const std::int16_t* cb,
                                              const std::int16_t* cr, std::size_t count, std::size_t rows,
-                                             std::uint32_t* out, std::size_t stride, const int* redOfCr,
-                                             const int* blueOfCb, const std::int32_t* greenOfCb,
-                                             const std::int32_t* greenOfCr)
+                                             std::uint32_t* out, std::size_t stride)
 {
-    const __m256i three = _mm256_set1_epi32(3), half = _mm256_set1_epi32(0x8000);
-    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     for (std::size_t row = 0; row < rows; ++row, y += count, cb += count, cr += count, out += stride)
         for (std::size_t p = 0; p < count; p += 8) {
-            const __m256i vy = loadSamples8(y + p), vcb = loadSamples8(cb + p), vcr = loadSamples8(cr + p);
-            const __m256i red = _mm256_i32gather_epi32(redOfCr, vcr, 4);
-            const __m256i blue = _mm256_i32gather_epi32(blueOfCb, vcb, 4);
-            const __m256i gcb = _mm256_i32gather_epi32(greenOfCb, _mm256_mullo_epi32(vcb, three), 4);
-            const __m256i gcr = _mm256_i32gather_epi32(greenOfCr, _mm256_mullo_epi32(vcr, three), 4);
-            const __m256i green = _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(gcb, gcr), half), 16);
-            const __m256i argb =
-                _mm256_or_si256(_mm256_or_si256(opaque, _mm256_slli_epi32(level8(vy, red), 16)),
-                                _mm256_or_si256(_mm256_slli_epi32(level8(vy, green), 8), level8(vy, blue)));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + p), argb);
+            const Offsets8 o = offsetsOf8(loadSamples8(cb + p), loadSamples8(cr + p));
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + p),
+                                argb8(loadSamples8(y + p), o.red, o.green, o.blue));
         }
 }
 
@@ -69,20 +100,13 @@ __attribute__((target("avx2"))) inline void storeOffsets8(std::int16_t* to, __m2
 
 __attribute__((target("avx2"))) void offsets8(const std::int16_t* cb, const std::int16_t* cr,
                                               std::size_t count, std::int16_t* red, std::int16_t* green,
-                                              std::int16_t* blue, const int* redOfCr, const int* blueOfCb,
-                                              const std::int32_t* greenOfCb, const std::int32_t* greenOfCr)
+                                              std::int16_t* blue)
 {
-    const __m256i three = _mm256_set1_epi32(3), half = _mm256_set1_epi32(0x8000);
     for (std::size_t p = 0; p < count; p += 8) {
-        const __m256i vcb = loadSamples8(cb + p), vcr = loadSamples8(cr + p);
-        const __m256i r = _mm256_i32gather_epi32(redOfCr, vcr, 4);
-        const __m256i b = _mm256_i32gather_epi32(blueOfCb, vcb, 4);
-        const __m256i gcb = _mm256_i32gather_epi32(greenOfCb, _mm256_mullo_epi32(vcb, three), 4);
-        const __m256i gcr = _mm256_i32gather_epi32(greenOfCr, _mm256_mullo_epi32(vcr, three), 4);
-        const __m256i g = _mm256_srai_epi32(_mm256_add_epi32(_mm256_add_epi32(gcb, gcr), half), 16);
-        storeOffsets8(red + p, r);
-        storeOffsets8(green + p, g);
-        storeOffsets8(blue + p, b);
+        const Offsets8 o = offsetsOf8(loadSamples8(cb + p), loadSamples8(cr + p));
+        storeOffsets8(red + p, o.red);
+        storeOffsets8(green + p, o.green);
+        storeOffsets8(blue + p, o.blue);
     }
 }
 
@@ -96,39 +120,31 @@ __attribute__((target("avx2"))) void toArgbWithOffsets8(const std::int16_t* y, c
                                                         std::size_t count, std::uint32_t* out,
                                                         std::size_t rows, std::size_t stride)
 {
-    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
     for (std::size_t row = 0; row < rows;
          ++row, y += count, red += count, green += count, blue += count, out += stride)
-        for (std::size_t p = 0; p < count; p += 8) {
-            const __m256i vy = loadSamples8(y + p);
-            const __m256i argb = _mm256_or_si256(
-                _mm256_or_si256(opaque, _mm256_slli_epi32(level8(vy, loadOffsets8(red + p)), 16)),
-                _mm256_or_si256(_mm256_slli_epi32(level8(vy, loadOffsets8(green + p)), 8),
-                                level8(vy, loadOffsets8(blue + p))));
-            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + p), argb);
-        }
+        for (std::size_t p = 0; p < count; p += 8)
+            _mm256_storeu_si256(reinterpret_cast<__m256i*>(out + p),
+                                argb8(loadSamples8(y + p), loadOffsets8(red + p), loadOffsets8(green + p),
+                                      loadOffsets8(blue + p)));
 }
 
 // Eight pixels of Y with four offsets, each doubled across two pixels.
 __attribute__((target("avx2"))) inline __m256i argbOfDoubled8(__m256i vy, __m128i red, __m128i green,
                                                               __m128i blue)
 {
-    const __m256i opaque = _mm256_set1_epi32(static_cast<int>(0xFF000000u));
-    return _mm256_or_si256(
-        _mm256_or_si256(opaque, _mm256_slli_epi32(level8(vy, _mm256_cvtepi16_epi32(red)), 16)),
-        _mm256_or_si256(_mm256_slli_epi32(level8(vy, _mm256_cvtepi16_epi32(green)), 8),
-                        level8(vy, _mm256_cvtepi16_epi32(blue))));
+    return argb8(vy, _mm256_cvtepi16_epi32(red), _mm256_cvtepi16_epi32(green), _mm256_cvtepi16_epi32(blue));
 }
 
-__attribute__((target("avx2"))) void toArgbWithOffsets2x2Avx2(const std::int16_t* y, const std::int16_t* red,
-                                                              const std::int16_t* green,
-                                                              const std::int16_t* blue, std::uint32_t* out,
-                                                              std::size_t stride)
+__attribute__((target("avx2"))) void
+toArgbWithOffsetsHalfWidthAvx2(const std::int16_t* y, const std::int16_t* red, const std::int16_t* green,
+                               const std::int16_t* blue, int verticalFactor, std::uint32_t* out,
+                               std::size_t stride)
 {
-    for (int row = 0; row < 16; ++row, out += stride) {
-        // The row's two Y blocks, and the row of offsets it shares with its neighbour.
+    const int rows = 8 * verticalFactor;
+    for (int row = 0; row < rows; ++row, out += stride) {
+        // The row's two Y blocks, and the row of offsets it shares with its neighbours.
         const std::int16_t* left = y + (row >> 3) * 128 + (row & 7) * 8;
-        const std::size_t at = static_cast<std::size_t>(row >> 1) * 8;
+        const std::size_t at = static_cast<std::size_t>(row / verticalFactor) * 8;
         const __m128i r = _mm_loadu_si128(reinterpret_cast<const __m128i*>(red + at));
         const __m128i g = _mm_loadu_si128(reinterpret_cast<const __m128i*>(green + at));
         const __m128i b = _mm_loadu_si128(reinterpret_cast<const __m128i*>(blue + at));
@@ -145,21 +161,24 @@ __attribute__((target("avx2"))) void toArgbWithOffsets2x2Avx2(const std::int16_t
 
 } // namespace
 
-void JpegColorConverter::toArgbWithOffsets2x2(const std::int16_t* y, const std::int16_t* red,
-                                              const std::int16_t* green, const std::int16_t* blue,
-                                              std::uint32_t* out, std::size_t stride) const
+void JpegColorConverter::toArgbWithOffsetsHalfWidth(const std::int16_t* y, const std::int16_t* red,
+                                                    const std::int16_t* green, const std::int16_t* blue,
+                                                    int verticalFactor, std::uint32_t* out,
+                                                    std::size_t stride) const
 {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
     static const bool avx2 = cpuHasAvx2();
     if (avx2) {
-        toArgbWithOffsets2x2Avx2(y, red, green, blue, out, stride);
+        toArgbWithOffsetsHalfWidthAvx2(y, red, green, blue, verticalFactor, out, stride);
         return;
     }
 #endif
-    for (int row = 0; row < 16; ++row, out += stride)
+    const int rows = 8 * verticalFactor;
+    for (int row = 0; row < rows; ++row, out += stride)
         for (int x = 0; x < 16; ++x) {
             const std::int16_t v = y[(row >> 3) * 128 + (x >> 3) * 64 + (row & 7) * 8 + (x & 7)];
-            const std::size_t at = static_cast<std::size_t>(row >> 1) * 8 + static_cast<std::size_t>(x >> 1);
+            const std::size_t at =
+                static_cast<std::size_t>(row / verticalFactor) * 8 + static_cast<std::size_t>(x >> 1);
             out[x] = toArgb(static_cast<std::uint8_t>(v), {red[at], green[at], blue[at]});
         }
 }
@@ -176,9 +195,8 @@ void JpegColorConverter::toArgb(const std::int16_t* y, const std::int16_t* cb, c
 {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
     static const bool avx2 = cpuHasAvx2();
-    if (avx2 && m_separable && count % 8 == 0) {
-        toArgb8(y, cb, cr, count, rows, out, stride, m_redOfCr.data(), m_blueOfCb.data(), &m_tables[1][0][1],
-                &m_tables[2][0][1]);
+    if (avx2 && m_fixedPoint && count % 8 == 0) {
+        toArgb8(y, cb, cr, count, rows, out, stride);
         return;
     }
 #endif
@@ -193,9 +211,8 @@ void JpegColorConverter::offsetsOf(const std::int16_t* cb, const std::int16_t* c
 {
 #if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
     static const bool avx2 = cpuHasAvx2();
-    if (avx2 && count % 8 == 0) {
-        offsets8(cb, cr, count, red, green, blue, m_redOfCr.data(), m_blueOfCb.data(), &m_tables[1][0][1],
-                 &m_tables[2][0][1]);
+    if (avx2 && m_fixedPoint && count % 8 == 0) {
+        offsets8(cb, cr, count, red, green, blue);
         return;
     }
 #endif
@@ -266,7 +283,25 @@ void JpegColorConverter::initialize()
     }
     for (std::size_t i = 0; i < m_clamp.size(); ++i)
         m_clamp[i] = static_cast<std::uint8_t>(std::clamp<int>(static_cast<int>(i) - kClampBias, 0, 255));
+    m_fixedPoint = m_separable && fixedPointMatchesTables();
     m_initialized = true;
+}
+
+bool JpegColorConverter::fixedPointMatchesTables() const
+{
+    for (int v = 0; v < 256; ++v)
+        if (((kRedOfCr * v + kRedBias) >> kOffsetShift) != m_redOfCr[static_cast<std::size_t>(v)] ||
+            ((kBlueOfCb * v + kBlueBias) >> kOffsetShift) != m_blueOfCb[static_cast<std::size_t>(v)])
+            return false;
+    for (int cb = 0; cb < 256; ++cb) {
+        const std::int32_t ofCb = m_tables[1][static_cast<std::size_t>(cb)][1] + 0x8000;
+        const std::int32_t fixedOfCb = kGreenOfCb * cb + kGreenBias;
+        for (int cr = 0; cr < 256; ++cr)
+            if (((fixedOfCb + kGreenOfCr * cr) >> kOffsetShift) !=
+                ((ofCb + m_tables[2][static_cast<std::size_t>(cr)][1]) >> 16))
+                return false;
+    }
+    return true;
 }
 
 void JpegColorConverter::convert(const std::uint8_t* in, std::uint8_t* out, int pixelCount)

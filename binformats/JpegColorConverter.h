@@ -31,6 +31,9 @@ public:
     bool isInitialized() const { return m_initialized; }
     // Whether Cb adds nothing to red nor Cr to blue (after prepared()).
     bool isSeparable() const { return m_separable; }
+    // Whether the vector code works out the separable tables' offsets by multiplying, which
+    // gives every entry exactly (after prepared()).
+    bool isFixedPoint() const { return m_fixedPoint; }
     // This converter with its tables built, for toArgb.
     const JpegColorConverter& prepared()
     {
@@ -73,11 +76,13 @@ public:
     void toArgbWithOffsets(const std::int16_t* y, const std::int16_t* red, const std::int16_t* green,
                            const std::int16_t* blue, std::size_t count, std::uint32_t* out, std::size_t rows,
                            std::size_t stride) const;
-    // The 16 x 16 pixels of an MCU of four Y blocks (left to right, top to bottom, 64 samples
-    // each) and one block of offsets per channel, each covering 2 x 2 pixels, into rows of
-    // `out` `stride` words apart: what toArgbWithOffsets makes of them laid out pixel by pixel.
-    void toArgbWithOffsets2x2(const std::int16_t* y, const std::int16_t* red, const std::int16_t* green,
-                              const std::int16_t* blue, std::uint32_t* out, std::size_t stride) const;
+    // The pixels of an MCU of two Y blocks across (`verticalFactor` 1: 4:2:2) or of four (2: 4:2:0,
+    // left to right, top to bottom; 64 samples each) and one block of offsets per channel, each
+    // covering 2 x `verticalFactor` pixels, into rows of `out` `stride` words apart: what
+    // toArgbWithOffsets makes of them laid out pixel by pixel.
+    void toArgbWithOffsetsHalfWidth(const std::int16_t* y, const std::int16_t* red, const std::int16_t* green,
+                                    const std::int16_t* blue, int verticalFactor, std::uint32_t* out,
+                                    std::size_t stride) const;
     // A level of Y plus an offset, clamped to a byte: levels()[v] for v from -256 to 511.
     const std::uint8_t* levels() const { return m_clamp.data() + kClampBias; }
     std::uint32_t level(int v) const { return levels()[v]; }
@@ -89,6 +94,8 @@ public:
 
 private:
     void initialize();
+    // Whether the vector code's fixed-point offsets give every entry of the separable tables.
+    bool fixedPointMatchesTables() const;
     // A sum of table entries (1/65536 units) rounded to the nearest byte value.
     static std::uint8_t clampByte(std::int32_t fixed)
     {
@@ -114,6 +121,8 @@ private:
     bool m_separable = false;
     std::array<int, 256> m_redOfCr{};
     std::array<int, 256> m_blueOfCb{};
+    // The separable tables' offsets are worked out by multiplying (see fixedPointMatchesTables).
+    bool m_fixedPoint = false;
 };
 
 } // namespace olv::binformats

@@ -359,11 +359,10 @@ void JpegDecoder::mcuPixels(std::uint32_t* out, std::size_t stride)
     };
     constexpr std::uint32_t kOpaque = 0xFF000000u;
     if (count == 1) {
-        const std::uint16_t* from = m_rasterFrom[0].data();
-        each([&](std::size_t p) {
-            const auto v = static_cast<std::uint8_t>(s[from[p]]);
-            return kOpaque | std::uint32_t{v} << 16 | std::uint32_t{v} << 8 | v;
-        });
+        // A single component's MCU is one block, its samples in raster order already.
+        for (std::size_t y = 0; y < height; ++y, s += width, out += stride)
+            for (std::size_t x = 0; x < width; ++x)
+                out[x] = kOpaque | 0x010101u * static_cast<std::uint8_t>(s[x]);
         return;
     }
     const std::uint16_t* from0 = m_rasterFrom[0].data();
@@ -411,12 +410,13 @@ void JpegDecoder::mcuPixels(std::uint32_t* out, std::size_t stride)
         // chroma samples lie, then laid out pixel by pixel like Y.
         m_raster.resize(7 * area);
         std::int16_t* offsets = m_raster.data() + 4 * area;
-        // 4:2:0, by far the most common: four Y blocks and a block of each chroma component,
-        // converted straight from the blocks.
-        if (m_unitH == 2 && m_unitV == 2 && m_blocksH[0] == 2 && m_blocksV[0] == 2 && m_blocksH[1] == 1 &&
-            m_blocksV[1] == 1) {
+        // 4:2:0, by far the most common, and 4:2:2: two Y blocks across (in one or two rows) and
+        // a block of each chroma component, converted straight from the blocks.
+        if (m_unitH == 2 && m_blocksH[0] == 2 && m_blocksV[0] == m_unitV && m_unitV <= 2 &&
+            m_blocksH[1] == 1 && m_blocksV[1] == 1) {
             converter.offsetsOf(s1, s2, 64, offsets, offsets + 64, offsets + 128);
-            converter.toArgbWithOffsets2x2(s, offsets, offsets + 64, offsets + 128, out, stride);
+            converter.toArgbWithOffsetsHalfWidth(s, offsets, offsets + 64, offsets + 128, m_unitV, out,
+                                                 stride);
             return;
         }
         for (int by = 0; by < m_blocksV[1]; ++by)

@@ -16,6 +16,7 @@
 #include <cmath>
 #include <numbers>
 #include <random>
+#include <vector>
 
 namespace olv::binformats {
 namespace {
@@ -153,46 +154,82 @@ TEST(JpegPixelsColor, ConvertsYCbCrRoundingToNearest)
     EXPECT_TRUE(converter.isInitialized());
 }
 
-// 4:2:0 MCUs are converted straight from their blocks: every pixel as toArgb(y, offsets) makes
-// it from the Y sample and the offsets of the chroma pair covering it, levels clamped at both
-// ends included.
-TEST(JpegPixelsColor, TwoByTwoMcusFromTheirBlocks)
+// The vector conversion works out each pixel's offsets by multiplying rather than from the
+// tables: for every Cb and Cr pair, at the darkest, the brightest and a middle Y, it gives the
+// pixel and the offsets the tables give.
+TEST(JpegPixelsColor, EveryChromaPairConvertsAsTheTablesDo)
 {
     JpegColorConverter converter(3);
     const JpegColorConverter& c = converter.prepared();
     ASSERT_TRUE(c.isSeparable());
+    EXPECT_TRUE(c.isFixedPoint());
+    std::vector<std::int16_t> cb(65536), cr(65536);
+    for (std::size_t i = 0; i < 65536; ++i) {
+        cb[i] = static_cast<std::int16_t>(i >> 8);
+        cr[i] = static_cast<std::int16_t>(i & 0xFF);
+    }
+    std::vector<std::int16_t> red(65536), green(65536), blue(65536);
+    c.offsetsOf(cb.data(), cr.data(), 65536, red.data(), green.data(), blue.data());
+    for (std::size_t i = 0; i < 65536; ++i) {
+        const std::array<int, 3> o =
+            c.offsets(static_cast<std::uint8_t>(cb[i]), static_cast<std::uint8_t>(cr[i]));
+        ASSERT_EQ((std::array<int, 3>{red[i], green[i], blue[i]}), o) << "Cb " << cb[i] << " Cr " << cr[i];
+    }
+    for (const int luma : {0, 255, 100}) {
+        const std::vector<std::int16_t> y(65536, static_cast<std::int16_t>(luma));
+        std::vector<std::uint32_t> out(65536);
+        // 256 rows of 256 pixels.
+        c.toArgb(y.data(), cb.data(), cr.data(), 256, out.data(), 256, 256);
+        for (std::size_t i = 0; i < 65536; ++i)
+            ASSERT_EQ(out[i], c.toArgb(static_cast<std::uint8_t>(luma), static_cast<std::uint8_t>(cb[i]),
+                                       static_cast<std::uint8_t>(cr[i])))
+                << "Y " << luma << " Cb " << cb[i] << " Cr " << cr[i];
+    }
+}
+
+// 4:2:0 and 4:2:2 MCUs are converted straight from their blocks: every pixel as toArgb(y,
+// offsets) makes it from the Y sample and the offsets of the chroma pair covering it, levels
+// clamped at both ends included.
+TEST(JpegPixelsColor, HalfWidthMcusFromTheirBlocks)
+{
+    JpegColorConverter converter(3);
+    const JpegColorConverter& c = converter.prepared();
     std::mt19937 random(5);
     std::uniform_int_distribution<int> sample(0, 255);
-    for (int round = 0; round < 20; ++round) {
-        std::array<std::int16_t, 256> y{};
-        std::array<std::int16_t, 64> cb{}, cr{};
-        for (auto& v : y)
-            v = static_cast<std::int16_t>(round == 0 ? 255 : round == 1 ? 0 : sample(random));
-        for (std::size_t i = 0; i < 64; ++i) {
-            cb[i] = static_cast<std::int16_t>(round < 2 ? (i % 2 ? 0 : 255) : sample(random));
-            cr[i] = static_cast<std::int16_t>(round < 2 ? (i % 3 ? 255 : 0) : sample(random));
-        }
-        std::array<std::int16_t, 192> offsets{};
-        c.offsetsOf(cb.data(), cr.data(), 64, offsets.data(), offsets.data() + 64, offsets.data() + 128);
-        constexpr std::size_t kStride = 20;
-        std::vector<std::uint32_t> out(16 * kStride, 0);
-        c.toArgbWithOffsets2x2(y.data(), offsets.data(), offsets.data() + 64, offsets.data() + 128,
-                               out.data(), kStride);
-        for (int row = 0; row < 16; ++row)
-            for (int x = 0; x < 16; ++x) {
-                const int block = (row / 8) * 2 + x / 8;
-                const auto luma = static_cast<std::uint8_t>(
-                    y[static_cast<std::size_t>(block * 64 + (row % 8) * 8 + x % 8)]);
-                const std::size_t pair = static_cast<std::size_t>((row / 2) * 8 + x / 2);
-                const std::array<int, 3> o =
-                    c.offsets(static_cast<std::uint8_t>(cb[pair]), static_cast<std::uint8_t>(cr[pair]));
-                ASSERT_EQ(out[static_cast<std::size_t>(row) * kStride + static_cast<std::size_t>(x)],
-                          c.toArgb(luma, o))
-                    << "round " << round << " at " << x << "," << row;
+    for (const int factor : {2, 1}) {
+        SCOPED_TRACE(factor);
+        const int rows = 8 * factor;
+        for (int round = 0; round < 20; ++round) {
+            std::array<std::int16_t, 256> y{};
+            std::array<std::int16_t, 64> cb{}, cr{};
+            for (auto& v : y)
+                v = static_cast<std::int16_t>(round == 0 ? 255 : round == 1 ? 0 : sample(random));
+            for (std::size_t i = 0; i < 64; ++i) {
+                cb[i] = static_cast<std::int16_t>(round < 2 ? (i % 2 ? 0 : 255) : sample(random));
+                cr[i] = static_cast<std::int16_t>(round < 2 ? (i % 3 ? 255 : 0) : sample(random));
             }
-        for (int row = 0; row < 16; ++row)
-            for (std::size_t x = 16; x < kStride; ++x)
-                ASSERT_EQ(out[static_cast<std::size_t>(row) * kStride + x], 0u) << "written past the MCU";
+            std::array<std::int16_t, 192> offsets{};
+            c.offsetsOf(cb.data(), cr.data(), 64, offsets.data(), offsets.data() + 64, offsets.data() + 128);
+            constexpr std::size_t kStride = 20;
+            std::vector<std::uint32_t> out(17 * kStride, 0);
+            c.toArgbWithOffsetsHalfWidth(y.data(), offsets.data(), offsets.data() + 64, offsets.data() + 128,
+                                         factor, out.data(), kStride);
+            for (int row = 0; row < rows; ++row)
+                for (int x = 0; x < 16; ++x) {
+                    const int block = (row / 8) * 2 + x / 8;
+                    const auto luma = static_cast<std::uint8_t>(
+                        y[static_cast<std::size_t>(block * 64 + (row % 8) * 8 + x % 8)]);
+                    const std::size_t pair = static_cast<std::size_t>((row / factor) * 8 + x / 2);
+                    const std::array<int, 3> o =
+                        c.offsets(static_cast<std::uint8_t>(cb[pair]), static_cast<std::uint8_t>(cr[pair]));
+                    ASSERT_EQ(out[static_cast<std::size_t>(row) * kStride + static_cast<std::size_t>(x)],
+                              c.toArgb(luma, o))
+                        << "round " << round << " at " << x << "," << row;
+                }
+            for (std::size_t at = 0; at < out.size(); ++at)
+                if (at % kStride >= 16 || at / kStride >= static_cast<std::size_t>(rows))
+                    ASSERT_EQ(out[at], 0u) << "written past the MCU";
+        }
     }
 }
 
@@ -319,23 +356,29 @@ protected:
     void SetUp() override { registerAll(); }
 };
 
-// Each chroma sample of a 4:2:0 MCU covers 2 x 2 pixels: with flat luminance, the pixels of
-// each 2 x 2 square are alike and the squares across differ as the chroma does.
-TEST_F(JpegPixelsImage, FourTwoZeroChromaCoversTwoByTwoPixels)
+// Each chroma sample of a 4:2:0 MCU covers 2 x 2 pixels, of a 4:2:2 one 2 x 1: with flat
+// luminance, the pixels each covers are alike and those across and down differ as the chroma
+// does.
+TEST_F(JpegPixelsImage, SubsampledChromaCoversItsPixels)
 {
-    PixelFile file(16, 16, {{1, 0x22, 0}, {2, 0x11, 0}, {3, 0x11, 0}});
-    for (int b = 0; b < 4; ++b)
-        file.block(0, {0});
-    file.block(1, {0, 40});    // a horizontal cosine
-    file.block(2, {0, 0, 40}); // a vertical one
-    const Ref<ui::MemoryImage> image = decode(file.bytes());
-    ASSERT_TRUE(image);
-    ASSERT_EQ(image->getWidth(), 16);
-    for (int y = 0; y < 16; ++y)
-        for (int x = 0; x < 16; ++x)
-            ASSERT_EQ(image->getPixel(x, y), image->getPixel(x & ~1, y & ~1)) << x << ", " << y;
-    EXPECT_NE(image->getPixel(0, 0), image->getPixel(14, 0));
-    EXPECT_NE(image->getPixel(0, 0), image->getPixel(0, 14));
+    for (const int v : {2, 1}) {
+        SCOPED_TRACE(v);
+        const int height = 8 * v;
+        PixelFile file(16, height, {{1, 0x20 | v, 0}, {2, 0x11, 0}, {3, 0x11, 0}});
+        for (int b = 0; b < 2 * v; ++b)
+            file.block(0, {0});
+        file.block(1, {0, 40});    // a horizontal cosine
+        file.block(2, {0, 0, 40}); // a vertical one
+        const Ref<ui::MemoryImage> image = decode(file.bytes());
+        ASSERT_TRUE(image);
+        ASSERT_EQ(image->getWidth(), 16);
+        ASSERT_EQ(image->getHeight(), height);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < 16; ++x)
+                ASSERT_EQ(image->getPixel(x, y), image->getPixel(x & ~1, y / v * v)) << x << ", " << y;
+        EXPECT_NE(image->getPixel(0, 0), image->getPixel(14, 0));
+        EXPECT_NE(image->getPixel(0, 0), image->getPixel(0, height - 2));
+    }
 }
 
 // Seventeen pixels across take three 8 x 8 MCUs a row; the third holds the seventeenth column,
