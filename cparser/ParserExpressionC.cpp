@@ -945,9 +945,38 @@ Ref<ExpressionC> ParserExpressionC::operandFromToken(Token token, const Object* 
     return parseGroup(token);
 }
 
+Ref<ExpressionC> ParserExpressionC::loneLiteral(Token token)
+{
+    if (!token.isNumber() && !token.isString())
+        return nullptr;
+    const Token after = peekToken();
+    if (!after.isOperator(kOpComma) && !after.isOperator(kOpCloseBrace))
+        return nullptr;
+    Ref<ExpressionC> value;
+    {
+        // The depth the operand would be read at.
+        const Nesting nesting(*this);
+        value = constantOrName(token, nullptr);
+    }
+    // The value's end is read as the expression reader reads it: a "," is taken, a "}" left.
+    if (const Token end = next(); !end.isOperator(kOpComma))
+        back(end);
+    return value;
+}
+
 Token ParserExpressionC::readNumber(Token first)
 {
     TokenDictionary* d = getDictionary();
+    if (first.isNumber()) {
+        // Most numbers stand alone: nothing after them continues one (a ".", a sign, a suffix
+        // or a number). The token after is read and put back as the loop below would.
+        const Token after = peekToken();
+        if (!after.isOperator(kOpDot) && !after.isOperator(kOpPlus) && !after.isOperator(kOpMinus) &&
+            !after.isIdentifier() && !after.isNumber()) {
+            m_last = after;
+            return first;
+        }
+    }
     std::vector<Token> parts{first};
     bool expectNumber = first.isOperator(kOpDot);
     bool dotSeen = expectNumber;
@@ -1387,8 +1416,11 @@ Ref<InitStructC> ParserExpressionC::parseInitStruct()
             back(token);
             break;
         }
-        back(token);
-        Ref<ExpressionC> value = parseBinary(nullptr);
+        Ref<ExpressionC> value = loneLiteral(token);
+        if (!value) {
+            back(token);
+            value = parseBinary(nullptr);
+        }
         if (!value)
             break;
         init->addValue(value.get());

@@ -463,6 +463,10 @@ public:
     Token splitIndexedName(Token name);
     Ref<codemodel::ExpressionC> parseArrayElement(codemodel::ExpressionC* array, Token first);
     Ref<codemodel::InitStructC> parseInitStruct();
+    // A brace list's value that is one number or string before its "," or "}" (the long
+    // tables of constants): its constant, as the expression reader makes it, the "," taken.
+    // None for any other value, nothing read.
+    Ref<codemodel::ExpressionC> loneLiteral(Token token);
     Token readNumber(Token first);
     Ref<codemodel::ExpressionC> operandFromToken(Token token, const Object* context);
     // A macro used where a declaration stands: in a class body the object runtime's interface

@@ -7,6 +7,7 @@
 
 #include "codemodel/Classes.h"
 #include "codemodel/DataTypes.h"
+#include "codemodel/ObjectPool.h"
 #include "codemodel/SimpleStatements.h"
 
 #include "platform/runtime/RecordTypes.h"
@@ -252,6 +253,30 @@ TEST_F(ExpressionParser, InitializersNest)
     ASSERT_TRUE(reader.parser->nextToken().isOperator(parsing::kOpOpenBrace));
     const Ref<InitStructC> init = reader.parser->parseInitStruct();
     EXPECT_EQ(tree(init.get()), "{1, {2, 3}, f(x)}");
+}
+
+// Numbers and strings alone between the commas of a table are read the short way: the same
+// pooled constants, commas and end as any other value, and a number of several tokens still
+// reads as one.
+TEST_F(ExpressionParser, LoneLiteralsOfABraceListAreThePoolsConstants)
+{
+    for (const Lang lang : {Lang::Java, Lang::C}) {
+        ExpressionReader reader("{1, 0x10, \"s\", 'c', 2.5, 10L, 1.5e3, -3, x, 7,} after", lang);
+        ASSERT_TRUE(reader.parser->nextToken().isOperator(parsing::kOpOpenBrace));
+        const Ref<InitStructC> init = reader.parser->parseInitStruct();
+        EXPECT_EQ(tree(init.get()), "{1, 0x10, \"s\", 'c', 2.5, 10L, 1.5e3, -3, x, 7}") << langName(lang);
+        ASSERT_EQ(init->getCount(), 10);
+        ObjectPoolC& pool = *reader.file->getObjectPool();
+        EXPECT_EQ(init->getValues()->get(0), pool.getConstantInteger(1).get());
+        EXPECT_EQ(init->getValues()->get(9), pool.getConstantInteger(7).get());
+        EXPECT_EQ(init->getValues()->get(1), pool.getConstant(reader.d->getToken("0x10")).get());
+        if (init->knowsCommas()) {
+            for (int i = 0; i < init->getCount(); ++i)
+                EXPECT_TRUE(init->isCommaAfter(i)) << i;
+            EXPECT_TRUE(init->hasLastComma());
+        }
+        EXPECT_EQ(tree(reader.read().get()), "after") << langName(lang);
+    }
 }
 
 TEST_F(ExpressionParser, StatementsOfTheMainParserHoldTheirExpressions)
