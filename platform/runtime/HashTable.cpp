@@ -3,6 +3,7 @@
 #include "Archive.h"
 #include "ObjectFields.h"
 
+#include <cstring>
 #include <stdexcept>
 
 namespace olv {
@@ -218,8 +219,12 @@ Ref<Object> HashTableString::put(const String& key, Ref<Object> value)
     int last = kNone;
     if (const int at = find(key, hash, &last); at != kNone)
         return std::exchange(m_entries[static_cast<std::size_t>(at)].value, std::move(value));
-    if (m_heads.empty())
-        m_heads.assign(static_cast<std::size_t>(m_nHashTableSize), kNone);
+    if (m_heads.empty()) {
+        // Every byte of kNone is 0xFF: one memset, where a fill goes an element at a time.
+        static_assert(kNone == -1);
+        m_heads.resize(static_cast<std::size_t>(m_nHashTableSize));
+        std::memset(m_heads.data(), 0xFF, m_heads.size() * sizeof(int));
+    }
     const int added = static_cast<int>(m_entries.size());
     m_entries.push_back({hash, kNone, key, std::move(value)});
     (last == kNone ? headOf(hash) : m_entries[static_cast<std::size_t>(last)].next) = added;
