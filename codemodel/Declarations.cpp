@@ -259,8 +259,16 @@ void InitStructC::markCommaAfterLast()
 {
     if (getCount() == 0)
         return;
-    m_commaAfter.resize(static_cast<std::size_t>(getCount()));
-    m_commaAfter.back() = true;
+    // Grown a flag at a time: a resize of a bit vector costs far more, once for every value.
+    const auto count = static_cast<std::size_t>(getCount());
+    if (m_commaAfter.size() >= count) {
+        m_commaAfter.resize(count);
+        m_commaAfter.back() = true;
+        return;
+    }
+    while (m_commaAfter.size() + 1 < count)
+        m_commaAfter.push_back(false);
+    m_commaAfter.push_back(true);
 }
 
 void InitStructC::setParent(ObjectTokenized* parent, TokenDictionary* dictionary)

@@ -29,9 +29,15 @@ public:
     static constexpr const char* s_className = "ParserC";
 
     ParserC() = default;
-    explicit ParserC(ParserC* parent) : Extends(parent), m_top(parent->m_top) {}
+    // A parser made from a parent knows the parent's language: the many short-lived parsers of
+    // a body do not work it out again.
+    explicit ParserC(ParserC* parent)
+        : Extends(parent), m_top(parent->m_top), m_languageOf(parent->m_languageOf),
+          m_language(parent->m_language)
+    {}
     ParserC(ParserC* parent, TokenArray* tokens)
-        : Extends(parent, tokens), m_top(parent->m_top), m_readsArray(true)
+        : Extends(parent, tokens), m_top(parent->m_top), m_readsArray(true),
+          m_languageOf(parent->m_languageOf), m_language(parent->m_language)
     {}
 
     Token filterToken(Token token) override { return groupTokens(token, TokenFilter::Grouping); }

@@ -3,6 +3,9 @@
 #include "Archive.h"
 #include "ObjectFields.h"
 
+#include <cstring>
+#include <stdexcept>
+
 namespace olv {
 
 namespace {
@@ -31,7 +34,9 @@ void HashTableHelper::declareFields(ObjectFields& fields)
     fields.setTransient();
 }
 
-HashTable::HashTable(int bucketCount) : Extends(bucketCount), m_buckets(static_cast<std::size_t>(m_nHashTableSize)) {}
+HashTable::HashTable(int bucketCount)
+    : Extends(bucketCount), m_buckets(static_cast<std::size_t>(m_nHashTableSize))
+{}
 
 std::vector<HashTable::Entry>& HashTable::bucketFor(int hash)
 {
@@ -137,7 +142,8 @@ std::vector<HashTableHelper::EntryView> HashTable::getBucket(int index) const
 {
     std::vector<EntryView> view;
     for (const Entry& e : m_buckets.at(static_cast<std::size_t>(index)))
-        view.push_back({e.hash, e.key ? textOf(e.key.get()) : String::valueOf(e.intKey), textOf(e.value.get())});
+        view.push_back(
+            {e.hash, e.key ? textOf(e.key.get()) : String::valueOf(e.intKey), textOf(e.value.get())});
     return view;
 }
 
@@ -180,90 +186,124 @@ void HashTable::serialize(Archive& ar)
     }
 }
 
-HashTableString::HashTableString(int bucketCount)
-    : Extends(bucketCount), m_buckets(static_cast<std::size_t>(m_nHashTableSize))
+HashTableString::HashTableString(int bucketCount) : Extends(bucketCount) {}
+
+std::size_t HashTableString::bucketIndex(int hash) const
 {
+    return olv::bucketIndex(hash, static_cast<std::size_t>(m_nHashTableSize));
 }
 
-std::vector<HashTableString::Entry>& HashTableString::bucketFor(int hash)
+int HashTableString::find(const String& key, int hash, int* before) const
 {
-    return m_buckets[bucketIndex(hash, m_buckets.size())];
-}
-
-const std::vector<HashTableString::Entry>& HashTableString::bucketFor(int hash) const
-{
-    return m_buckets[bucketIndex(hash, m_buckets.size())];
+    if (m_heads.empty())
+        return kNone;
+    int previous = kNone;
+    for (int at = m_heads[bucketIndex(hash)]; at != kNone;
+         at = m_entries[static_cast<std::size_t>(at)].next) {
+        const Entry& e = m_entries[static_cast<std::size_t>(at)];
+        if (e.hash == hash && e.key == key) {
+            if (before)
+                *before = previous;
+            return at;
+        }
+        previous = at;
+    }
+    if (before)
+        *before = previous;
+    return kNone;
 }
 
 Ref<Object> HashTableString::put(const String& key, Ref<Object> value)
 {
     const int hash = key.hashCode();
-    auto& bucket = bucketFor(hash);
-    for (Entry& e : bucket)
-        if (e.hash == hash && e.key == key)
-            return std::exchange(e.value, std::move(value));
-    bucket.push_back({hash, key, std::move(value)});
+    int last = kNone;
+    if (const int at = find(key, hash, &last); at != kNone)
+        return std::exchange(m_entries[static_cast<std::size_t>(at)].value, std::move(value));
+    if (m_heads.empty()) {
+        // Every byte of kNone is 0xFF: one memset, where a fill goes an element at a time.
+        static_assert(kNone == -1);
+        m_heads.resize(static_cast<std::size_t>(m_nHashTableSize));
+        std::memset(m_heads.data(), 0xFF, m_heads.size() * sizeof(int));
+    }
+    const int added = static_cast<int>(m_entries.size());
+    m_entries.push_back({hash, kNone, key, std::move(value)});
+    (last == kNone ? headOf(hash) : m_entries[static_cast<std::size_t>(last)].next) = added;
     ++m_count;
     return nullptr;
 }
 
 Object* HashTableString::get(const String& key) const
 {
-    const int hash = key.hashCode();
-    for (const Entry& e : bucketFor(hash))
-        if (e.hash == hash && e.key == key)
-            return e.value.get();
-    return nullptr;
+    const int at = find(key, key.hashCode());
+    return at == kNone ? nullptr : m_entries[static_cast<std::size_t>(at)].value.get();
 }
 
 bool HashTableString::containsKey(const String& key) const
 {
-    const int hash = key.hashCode();
-    for (const Entry& e : bucketFor(hash))
-        if (e.hash == hash && e.key == key)
-            return true;
-    return false;
+    return find(key, key.hashCode()) != kNone;
 }
 
 Ref<Object> HashTableString::remove(const String& key)
 {
     const int hash = key.hashCode();
-    auto& bucket = bucketFor(hash);
-    for (auto it = bucket.begin(); it != bucket.end(); ++it)
-        if (it->hash == hash && it->key == key) {
-            Ref<Object> value = std::move(it->value);
-            bucket.erase(it);
-            --m_count;
-            return value;
-        }
-    return nullptr;
+    int before = kNone;
+    const int at = find(key, hash, &before);
+    if (at == kNone)
+        return nullptr;
+    const auto link = [&](int previous, int hashOfBucket) -> int& {
+        return previous == kNone ? headOf(hashOfBucket) : m_entries[static_cast<std::size_t>(previous)].next;
+    };
+    Ref<Object> value = std::move(m_entries[static_cast<std::size_t>(at)].value);
+    link(before, hash) = m_entries[static_cast<std::size_t>(at)].next;
+    // The last entry moves into the freed place; whatever led to it leads there now.
+    const int last = static_cast<int>(m_entries.size()) - 1;
+    if (at != last) {
+        const Entry& moved = m_entries.back();
+        int previous = kNone;
+        for (int i = m_heads[bucketIndex(moved.hash)]; i != last;
+             i = m_entries[static_cast<std::size_t>(i)].next)
+            previous = i;
+        link(previous, moved.hash) = at;
+        m_entries[static_cast<std::size_t>(at)] = std::move(m_entries.back());
+    }
+    m_entries.pop_back();
+    --m_count;
+    return value;
 }
 
 void HashTableString::clear()
 {
-    for (auto& b : m_buckets)
-        b.clear();
+    m_entries.clear();
+    m_heads.clear();
     m_count = 0;
 }
 
 void HashTableString::forEach(const std::function<void(const String&, Object*)>& fn) const
 {
-    for (const auto& bucket : m_buckets)
-        for (const Entry& e : bucket)
-            fn(e.key, e.value.get());
+    for (const int head : m_heads)
+        for (int at = head; at != kNone; at = m_entries[static_cast<std::size_t>(at)].next)
+            fn(m_entries[static_cast<std::size_t>(at)].key,
+               m_entries[static_cast<std::size_t>(at)].value.get());
 }
 
 std::vector<HashTableHelper::EntryView> HashTableString::getBucket(int index) const
 {
+    if (index < 0 || index >= m_nHashTableSize)
+        throw std::out_of_range("hash table bucket");
     std::vector<EntryView> view;
-    for (const Entry& e : m_buckets.at(static_cast<std::size_t>(index)))
+    if (m_heads.empty())
+        return view;
+    for (int at = m_heads[static_cast<std::size_t>(index)]; at != kNone;
+         at = m_entries[static_cast<std::size_t>(at)].next) {
+        const Entry& e = m_entries[static_cast<std::size_t>(at)];
         view.push_back({e.hash, e.key, textOf(e.value.get())});
+    }
     return view;
 }
 
 void HashTableString::serialize(Archive& ar)
 {
-    std::uint32_t buckets = static_cast<std::uint32_t>(m_buckets.size());
+    std::uint32_t buckets = static_cast<std::uint32_t>(m_nHashTableSize);
     ar.io(buckets);
     if (ar.IsStoring()) {
         ar.writeCount(static_cast<std::size_t>(m_count));
@@ -277,8 +317,7 @@ void HashTableString::serialize(Archive& ar)
     if (buckets == 0 || buckets > kMaxBuckets)
         ar.fail(String::format("hash table of %u buckets", buckets));
     m_nHashTableSize = static_cast<int>(buckets);
-    m_buckets.assign(buckets, {});
-    m_count = 0;
+    clear();
     const std::size_t n = ar.readCount(5);
     for (std::size_t i = 0; i < n; ++i) {
         String key;

@@ -91,15 +91,24 @@ public:
     void clearReferences() override { clear(); }
 
 private:
+    // The entries in one array, each bucket a chain through it in the order added: a table of
+    // a thousand buckets costs two allocations, not one for every bucket used, and is freed in
+    // one pass over its entries.
     struct Entry {
         int hash;
+        int next; // the next entry of the bucket, or -1
         String key;
         Ref<Object> value;
     };
-    std::vector<Entry>& bucketFor(int hash);
-    const std::vector<Entry>& bucketFor(int hash) const;
+    static constexpr int kNone = -1;
+    // The index of the key's entry, and of the entry before it in its bucket (kNone when first).
+    int find(const String& key, int hash, int* before = nullptr) const;
+    int& headOf(int hash) { return m_heads[bucketIndex(hash)]; }
+    std::size_t bucketIndex(int hash) const;
 
-    std::vector<std::vector<Entry>> m_buckets;
+    std::vector<Entry> m_entries;
+    // The first entry of each bucket; empty until the first entry is added.
+    std::vector<int> m_heads;
     int m_count = 0;
 };
 

@@ -7,6 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <stdexcept>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -194,6 +196,47 @@ TEST(HashTableString, PutGetRemove)
     EXPECT_EQ(t.get("beta"), nullptr);
     EXPECT_TRUE(t.remove("alpha"));
     EXPECT_EQ(t.size(), 0);
+}
+
+// Three buckets for twenty keys: chains of several entries, removals from their heads, middles
+// and ends, and the entry stored last moved into a freed place; every bucket keeps the order
+// its keys were added in, and every key left is still found.
+TEST(HashTableString, ChainsKeepTheirOrderThroughRemovals)
+{
+    HashTableString t(3);
+    std::vector<std::string> keys;
+    for (int i = 0; i < 20; ++i) {
+        keys.push_back("key" + std::to_string(i));
+        t.put(keys.back(), make<Integer>(i));
+    }
+    const auto bucketKeys = [&](int bucket) {
+        std::vector<std::string> out;
+        for (const HashTableHelper::EntryView& e : t.getBucket(bucket))
+            out.push_back(std::string(e.key.view()));
+        return out;
+    };
+    for (const int removed : {0, 19, 7, 8, 13, 1}) {
+        EXPECT_TRUE(t.remove(keys[static_cast<std::size_t>(removed)]));
+        keys[static_cast<std::size_t>(removed)].clear();
+    }
+    EXPECT_EQ(t.remove("key7"), nullptr);
+    EXPECT_EQ(t.size(), 14);
+    for (int bucket = 0; bucket < 3; ++bucket) {
+        std::vector<std::string> expected;
+        for (const std::string& key : keys)
+            if (!key.empty() &&
+                static_cast<std::uint32_t>(String(key).hashCode()) % 3 == static_cast<std::uint32_t>(bucket))
+                expected.push_back(key);
+        EXPECT_EQ(bucketKeys(bucket), expected) << "bucket " << bucket;
+    }
+    for (std::size_t i = 0; i < keys.size(); ++i)
+        if (!keys[i].empty())
+            EXPECT_EQ(static_cast<Integer*>(t.get(keys[i]))->intValue(), static_cast<int>(i)) << keys[i];
+    t.put("key7", make<Integer>(70));
+    EXPECT_EQ(static_cast<Integer*>(t.get("key7"))->intValue(), 70);
+    EXPECT_EQ(bucketKeys(static_cast<int>(static_cast<std::uint32_t>(String("key7").hashCode()) % 3)).back(),
+              "key7");
+    EXPECT_THROW(t.getBucket(3), std::out_of_range);
 }
 
 TEST(ObjectBinary, FormatsAHexDump)
