@@ -330,7 +330,10 @@ MethodPEImport* ObjectFilePE::getImportAt(std::uint32_t address) const
     if (!m_importTables)
         return nullptr;
     for (const Ref<Object>& entry : *m_importTables) {
-        auto* table = asKindOf<ImportTable>(entry.get());
+        // Every entry the reader adds is an import table: its class is compared first.
+        Object* object = entry.get();
+        auto* table = object->getClass() == &ImportTable::staticClass() ? static_cast<ImportTable*>(object)
+                                                                        : asKindOf<ImportTable>(object);
         if (!table || address < table->getSlotStart())
             continue;
         if (MethodPEImport* import = table->getImport((address - table->getSlotStart()) / 4))

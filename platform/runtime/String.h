@@ -128,9 +128,10 @@ public:
     // Appends one character by its Unicode code point, in UTF-8; a code point that is not a
     // character (a surrogate, beyond U+10FFFF) becomes U+FFFD.
     StringBuffer& appendCodePoint(char32_t c);
-    StringBuffer& append(int v) { return append(String::valueOf(v)); }
-    StringBuffer& append(long long v) { return append(String::valueOf(v)); }
-    StringBuffer& append(unsigned v) { return append(String::valueOf(v)); }
+    // Numbers in decimal, as String::valueOf writes them, without a text of their own.
+    StringBuffer& append(int v);
+    StringBuffer& append(long long v);
+    StringBuffer& append(unsigned v);
     StringBuffer& append(double v) { return append(String::valueOf(v)); }
     StringBuffer& append(bool v) { return append(String::valueOf(v)); }
     StringBuffer& insert(int offset, const String& s);
