@@ -139,7 +139,9 @@ public:
     int length() const { return static_cast<int>(m_s.size()); }
     void setLength(int n) { m_s.resize(n > 0 ? static_cast<std::size_t>(n) : 0); }
     char charAt(int index) const;
-    String toString() const { return String(m_s); }
+    String toString() const& { return String(m_s); }
+    // The text without a copy, from a buffer that is done with: std::move(out).toString().
+    String toString() && { return String(std::move(m_s)); }
     const std::string& str() const { return m_s; }
 
 private:
