@@ -17,10 +17,13 @@
 #include "platform/runtime/ProcessMemory.h"
 #include "platform/runtime/RuntimeClasses.h"
 #include "platform/runtime/Streams.h"
+#include "platform/runtime/Throwable.h"
 
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <random>
 #include <sstream>
@@ -54,6 +57,8 @@ olv::workspace::FileKind kindOf(const std::string& path)
         return olv::workspace::FileKind::Exe;
     if (path.ends_with(".dll"))
         return olv::workspace::FileKind::Dll;
+    if (path.ends_with(".o"))
+        return olv::workspace::FileKind::ObjectFile;
     return olv::workspace::FileKind::Library;
 }
 
@@ -313,6 +318,41 @@ void ModelLookups(benchmark::State& state)
     state.counters["getPointer_ns"] = loaded.empty() ? 0 : pointerNs / double(loaded.size());
 }
 
+// Every tree of the packages' .exe, .dll, .a and .o files as text, each line at its depth, to
+// compare the trees of two builds: pe_bench --print-trees FILE.
+int printTrees(const char* file)
+{
+    olv::registerRuntimeClasses();
+    olv::resources::registerParseRESClass();
+    olv::executables::registerExecutableClasses();
+    std::vector<std::string> paths = files();
+    olv::bench::ScratchDir dir;
+    const auto listing = dir.path() / "objects";
+    olv::bench::runToolOrThrow({"dpkg", "-L", "mingw-w64-i686-dev"}, listing.string());
+    std::ifstream in(listing);
+    for (std::string line; std::getline(in, line);)
+        if (line.ends_with(".o") && std::filesystem::is_regular_file(line))
+            paths.push_back(line);
+    std::ofstream out(file, std::ios::binary);
+    auto line = [&](const std::string& indent, const olv::String& text) {
+        out << indent << text.view() << '\n';
+    };
+    for (const std::string& path : paths) {
+        out << "== " << path << '\n';
+        olv::Ref<olv::IByteArray> source(new olv::MemoryInputStream(olv::readFileBytes(path)));
+        try {
+            if (olv::Ref<olv::Object> tree =
+                    olv::executables::parseExecutableBytes(kindOf(path), path, source.get())) {
+                std::string indent;
+                olv::resources::testing::visitTree(*tree, indent, line);
+            }
+        } catch (const olv::Throwable& e) {
+            out << "refused: " << e.getMessage().view() << '\n';
+        }
+    }
+    return out ? 0 : 1;
+}
+
 } // namespace
 
 BENCHMARK(ImagesWithModel)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -329,6 +369,8 @@ BENCHMARK(ReadobjDirectories)->Unit(benchmark::kMillisecond)->Iterations(1);
 int main(int argc, char** argv)
 {
     olv::keepFreedMemory();
+    if (argc == 3 && std::strcmp(argv[1], "--print-trees") == 0)
+        return printTrees(argv[2]);
     return olv::bench::runWithRatios(argc, argv,
                                      {{"ReadToTrees", "ObjdumpAll"},
                                       {"ReadAndRenderTrees", "ObjdumpAll"},

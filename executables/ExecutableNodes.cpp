@@ -57,7 +57,9 @@ String ObjectPERelocationEntry::toString() const
         head[at--] = kDigits[offset & 0xF];
         offset >>= 4;
     } while (offset != 0);
-    std::string text(head, sizeof head);
+    std::string text;
+    text.reserve(96);
+    text.append(head, sizeof head);
     const Enum* types = relocationTypes();
     if (const String* name = types ? types->findName(getType()) : nullptr)
         text += name->view();

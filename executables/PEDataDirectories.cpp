@@ -14,7 +14,9 @@
 
 #include <algorithm>
 #include <cstring>
-#include <map>
+#include <unordered_map>
+#include <utility>
+#include <vector>
 
 namespace olv::executables {
 
@@ -245,11 +247,13 @@ void ParserPE::readExports(ObjectVector* node, const std::uint8_t* entry)
         addError(node, String::format("%u export names claimed, %u of them held by the image", nameCount,
                                       namesHeld));
     // Each function under every name the ordinal table gives it; unnamed ones once.
-    std::multimap<std::uint32_t, String> named;
+    // (function, name index) in the order of the functions, names of one function in their order.
+    std::vector<std::pair<std::uint32_t, std::uint32_t>> named;
+    named.reserve(namesHeld);
     for (std::uint32_t i = 0; i < namesHeld; ++i) {
         const std::uint32_t function = loadLE16(ordinals.data() + i * 2);
         if (function < functionsHeld)
-            named.emplace(function, rvaText(dword(names, i * 4)));
+            named.emplace_back(function, i);
         else
             addError(node,
                      String::format("export name %u names function %u of %u", i, function, functionsHeld));
@@ -265,12 +269,14 @@ void ParserPE::readExports(ObjectVector* node, const std::uint8_t* entry)
                 node->add(exported);
         }
     };
+    std::stable_sort(named.begin(), named.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
+    auto next = named.begin();
     for (std::uint32_t k = 0; k < functionsHeld; ++k) {
-        auto [first, last] = named.equal_range(k);
-        if (first == last)
+        if (next == named.end() || next->first != k)
             addOne(String(), k);
-        for (auto it = first; it != last; ++it)
-            addOne(it->second, k);
+        for (; next != named.end() && next->first == k; ++next)
+            addOne(rvaText(dword(names, next->second * 4)), k);
     }
 }
 
@@ -445,6 +451,14 @@ void ParserPE::readBaseRelocations(ObjectVector* parent, std::uint32_t address, 
 void ParserPE::finishRelocationBlocks()
 {
     const std::uint32_t imageBase = m_image ? m_image->getImageBase32() : 0;
+    // Many relocations lead to the same function or object: each address is looked up once.
+    std::unordered_map<std::uint32_t, Object*> methods;
+    auto methodAt = [&](std::uint32_t address) -> Object* {
+        auto [entry, added] = methods.try_emplace(address, nullptr);
+        if (added)
+            entry->second = m_image->getMethodAt(address);
+        return entry->second;
+    };
     for (const Ref<ObjectPERelocationBlock>& block : m_relocationBlocks) {
         const auto bytes = block->getBlock();
         const std::uint32_t page = block->getPage();
@@ -456,7 +470,7 @@ void ParserPE::finishRelocationBlocks()
             auto objects = make<ObjectVector>("Relocation Objects");
             for (std::uint32_t offset : modelPage->getRelocTargets()) {
                 const std::uint32_t target = page + offset;
-                Object* object = m_image->getMethodAt(target);
+                Object* object = methodAt(target);
                 objects->add(object ? Ref<Object>(object)
                                     : Ref<Object>(make<Integer>(static_cast<int>(target))));
             }
@@ -472,13 +486,13 @@ void ParserPE::finishRelocationBlocks()
             std::uint32_t value = 0;
             if (type == 3 && m_image && m_image->readDword(page + (word & 0xFFFu), value)) {
                 targetAddress = value - imageBase;
-                target = m_image->getMethodAt(targetAddress);
+                target = methodAt(targetAddress);
             } else if (type == 3) {
                 // The relocated word is not held: look it up in the file's own bytes.
                 const auto held = rvaBytes(page + (word & 0xFFFu));
                 if (held.size() >= 4)
                     targetAddress = loadLE32(held.data()) - imageBase;
-                target = m_image ? m_image->getMethodAt(targetAddress) : nullptr;
+                target = m_image ? methodAt(targetAddress) : nullptr;
             }
             block->add(make<ObjectPERelocationEntry>(page, word, target, targetAddress));
         }

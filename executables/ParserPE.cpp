@@ -514,14 +514,8 @@ Ref<Object> ParserPE::newSymbolTableOnDemand(std::uint32_t table, std::uint32_t 
     measureStringTable(static_cast<std::uint32_t>(m_stringTablePosition));
     m_symbolIndex.clear();
     m_functionSymbols.clear();
-    std::uint64_t p = table;
-    for (std::uint32_t i = 0; i < count; ++i) {
-        const auto record = span(p, kSymbolSize);
-        const std::uint32_t aux = std::min<std::uint32_t>(record[17], count - i - 1);
-        p += kSymbolSize + std::uint64_t(aux) * kSymbolSize;
-        i += aux;
-        noteFunctionSymbol(record, aux, nullptr);
-    }
+    // The names of functions are read when the image model is first asked for one.
+    m_deferredSymbols = {table, count};
     // The bytes stay held by the tree's record views as well.
     Ref<IByteArray> source(m_source.get());
     const bool memoryImage = m_memoryImage;
@@ -674,10 +668,21 @@ String sourceName(const String& stored)
 
 } // namespace
 
-void ParserPE::nameFunctionsBySymbols()
+void ParserPE::noteFunctionSymbols(std::uint32_t table, std::uint32_t count)
 {
-    if (!m_image)
-        return;
+    std::uint64_t p = table;
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const auto record = span(p, kSymbolSize);
+        const std::uint32_t aux = std::min<std::uint32_t>(record[17], count - i - 1);
+        p += kSymbolSize + std::uint64_t(aux) * kSymbolSize;
+        i += aux;
+        noteFunctionSymbol(record, aux, nullptr);
+    }
+}
+
+std::vector<ObjectFilePE::SymbolNaming> ParserPE::functionSymbolNames(const ObjectFilePE& image) const
+{
+    std::vector<ObjectFilePE::SymbolNaming> names;
     const std::int64_t table = m_sectionTablePosition;
     const int sections = getWordAt(static_cast<int>(m_coffHeaderPosition + 2));
     for (const FunctionSymbol& symbol : m_functionSymbols) {
@@ -687,9 +692,37 @@ void ParserPE::nameFunctionsBySymbols()
         if (header < 0 || !fits(static_cast<std::uint64_t>(header), kSectionHeaderSize))
             continue;
         const std::uint32_t address = getDwordAt(static_cast<int>(header + 12)) + symbol.value;
-        if (m_image->isCodeAddress(address))
-            m_image->setSymbolName(address, sourceName(symbol.name), symbol.function);
+        if (image.isCodeAddress(address))
+            names.push_back({address, sourceName(symbol.name), symbol.function});
     }
+    return names;
+}
+
+void ParserPE::nameFunctionsBySymbols()
+{
+    if (!m_image)
+        return;
+    if (m_deferredSymbols) {
+        // The same reading later, from the same bytes (which the image's tree holds).
+        Ref<IByteArray> source(m_source.get());
+        const bool memoryImage = m_memoryImage;
+        const std::uint64_t strings = m_stringTablePosition;
+        const std::uint32_t coff = m_coffHeaderPosition;
+        const std::int64_t sectionTable = m_sectionTablePosition;
+        const DeferredSymbols symbols = *m_deferredSymbols;
+        m_image->setSymbolNamesReader([=](const ObjectFilePE& image) {
+            ParserPE reader(source.get(), memoryImage);
+            reader.m_stringTablePosition = strings;
+            reader.m_coffHeaderPosition = coff;
+            reader.m_sectionTablePosition = sectionTable;
+            reader.measureStringTable(static_cast<std::uint32_t>(strings));
+            reader.noteFunctionSymbols(symbols.table, symbols.count);
+            return reader.functionSymbolNames(image);
+        });
+        return;
+    }
+    for (const ObjectFilePE::SymbolNaming& naming : functionSymbolNames(*m_image))
+        m_image->setSymbolName(naming.address, naming.name, naming.startsFunction);
 }
 
 void ParserPE::readAuxiliary(ObjectVector* symbol, int storageClass, std::uint32_t position,

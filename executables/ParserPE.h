@@ -13,6 +13,7 @@
 #include "native/ObjectExe.h"
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -103,7 +104,13 @@ private:
     void readStringTable(ObjectVector* node, std::uint32_t position);
     void readSymbols(ObjectVector* node, std::uint32_t position, std::uint32_t count);
     void readAuxiliary(ObjectVector* symbol, int storageClass, std::uint32_t position, std::uint32_t count);
-    // Gives the image model the names its symbol table gives functions in code.
+    // Keeps the functions of the symbol records [table, table + count), as readSymbols does.
+    void noteFunctionSymbols(std::uint32_t table, std::uint32_t count);
+    // The names the kept function symbols give the code of the image.
+    std::vector<native::ObjectFilePE::SymbolNaming>
+    functionSymbolNames(const native::ObjectFilePE& image) const;
+    // Gives the image model the names its symbol table gives functions in code: now, or when
+    // the model is first asked for one if the table is read when opened.
     void nameFunctionsBySymbols();
     // The string at `offset` of the string table, or a text saying it lies outside.
     String stringTableText(std::uint64_t offset) const;
@@ -158,6 +165,12 @@ private:
         bool function;
     };
     std::vector<FunctionSymbol> m_functionSymbols;
+    // The symbol records of an image whose function names are read when first asked for.
+    struct DeferredSymbols {
+        std::uint32_t table;
+        std::uint32_t count;
+    };
+    std::optional<DeferredSymbols> m_deferredSymbols;
     // The long-names member of a library, once read.
     std::span<const std::uint8_t> m_longNames;
     // Every section of an image with the bytes it holds, for reading at relative addresses.

@@ -10,6 +10,7 @@
 #include "platform/runtime/SourceTypes.h"
 
 #include <unordered_set>
+#include <utility>
 
 namespace olv::native {
 
@@ -239,7 +240,7 @@ String MethodPE::toString() const
     appendRange(out);
     out.append(' ');
     appendQualifiedSignature(out);
-    return out.toString();
+    return std::move(out).toString();
 }
 
 Ref<TypeBase> MethodPE::getDwordType() const
@@ -292,7 +293,7 @@ String MethodPEExport::toString() const
         out.append(digits).append("  ");
     }
     appendQualifiedSignature(out);
-    return out.toString();
+    return std::move(out).toString();
 }
 
 // --- Imports ------------------------------------------------------------------------------------

@@ -330,7 +330,10 @@ MethodPEImport* ObjectFilePE::getImportAt(std::uint32_t address) const
     if (!m_importTables)
         return nullptr;
     for (const Ref<Object>& entry : *m_importTables) {
-        auto* table = asKindOf<ImportTable>(entry.get());
+        // Every entry the reader adds is an import table: its class is compared first.
+        Object* object = entry.get();
+        auto* table = object->getClass() == &ImportTable::staticClass() ? static_cast<ImportTable*>(object)
+                                                                        : asKindOf<ImportTable>(object);
         if (!table || address < table->getSlotStart())
             continue;
         if (MethodPEImport* import = table->getImport((address - table->getSlotStart()) / 4))
@@ -448,6 +451,9 @@ void ObjectFilePE::addRelocationBlock(std::uint32_t pageAddress, std::span<const
     if (count > 0 && (entries[count - 1] >> 12) == 0)
         --count;
     const std::uint32_t base = getImageBase32();
+    // Neighbouring entries mostly lead to one page: the last one found is asked first.
+    PagePE* lastTargetPage = nullptr;
+    std::uint32_t lastTargetNumber = 0;
     for (std::size_t i = 0; i < count; ++i) {
         const std::uint16_t entry = entries[i];
         if ((entry >> 12) == 0)
@@ -459,8 +465,12 @@ void ObjectFilePE::addRelocationBlock(std::uint32_t pageAddress, std::span<const
         const std::uint32_t target = value - base;
         if (target >= m_imageSize)
             continue;
-        if (PagePE* targetPage = getPage(target, true))
-            targetPage->addRelocTarget(static_cast<std::uint16_t>(target & 0xFFF));
+        if (!lastTargetPage || target / kPageSize != lastTargetNumber) {
+            lastTargetPage = getPage(target, true);
+            lastTargetNumber = target / kPageSize;
+        }
+        if (lastTargetPage)
+            lastTargetPage->addRelocTarget(static_cast<std::uint16_t>(target & 0xFFF));
     }
     page->addRelocations(entries.data(), count);
 }

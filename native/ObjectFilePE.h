@@ -19,9 +19,12 @@
 #include "platform/runtime/IntegerSet.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <span>
 #include <unordered_map>
@@ -171,6 +174,16 @@ public:
     // type starts a function there. A function's symbol wins over a label's, else the first one
     // given stays. Discovery names the functions it finds there by it.
     void setSymbolName(std::uint32_t address, const String& name, bool startsFunction);
+    // The names a reader gives code by its symbol table, made the first time a name is looked
+    // up rather than while the image is read: viewing the image's headers needs none.
+    struct SymbolNaming {
+        std::uint32_t address;
+        String name;
+        bool startsFunction;
+    };
+    using SymbolNamesReader = std::function<std::vector<SymbolNaming>(const ObjectFilePE&)>;
+    // The reader runs once, whichever thread looks first, before any name set or looked up.
+    void setSymbolNamesReader(SymbolNamesReader read);
     const String* findSymbolName(std::uint32_t address) const;
     // The addresses function symbols give, ascending.
     std::vector<std::uint32_t> getFunctionSymbolStarts() const;
@@ -298,6 +311,12 @@ private:
         bool startsFunction = false;
     };
     std::map<std::uint32_t, SymbolName> m_symbolNames;
+    // Names the symbol table's entries that setSymbolNamesReader left to be read.
+    void ensureSymbolNames() const;
+    void addSymbolName(std::uint32_t address, const String& name, bool startsFunction);
+    SymbolNamesReader m_symbolNamesReader;
+    mutable std::atomic<bool> m_symbolNamesPending{false};
+    mutable std::once_flag m_symbolNamesOnce;
     SectionRange m_unwind;
     std::optional<std::vector<UnwindRange>> m_unwindRanges;
     std::unique_ptr<IntegerSet> m_switchTables, m_flaggedTables;

@@ -90,7 +90,33 @@ Ref<MethodPE> ObjectFilePE::newMethod(const String& name, std::uint32_t address)
     return method;
 }
 
+void ObjectFilePE::setSymbolNamesReader(SymbolNamesReader read)
+{
+    m_symbolNamesReader = std::move(read);
+    m_symbolNamesPending.store(static_cast<bool>(m_symbolNamesReader), std::memory_order_release);
+}
+
+void ObjectFilePE::ensureSymbolNames() const
+{
+    if (!m_symbolNamesPending.load(std::memory_order_acquire)) [[likely]]
+        return;
+    std::call_once(m_symbolNamesOnce, [this] {
+        auto* self = const_cast<ObjectFilePE*>(this);
+        const SymbolNamesReader read = std::move(self->m_symbolNamesReader);
+        self->m_symbolNamesReader = nullptr;
+        for (const SymbolNaming& naming : read(*this))
+            self->addSymbolName(naming.address, naming.name, naming.startsFunction);
+        m_symbolNamesPending.store(false, std::memory_order_release);
+    });
+}
+
 void ObjectFilePE::setSymbolName(std::uint32_t address, const String& name, bool startsFunction)
+{
+    ensureSymbolNames();
+    addSymbolName(address, name, startsFunction);
+}
+
+void ObjectFilePE::addSymbolName(std::uint32_t address, const String& name, bool startsFunction)
 {
     if (name.isEmpty())
         return;
@@ -101,12 +127,14 @@ void ObjectFilePE::setSymbolName(std::uint32_t address, const String& name, bool
 
 const String* ObjectFilePE::findSymbolName(std::uint32_t address) const
 {
+    ensureSymbolNames();
     const auto found = m_symbolNames.find(address);
     return found == m_symbolNames.end() ? nullptr : &found->second.name;
 }
 
 std::vector<std::uint32_t> ObjectFilePE::getFunctionSymbolStarts() const
 {
+    ensureSymbolNames();
     std::vector<std::uint32_t> starts;
     for (const auto& [address, symbol] : m_symbolNames)
         if (symbol.startsFunction)
@@ -117,6 +145,7 @@ std::vector<std::uint32_t> ObjectFilePE::getFunctionSymbolStarts() const
 
 std::optional<std::uint32_t> ObjectFilePE::nextSymbolAfter(std::uint32_t address) const
 {
+    ensureSymbolNames();
     const auto next = m_symbolNames.upper_bound(address);
     return next == m_symbolNames.end() ? std::nullopt : std::optional<std::uint32_t>(next->first);
 }

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace olv::native {
 
@@ -80,10 +81,15 @@ String valueText(const TypeBase& type, std::span<const std::uint8_t> bytes)
 String VariablePE::toString() const
 {
     StringBuffer out(128);
+    appendQualified(out);
+    return std::move(out).toString();
+}
+
+void VariablePE::appendQualified(StringBuffer& out) const
+{
     if (codemodel::NamespaceC* ns = getNamespace())
         out.append(ns->getName()).append("::");
     out.append(VariableC::toString());
-    return out.toString();
 }
 
 String VariablePEExport::toString() const
@@ -91,8 +97,8 @@ String VariablePEExport::toString() const
     StringBuffer out(128);
     out.append(m_ordinal);
     padTo(out, 5);
-    out.append(VariablePE::toString());
-    return out.toString();
+    appendQualified(out);
+    return std::move(out).toString();
 }
 
 MethodPE* VariablePEVftable::getMethod(int index) const
@@ -244,7 +250,7 @@ String StaticObjectPE::toString() const
         if (const String value = getValueText(); !value.isEmpty())
             out.append(" = ").append(value);
     }
-    return out.toString();
+    return std::move(out).toString();
 }
 
 // --- Data views ---------------------------------------------------------------------------------

@@ -186,6 +186,8 @@ public:
     VariablePE() { setScope(codemodel::kScopePrivate); }
     // The namespace's name and "::", then the variable's text.
     String toString() const override;
+    // The same text, appended.
+    void appendQualified(StringBuffer& out) const;
 };
 
 class VariablePEFunction : public Extends<VariablePEFunction, VariablePE> {

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 namespace olv::executables {
 namespace {
@@ -90,8 +92,16 @@ TEST_F(PeImage, SymbolTableIsReadWhenOpened)
     ASSERT_TRUE(exe);
     auto* symbols = dynamic_cast<SymbolTablePE*>(child(*exe, "Symbols"));
     ASSERT_TRUE(symbols);
-    ASSERT_TRUE(exe->getImage()->findSymbolName(0x1004));
-    EXPECT_EQ(*exe->getImage()->findSymbolName(0x1004), "main");
+    // The model's names are read from the table on the first look-up, by either thread.
+    const native::ObjectFilePE* model = exe->getImage();
+    const String* named[2] = {};
+    std::thread looker([&] { named[1] = model->findSymbolName(0x1004); });
+    named[0] = model->findSymbolName(0x1004);
+    looker.join();
+    ASSERT_TRUE(named[0]);
+    EXPECT_EQ(named[0], named[1]);
+    EXPECT_EQ(*named[0], "main");
+    EXPECT_EQ(model->getFunctionSymbolStarts(), std::vector<std::uint32_t>{0x1004});
     Ref<VectorObject> seen[2];
     std::thread other([&] { seen[1] = symbols->getChildren(); });
     seen[0] = symbols->getChildren();

@@ -3,6 +3,7 @@
 
 #include "String.h"
 
+#include <charconv>
 #include <cstdint>
 
 namespace olv {
@@ -10,7 +11,9 @@ namespace olv {
 // "1f", the value's digits without a prefix.
 inline String hexText(std::uint64_t value)
 {
-    return String::format("%llx", static_cast<unsigned long long>(value));
+    char digits[16];
+    const char* end = std::to_chars(digits, digits + sizeof digits, value, 16).ptr;
+    return String(digits, static_cast<std::size_t>(end - digits));
 }
 
 // "0x1f", as messages name offsets and codes.

@@ -4,6 +4,7 @@
 #include "Utf8.h"
 
 #include <algorithm>
+#include <charconv>
 #include <cstdarg>
 #include <cstdio>
 
@@ -267,6 +268,36 @@ String String::format(const char* fmt, ...)
     std::vsnprintf(s.data(), s.size() + 1, fmt, args);
     va_end(args);
     return String(std::move(s));
+}
+
+namespace {
+
+template <class Number>
+void appendDecimal(std::string& out, Number v)
+{
+    char digits[24];
+    const char* end = std::to_chars(digits, digits + sizeof digits, v).ptr;
+    out.append(digits, static_cast<std::size_t>(end - digits));
+}
+
+} // namespace
+
+StringBuffer& StringBuffer::append(int v)
+{
+    appendDecimal(m_s, v);
+    return *this;
+}
+
+StringBuffer& StringBuffer::append(long long v)
+{
+    appendDecimal(m_s, v);
+    return *this;
+}
+
+StringBuffer& StringBuffer::append(unsigned v)
+{
+    appendDecimal(m_s, v);
+    return *this;
 }
 
 StringBuffer& StringBuffer::appendCodePoint(char32_t c)

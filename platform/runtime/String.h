@@ -128,9 +128,10 @@ public:
     // Appends one character by its Unicode code point, in UTF-8; a code point that is not a
     // character (a surrogate, beyond U+10FFFF) becomes U+FFFD.
     StringBuffer& appendCodePoint(char32_t c);
-    StringBuffer& append(int v) { return append(String::valueOf(v)); }
-    StringBuffer& append(long long v) { return append(String::valueOf(v)); }
-    StringBuffer& append(unsigned v) { return append(String::valueOf(v)); }
+    // Numbers in decimal, as String::valueOf writes them, without a text of their own.
+    StringBuffer& append(int v);
+    StringBuffer& append(long long v);
+    StringBuffer& append(unsigned v);
     StringBuffer& append(double v) { return append(String::valueOf(v)); }
     StringBuffer& append(bool v) { return append(String::valueOf(v)); }
     StringBuffer& insert(int offset, const String& s);
@@ -138,7 +139,9 @@ public:
     int length() const { return static_cast<int>(m_s.size()); }
     void setLength(int n) { m_s.resize(n > 0 ? static_cast<std::size_t>(n) : 0); }
     char charAt(int index) const;
-    String toString() const { return String(m_s); }
+    String toString() const& { return String(m_s); }
+    // The text without a copy, from a buffer that is done with: std::move(out).toString().
+    String toString() && { return String(std::move(m_s)); }
     const std::string& str() const { return m_s; }
 
 private:

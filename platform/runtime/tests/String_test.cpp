@@ -1,9 +1,14 @@
 #include "platform/runtime/Date.h"
+#include "platform/runtime/HexText.h"
 #include "platform/runtime/String.h"
 #include "platform/runtime/Throwable.h"
 #include "platform/runtime/Values.h"
 
 #include <gtest/gtest.h>
+
+#include <climits>
+#include <cstdint>
+#include <utility>
 
 namespace olv {
 namespace {
@@ -55,6 +60,14 @@ TEST(String, TransformsAndFormats)
     b.append("x = ").append(3).append(';');
     b.insert(0, "int ");
     EXPECT_EQ(b.toString(), "int x = 3;");
+    // Numbers at their limits, as valueOf and "%llx" write them.
+    StringBuffer n;
+    n.append(INT_MIN).append(' ').append(UINT_MAX).append(' ').append(LLONG_MIN).append(' ').append(0);
+    EXPECT_EQ(n.toString(), "-2147483648 4294967295 -9223372036854775808 0");
+    EXPECT_EQ(std::move(n).toString(), "-2147483648 4294967295 -9223372036854775808 0");
+    EXPECT_EQ(hexText(0), "0");
+    EXPECT_EQ(hexText(0xABCDEF), "abcdef");
+    EXPECT_EQ(hexText(UINT64_MAX), "ffffffffffffffff");
 }
 
 TEST(Integer, ParsesWithRadixAndRejectsJunk)
