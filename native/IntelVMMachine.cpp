@@ -376,6 +376,17 @@ int IntelVMMachine::pushedSinceAdjust() const
     return static_cast<int>(std::max<std::int64_t>(0, m_stack->size() - m_stackAtAdjust));
 }
 
+void IntelVMMachine::popArguments(std::int64_t slots)
+{
+    if (slots <= 0)
+        return;
+    const std::int64_t pushed = std::min<std::int64_t>(slots, pushedSinceAdjust());
+    for (std::int64_t i = 0; i < pushed; ++i)
+        m_stack->pop();
+    m_espAdjust -= slots - pushed;
+    m_stackAtAdjust = std::min<std::int64_t>(m_stackAtAdjust, m_stack->size());
+}
+
 int IntelVMMachine::countArgumentSlots() const
 {
     return m_state->m_method ? MethodScan::getParameterSlots(m_state->m_method) : 0;

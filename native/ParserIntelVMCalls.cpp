@@ -2,7 +2,9 @@
 // it, and how its arguments and result come from and go to the simulated machine.
 #include "native/ParserIntelVM.h"
 
+#include "native/MethodScan.h"
 #include "native/ObjectFilePE.h"
+#include "native/X86Instructions.h"
 #include "native/X86OpcodeTable.h"
 #include "native/X86Registers.h"
 
@@ -35,12 +37,71 @@ MethodPE* methodOf(ExpressionC* value)
     return name ? asKindOf<MethodPE>(name->getMethod()) : nullptr;
 }
 
+// Whether an operand of the instruction is ESP, SP or memory addressed through ESP.
+bool usesStackPointer(const X86Decoder& decoder)
+{
+    for (int row = 1; row <= decoder.getOperandCount(); ++row) {
+        const int r =
+            decoder.isMemoryOperand(row) ? decoder.getBaseRegister(row) : decoder.getOperandRegister(row);
+        if (r == reg::kESP || r == reg::kSP)
+            return true;
+    }
+    return false;
+}
+
 } // namespace
+
+std::optional<std::int64_t> Parser_IntelVM::argumentsFreedAfterCall() const
+{
+    int at = m_callEnd;
+    for (int step = 0; step < kCallAdjustReach && at > 0 && at < m_length; ++step) {
+        // Code that other paths reach as well tells nothing of this call.
+        if (m_labels && m_labels->contains(static_cast<std::uint32_t>(at)))
+            return std::nullopt;
+        const auto bytes = m_codeData.subspan(static_cast<std::size_t>(at));
+        X86Decoder decoder;
+        const int length = decoder.decodeInstruction(bytes);
+        if (length <= 0 || decoder.isTruncated() || !decoder.m_descriptor)
+            return std::nullopt;
+        const Ref<x86::Instruction> instruction = x86::createInstruction(m_codeData, at);
+        if (asKindOf<x86::Arithmetic>(instruction.get()) && decoder.getOperandCount() == 2 &&
+            !decoder.isMemoryOperand(1) && decoder.getOperandRegister(1) == reg::kESP &&
+            decoder.isImmediateOperand(2)) {
+            const String& name = decoder.m_descriptor->getMnemonic();
+            const std::int64_t bytesMoved = decoder.getImmediate(2);
+            if (name == "ADD")
+                return 0;
+            if (name == "SUB" && bytesMoved > 0 && bytesMoved % 4 == 0 &&
+                bytesMoved / 4 <= MethodScan::kMaxArgumentIndex)
+                return bytesMoved / 4;
+            return std::nullopt;
+        }
+        if (!instruction || asKindOf<x86::Call>(instruction.get()) ||
+            asKindOf<x86::Jump>(instruction.get()) || asKindOf<x86::Return>(instruction.get()) ||
+            asKindOf<x86::Push>(instruction.get()) || asKindOf<x86::Pop>(instruction.get()) ||
+            usesStackPointer(decoder))
+            return std::nullopt;
+        at += length;
+    }
+    return std::nullopt;
+}
+
+void Parser_IntelVM::followCall(const Object* call, std::int64_t slots)
+{
+    m_state->m_argumentPops[call] = slots;
+    popArguments(slots);
+}
+
+void Parser_IntelVM::followUnknownCall(const Object* call)
+{
+    followCall(call, argumentsFreedAfterCall().value_or(0));
+}
 
 Ref<Object> Parser_IntelVM::makeCall(x86::Instruction& instruction, const X86Decoder& decoder)
 {
     ObjectFilePE* file = m_state->m_file;
     MethodPE* current = m_state->m_method;
+    m_callEnd = m_position + decoder.getLength();
     if (const int r = decoder.getOperandRegister(1); r >= 0) {
         ExpressionC* value = getRegisterValue(r);
         if (MethodPE* callee = methodOf(value)) {
@@ -52,7 +113,7 @@ Ref<Object> Parser_IntelVM::makeCall(x86::Instruction& instruction, const X86Dec
             return makeIndirectCall(field->getVariable());
         auto call = made<RegisterCallC>();
         call->setAddress(ref_cast<RegisterIdentifierC>(makeRegisterExpression(r)));
-        m_espLost = true;
+        followUnknownCall(call.get());
         return call;
     }
     if (decoder.hasMemoryOperand() && file) {
@@ -78,7 +139,7 @@ Ref<Object> Parser_IntelVM::makeCall(x86::Instruction& instruction, const X86Dec
                 call->setNameToken(target->getNameToken());
                 return bindArguments(call, target);
             }
-            m_espLost = true;
+            followUnknownCall(call.get());
             if (TokenDictionary* dictionary = m_state->m_dictionary)
                 call->setNameToken(dictionary->getToken(address->toString().view()));
             return call;
@@ -91,7 +152,7 @@ Ref<Object> Parser_IntelVM::makeCall(x86::Instruction& instruction, const X86Dec
                     asKindOf<MethodPE>(file->findOrSplitMethod(static_cast<std::uint32_t>(target), false)))
                 return makeMethodCall(callee);
     }
-    m_espLost = true;
+    followUnknownCall(&instruction);
     return Ref<Object>(&instruction);
 }
 
@@ -172,6 +233,10 @@ Ref<Object> Parser_IntelVM::makeMethodCall(MethodPE* callee)
 Ref<Object> Parser_IntelVM::bindArguments(Ref<CallExpressionC> call, MethodPE* callee)
 {
     Ref<ExpressionC> target;
+    const std::optional<std::int64_t> freedAfter = argumentsFreedAfterCall();
+    // A callee whose parameters are not known removes what the code after the call shows, or
+    // nothing (cdecl).
+    std::int64_t popped = freedAfter.value_or(0);
     if ((callee->getFlagsPE() & MethodPE::kParametersFinal) != 0) {
         const int n = m_stack->size();
         const int a = callee->getParamCount();
@@ -188,15 +253,19 @@ Ref<Object> Parser_IntelVM::bindArguments(Ref<CallExpressionC> call, MethodPE* c
             auto* argument = dynamic_cast<ExpressionC*>(entry);
             call->addParam(argument ? argument : m_state->m_uninitialized.get());
         }
-        if (callee->getCallType() != MethodPE::kCallCdecl)
-            for (int i = std::min(n, h) + k; i > 0; --i)
-                m_stack->pop();
-        m_stackAtAdjust = std::min<std::int64_t>(m_stackAtAdjust, m_stack->size());
         for (int i = k; i < a; ++i)
             call->addParam(outgoingArgument(i - k, 4 * i).get());
-    } else if (asKindOf<MethodPEImport>(callee)) {
-        m_espLost = true;
+        // stdcall and thiscall callees remove all their argument slots, also those stored with
+        // MOV where the caller set space aside; cdecl ones leave them.
+        const int type = callee->getCallType();
+        if (type == MethodPE::kCallStdcall || type == MethodPE::kCallThiscall)
+            popped = MethodScan::getParameterSlots(callee);
+        else if (type == MethodPE::kCallCdecl)
+            popped = 0;
+        else if (!freedAfter)
+            popped = std::min(n, h) + k;
     }
+    followCall(call.get(), popped);
     call->setMethod(callee);
     // The call leaves its result in EAX and ECX changed: what they held before is gone.
     setRegisterValue(reg::kEAX, nullptr);
@@ -231,7 +300,7 @@ Ref<CallExpressionC> Parser_IntelVM::makeIndirectCall(codemodel::VariableC* vari
     auto call = made<codemodel::IndirectCallC>();
     call->setVariable(variable);
     variable->setType(ObjectFilePE::getFunctionPointerType());
-    m_espLost = true;
+    followUnknownCall(call.get());
     return call;
 }
 

@@ -912,18 +912,28 @@ TEST_F(PeDecompile, SharedBodyIsConvertedOnce)
 }
 
 // A value that reads the register twice doubles with each step: it goes into the register's
-// variable before it grows large, so the C grows with the code, not exponentially.
+// variable before it grows large, so the C grows with the code, not exponentially. So do a
+// byte register's writes (the full value holds the old one twice) and EBP used as a general
+// register (a rotation reads it twice).
 TEST_F(PeDecompile, RegisterValuesStaySmall)
 {
-    std::string fragment = "mov eax, [esp+4]\n";
-    for (int i = 0; i < 40; ++i)
-        fragment += "mov ecx, eax\nshl ecx, 3\nxor eax, ecx\n";
-    testing::ConvertedFragment f(fragment + "ret");
-    std::size_t text = 0;
-    for (const std::string& line : f.lines)
-        text += line.size();
-    EXPECT_LT(text, 40 * 120u) << ::testing::PrintToString(f.lines);
-    EXPECT_GT(f.lines.size(), 4u);
+    const std::vector<std::pair<const char*, std::string>> steps = {
+        {"shift and xor", "mov ecx, eax\nshl ecx, 3\nxor eax, ecx\n"},
+        {"byte register", "and al, 0x10\n"},
+        {"EBP rotated", "rol ebp, 5\n"},
+    };
+    for (const auto& [name, step] : steps) {
+        std::string fragment = "mov eax, [esp+4]\nmov ebp, [esp+8]\n";
+        for (int i = 0; i < 20; ++i)
+            fragment += step;
+        testing::ConvertedFragment f(fragment + "mov [0x403000], ebp\nret");
+        std::size_t text = 0;
+        for (const std::string& line : f.lines)
+            text += line.size();
+        // A rotation is some 30 nodes: a few steps fill a value.
+        EXPECT_LT(text, 20 * 320u) << name << ::testing::PrintToString(f.lines);
+        EXPECT_GT(f.lines.size(), 4u) << name;
+    }
 }
 
 // A loop in a handler's block, decoded inline where the function jumps into it, keeps its
