@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 namespace olv::executables {
 
@@ -672,6 +673,25 @@ String sourceName(const String& stored)
     return name.empty() ? stored : String(name);
 }
 
+// The bytes of arguments a stdcall import pops, as the symbol of its slot gives them
+// ("__imp__Sleep@4"); none for another symbol.
+std::optional<std::uint32_t> importArgumentBytes(const String& stored)
+{
+    std::string_view name = stored.view();
+    if (!name.starts_with("__imp__"))
+        return std::nullopt;
+    const auto at = name.rfind('@');
+    if (at == std::string_view::npos || at <= 7 || at + 1 >= name.size() || at + 4 < name.size())
+        return std::nullopt;
+    std::uint32_t bytes = 0;
+    for (const char c : name.substr(at + 1)) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        bytes = bytes * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    return bytes;
+}
+
 } // namespace
 
 void ParserPE::nameFunctionsBySymbols()
@@ -689,6 +709,8 @@ void ParserPE::nameFunctionsBySymbols()
         const std::uint32_t address = getDwordAt(static_cast<int>(header + 12)) + symbol.value;
         if (m_image->isCodeAddress(address))
             m_image->setSymbolName(address, sourceName(symbol.name), symbol.function);
+        else if (const auto bytes = importArgumentBytes(symbol.name))
+            m_image->setImportArgumentBytes(address, *bytes);
     }
 }
 

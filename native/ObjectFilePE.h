@@ -174,6 +174,11 @@ public:
     const String* findSymbolName(std::uint32_t address) const;
     // The addresses function symbols give, ascending.
     std::vector<std::uint32_t> getFunctionSymbolStarts() const;
+    // The bytes of arguments the import whose slot lies at the address pops, as the image's
+    // symbol for the slot gives them ("__imp__Sleep@4"): the import is stdcall with a dword
+    // parameter per four bytes. Analysis settles the imports by them.
+    void setImportArgumentBytes(std::uint32_t slotAddress, std::uint32_t bytes);
+    void settleDecoratedImports();
     // The first address after the given one that the symbols name, or none.
     std::optional<std::uint32_t> nextSymbolAfter(std::uint32_t address) const;
     // A function the image names, by an export or a symbol: never an instruction block.
@@ -298,6 +303,7 @@ private:
         bool startsFunction = false;
     };
     std::map<std::uint32_t, SymbolName> m_symbolNames;
+    std::map<std::uint32_t, std::uint32_t> m_importArgumentBytes;
     SectionRange m_unwind;
     std::optional<std::vector<UnwindRange>> m_unwindRanges;
     std::unique_ptr<IntegerSet> m_switchTables, m_flaggedTables;

@@ -105,6 +105,31 @@ const String* ObjectFilePE::findSymbolName(std::uint32_t address) const
     return found == m_symbolNames.end() ? nullptr : &found->second.name;
 }
 
+void ObjectFilePE::setImportArgumentBytes(std::uint32_t slotAddress, std::uint32_t bytes)
+{
+    m_importArgumentBytes[slotAddress] = bytes;
+}
+
+void ObjectFilePE::settleDecoratedImports()
+{
+    if (!m_importTables || m_importArgumentBytes.empty())
+        return;
+    for (const Ref<Object>& entry : *m_importTables) {
+        auto* table = asKindOf<ImportTable>(entry.get());
+        if (!table)
+            continue;
+        for (std::uint32_t i = 0; MethodPEImport* import = table->getImport(i); ++i) {
+            const auto found = m_importArgumentBytes.find(table->getSlotStart() + 4 * i);
+            if (found == m_importArgumentBytes.end() ||
+                (import->getFlagsPE() & MethodPE::kParametersFinal) != 0)
+                continue;
+            import->setCallType(MethodPE::kCallStdcall);
+            import->ensureParameterCount(static_cast<int>(found->second / 4));
+            import->setFlagsPE(import->getFlagsPE() | MethodPE::kParametersFinal);
+        }
+    }
+}
+
 std::vector<std::uint32_t> ObjectFilePE::getFunctionSymbolStarts() const
 {
     std::vector<std::uint32_t> starts;
