@@ -93,11 +93,8 @@ public:
     Ref<codemodel::CallExpressionC> makeIndirectCall(codemodel::VariableC* variable);
     MethodPE* getVirtualTarget(int regId, int slot) const;
     // The dword slots of arguments the code after the CALL being translated shows the callee
-    // removed, or none when it shows nothing: a callee that pops its arguments leaves the space
-    // the caller set aside for them short, and the caller's SUB ESP, n sets it aside again
-    // before anything else uses ESP; an ADD ESP, n there frees arguments the callee left.
+    // removed (MethodScan::argumentSlotsFreedAfterCall), or none.
     std::optional<std::int64_t> argumentsFreedAfterCall() const;
-    static constexpr int kCallAdjustReach = 4;
 
     // Control flow.
     int findLastFlagSetter();

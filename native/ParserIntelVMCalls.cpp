@@ -4,7 +4,6 @@
 
 #include "native/MethodScan.h"
 #include "native/ObjectFilePE.h"
-#include "native/X86Instructions.h"
 #include "native/X86OpcodeTable.h"
 #include "native/X86Registers.h"
 
@@ -37,53 +36,17 @@ MethodPE* methodOf(ExpressionC* value)
     return name ? asKindOf<MethodPE>(name->getMethod()) : nullptr;
 }
 
-// Whether an operand of the instruction is ESP, SP or memory addressed through ESP.
-bool usesStackPointer(const X86Decoder& decoder)
-{
-    for (int row = 1; row <= decoder.getOperandCount(); ++row) {
-        const int r =
-            decoder.isMemoryOperand(row) ? decoder.getBaseRegister(row) : decoder.getOperandRegister(row);
-        if (r == reg::kESP || r == reg::kSP)
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 std::optional<std::int64_t> Parser_IntelVM::argumentsFreedAfterCall() const
 {
-    int at = m_callEnd;
-    for (int step = 0; step < kCallAdjustReach && at > 0 && at < m_length; ++step) {
-        // Code that other paths reach as well tells nothing of this call.
-        if (m_labels && m_labels->contains(static_cast<std::uint32_t>(at)))
-            return std::nullopt;
-        const auto bytes = m_codeData.subspan(static_cast<std::size_t>(at));
-        X86Decoder decoder;
-        const int length = decoder.decodeInstruction(bytes);
-        if (length <= 0 || decoder.isTruncated() || !decoder.m_descriptor)
-            return std::nullopt;
-        const Ref<x86::Instruction> instruction = x86::createInstruction(m_codeData, at);
-        if (asKindOf<x86::Arithmetic>(instruction.get()) && decoder.getOperandCount() == 2 &&
-            !decoder.isMemoryOperand(1) && decoder.getOperandRegister(1) == reg::kESP &&
-            decoder.isImmediateOperand(2)) {
-            const String& name = decoder.m_descriptor->getMnemonic();
-            const std::int64_t bytesMoved = decoder.getImmediate(2);
-            if (name == "ADD")
-                return 0;
-            if (name == "SUB" && bytesMoved > 0 && bytesMoved % 4 == 0 &&
-                bytesMoved / 4 <= MethodScan::kMaxArgumentIndex)
-                return bytesMoved / 4;
-            return std::nullopt;
-        }
-        if (!instruction || asKindOf<x86::Call>(instruction.get()) ||
-            asKindOf<x86::Jump>(instruction.get()) || asKindOf<x86::Return>(instruction.get()) ||
-            asKindOf<x86::Push>(instruction.get()) || asKindOf<x86::Pop>(instruction.get()) ||
-            usesStackPointer(decoder))
-            return std::nullopt;
-        at += length;
-    }
-    return std::nullopt;
+    if (m_callEnd <= 0 || m_callEnd >= m_length)
+        return std::nullopt;
+    const auto code = m_codeData.subspan(static_cast<std::size_t>(m_callEnd),
+                                         static_cast<std::size_t>(m_length - m_callEnd));
+    return MethodScan::argumentSlotsFreedAfterCall(code, [this](int offset) {
+        return m_labels && m_labels->contains(static_cast<std::uint32_t>(m_callEnd + offset));
+    });
 }
 
 void Parser_IntelVM::followCall(const Object* call, std::int64_t slots)
