@@ -515,6 +515,9 @@ Ref<Object> IntelVMConverter::nameResult(Ref<CallExpressionC> converted, int ope
 
 Ref<Object> IntelVMConverter::assignToFrameRegister(int regId, int operatorId, ExpressionC* value)
 {
+    // The realignment has no C of its own: the frame's variables stand where the code puts them.
+    if (realignStack(regId, operatorId, value))
+        return nullptr;
     if (Integer* n = getIntegerConstant(value);
         n && (operatorId == parsing::kOpMinusAssign || operatorId == parsing::kOpPlusAssign)) {
         std::int64_t d = n->intValue() / 4;

@@ -332,8 +332,23 @@ void IntelVMMachine::recordAssignment(const codemodel::BinaryExpressionC& assign
         m_state->m_localValues[-i] = value;
 }
 
+bool IntelVMMachine::realignStack(int regId, int operatorId, const ExpressionC* value)
+{
+    const Integer* n = getIntegerConstant(value);
+    if (regId != reg::kESP || operatorId != parsing::kOpAndAssign || !n)
+        return false;
+    const std::uint32_t alignment = 0u - static_cast<std::uint32_t>(n->intValue());
+    if (alignment < 8 || alignment > 4096 || (alignment & (alignment - 1)) != 0)
+        return false;
+    m_espAdjust += alignment / 4 - 1;
+    m_stackAtAdjust = m_stack->size();
+    return true;
+}
+
 bool IntelVMMachine::trackFrameRegister(int regId, Token op, ExpressionC* source, ExpressionC* value)
 {
+    if (realignStack(regId, op.getId(), value))
+        return true;
     std::int64_t& base = regId == reg::kESP ? m_espAdjust : m_ebpBase;
     if (Integer* n = getIntegerConstant(value)) {
         if (regId == reg::kESP)

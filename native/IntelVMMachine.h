@@ -164,6 +164,10 @@ public:
     bool trackFrameRegister(int regId, Token op, codemodel::ExpressionC* source,
                             codemodel::ExpressionC* value);
     std::int64_t frameSlotIndex(const IndirectIdentifierC& operand) const;
+    // AND ESP, -n (n a power of two): the frame is realigned. ESP moves down by up to n - 4
+    // bytes; the machine takes the most, so that what the code addresses through ESP from
+    // here on lies below everything it addressed before. True when the operation is one.
+    bool realignStack(int regId, int operatorId, const codemodel::ExpressionC* value);
     int countArgumentSlots() const;
     // What a RET popping `popped` bytes teaches about the parameters and the call type.
     void settleReturn(int popped);

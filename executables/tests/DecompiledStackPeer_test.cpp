@@ -214,11 +214,11 @@ TEST(DecompiledStackPeer, FewFunctionsReadAnUnsetStackSlot)
     // after every call whose callee tells nothing of its arguments, the programs had 52 and
     // the libraries 1,067 (without the Fortran runtime). What is left: stack probes of
     // variable-length arrays (SUB ESP, EAX), ".cold" parts entered by a jump at their
-    // function's depth, and stack realignment (AND ESP, -16).
+    // function's depth, and code the decoder does not know (VEX-encoded instructions).
     EXPECT_LE(programs.withMarkers, 1) << report.str();
-    EXPECT_LE(programs.withFramePointers, 33) << report.str();
-    EXPECT_LE(libraries.withMarkers, 217) << report.str();
-    EXPECT_LE(libraries.withFramePointers, 842) << report.str();
+    EXPECT_LE(programs.withFramePointers, 21) << report.str();
+    EXPECT_LE(libraries.withMarkers, 219) << report.str();
+    EXPECT_LE(libraries.withFramePointers, 814) << report.str();
 }
 
 } // namespace

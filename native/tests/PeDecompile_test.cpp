@@ -887,6 +887,25 @@ TEST_F(PeDecompile, TheFrameFlowsAlongJumps)
     }
 }
 
+// main realigns its frame (AND ESP, -16) and then addresses its locals and outgoing arguments
+// through ESP and its parameters through EBP: no statement reads ESP, and a local stored
+// through ESP is read back as the same variable.
+TEST_F(PeDecompile, TheRealignedFrameKeepsItsVariables)
+{
+    testing::ConvertedFragment f(
+        "push ebp\nmov ebp, esp\nand esp, -16\nsub esp, 16\nmov eax, [ebp+8]\nmov [esp+8], eax\n"
+        "mov [esp], eax\ncall 0x401800\nmov ecx, [esp+8]\nmov [0x403000], ecx\nleave\nret",
+        [](DecodedFragment& d) {
+            d.method->ensureParameterCount(1);
+            callee(d, 1, 1);
+        });
+    const std::string text = ::testing::PrintToString(f.lines);
+    EXPECT_EQ(text.find("ESP"), std::string::npos) << text;
+    EXPECT_NE(text.find("::add(var_"), std::string::npos) << text;
+    EXPECT_NE(text.find("var_5 = param_1"), std::string::npos) << text;
+    EXPECT_NE(text.find("[0x403000] = var_5"), std::string::npos) << text;
+}
+
 TEST_F(PeDecompile, SharedBodyIsConvertedOnce)
 {
     Ref<codemodel::BlockC> shared;
