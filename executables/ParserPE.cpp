@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cstring>
 #include <mutex>
+#include <optional>
 
 namespace olv::executables {
 
@@ -666,6 +667,25 @@ String sourceName(const String& stored)
     return name.empty() ? stored : String(name);
 }
 
+// The bytes of arguments a stdcall import pops, as the symbol of its slot gives them
+// ("__imp__Sleep@4"); none for another symbol.
+std::optional<std::uint32_t> importArgumentBytes(const String& stored)
+{
+    std::string_view name = stored.view();
+    if (!name.starts_with("__imp__"))
+        return std::nullopt;
+    const auto at = name.rfind('@');
+    if (at == std::string_view::npos || at <= 7 || at + 1 >= name.size() || at + 4 < name.size())
+        return std::nullopt;
+    std::uint32_t bytes = 0;
+    for (const char c : name.substr(at + 1)) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        bytes = bytes * 10 + static_cast<std::uint32_t>(c - '0');
+    }
+    return bytes;
+}
+
 } // namespace
 
 void ParserPE::noteFunctionSymbols(std::uint32_t table, std::uint32_t count)
@@ -694,6 +714,8 @@ std::vector<ObjectFilePE::SymbolNaming> ParserPE::functionSymbolNames(const Obje
         const std::uint32_t address = getDwordAt(static_cast<int>(header + 12)) + symbol.value;
         if (image.isCodeAddress(address))
             names.push_back({address, sourceName(symbol.name), symbol.function});
+        else if (const auto bytes = importArgumentBytes(symbol.name))
+            names.push_back({address, String(), false, *bytes});
     }
     return names;
 }
@@ -722,7 +744,7 @@ void ParserPE::nameFunctionsBySymbols()
         return;
     }
     for (const ObjectFilePE::SymbolNaming& naming : functionSymbolNames(*m_image))
-        m_image->setSymbolName(naming.address, naming.name, naming.startsFunction);
+        m_image->addSymbolNaming(naming);
 }
 
 void ParserPE::readAuxiliary(ObjectVector* symbol, int storageClass, std::uint32_t position,

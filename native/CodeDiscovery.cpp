@@ -100,6 +100,7 @@ void ObjectFilePE::ensureAnalyzed()
         m_analysisState = 0;
         return;
     }
+    settleDecoratedImports();
     findIndexedTables();
     CodeDiscovery discovery(this);
     discovery.scanCode();

@@ -129,8 +129,10 @@ IntelVMConverter::~IntelVMConverter() = default;
 
 // --- Blocks -------------------------------------------------------------------------------------
 
-void IntelVMConverter::convertMethod(VectorObject& statements, ObjectBlock& target)
+void IntelVMConverter::convertMethod(VectorObject& statements, ObjectBlock& target,
+                                     const Parser_IntelVM_State* decoded)
 {
+    m_decoded = decoded;
     m_liveness = std::make_unique<RegisterLiveness>(statements, m_state->m_method);
     std::unordered_set<const Object*> walked;
     collectFlagSetters(statements, 0, walked);
@@ -380,8 +382,10 @@ Ref<Object> IntelVMConverter::convertPlainStatement(Object* s, ObjectBlock& targ
         result = s;
     } else if (s) {
         result = commentFor(s);
-        if (asKindOf<x86::Call>(s))
+        if (asKindOf<x86::Call>(s)) {
             clobberCallRegisters();
+            popArguments(argumentPops(s).value_or(0));
+        }
     }
     m_target = savedTarget;
     return result;
@@ -475,6 +479,9 @@ Ref<Object> IntelVMConverter::convertAssignment(AssignmentExpressionC& a)
         }
         Ref<ExpressionC> old = resolveOrSelf(makeRegisterExpression(full).get());
         setRegisterValue(full, subRegisterWrite(g, old.get(), value.get()).get());
+        // The new value holds the old one twice (its other bytes and the part read back): a
+        // run of byte operations would double it each time.
+        keepValueSmall(full);
         return nullptr;
     }
     Ref<ExpressionC> target = resolveOrSelf(left);
@@ -508,6 +515,9 @@ Ref<Object> IntelVMConverter::nameResult(Ref<CallExpressionC> converted, int ope
 
 Ref<Object> IntelVMConverter::assignToFrameRegister(int regId, int operatorId, ExpressionC* value)
 {
+    // The realignment has no C of its own: the frame's variables stand where the code puts them.
+    if (realignStack(regId, operatorId, value))
+        return nullptr;
     if (Integer* n = getIntegerConstant(value);
         n && (operatorId == parsing::kOpMinusAssign || operatorId == parsing::kOpPlusAssign)) {
         std::int64_t d = n->intValue() / 4;
@@ -523,8 +533,11 @@ Ref<Object> IntelVMConverter::assignToFrameRegister(int regId, int operatorId, E
             m_stackAtAdjust = m_stack->size();
         return nullptr;
     }
-    if (operatorId == parsing::kOpAssign && setRegisterValue(regId, value))
+    if (operatorId == parsing::kOpAssign && setRegisterValue(regId, value)) {
+        // EBP as a general register grows as the others do (a rotation reads it twice).
+        keepValueSmall(regId);
         return nullptr;
+    }
     setRegisterValue(regId, nullptr);
     auto statement = made<AssignmentExpressionC>();
     statement->setLeft(makeRegisterExpression(regId).get());
@@ -579,7 +592,10 @@ Ref<CallExpressionC> IntelVMConverter::convertCall(CallExpressionC& c)
         const int g = viaRegister->getAddress() ? viaRegister->getAddress()->getRegisterId() : -1;
         if (isGeneral32(g) && m_target)
             materialize({g}, *m_target);
-        m_espLost = true;
+        if (const auto slots = argumentPops(&c))
+            popArguments(*slots);
+        else
+            m_espLost = true;
         return Ref<CallExpressionC>(&c);
     }
     if (auto* viaMemory = asKindOf<AddressCallC>(&c); viaMemory && !c.getMethod()) {
@@ -591,7 +607,10 @@ Ref<CallExpressionC> IntelVMConverter::convertCall(CallExpressionC& c)
             registers.push_back(base);
         if (m_target)
             materialize(registers, *m_target);
-        m_espLost = true;
+        if (const auto slots = argumentPops(&c))
+            popArguments(*slots);
+        else
+            m_espLost = true;
         return Ref<CallExpressionC>(&c);
     }
     auto* callee = asKindOf<MethodPE>(c.getMethod());
@@ -622,14 +641,17 @@ Ref<CallExpressionC> IntelVMConverter::convertCall(CallExpressionC& c)
         call = made<CallExpressionC>();
     }
     call->setMethod(c.getMethod());
+    const std::optional<std::int64_t> slots = argumentPops(&c);
     if (c.getMethod()) {
-        bindConvertedArguments(*call);
+        bindConvertedArguments(*call, slots);
     } else if (c.getParamCount() > 0) {
         // A call the decoding pass made with its own operands (string and x87 helpers).
         for (const Ref<Object>& argument : c.getParams()->items()) {
             Ref<ExpressionC> value = resolveOrSelf(dynamic_cast<ExpressionC*>(argument.get()));
             call->addParam(value ? value.get() : m_state->m_uninitialized.get());
         }
+    } else if (slots) {
+        popArguments(*slots);
     } else {
         m_espLost = true;
     }
@@ -637,7 +659,16 @@ Ref<CallExpressionC> IntelVMConverter::convertCall(CallExpressionC& c)
     return call;
 }
 
-void IntelVMConverter::bindConvertedArguments(CallExpressionC& call)
+std::optional<std::int64_t> IntelVMConverter::argumentPops(const Object* call) const
+{
+    if (!m_decoded)
+        return std::nullopt;
+    const auto found = m_decoded->m_argumentPops.find(call);
+    return found == m_decoded->m_argumentPops.end() ? std::nullopt
+                                                    : std::optional<std::int64_t>(found->second);
+}
+
+void IntelVMConverter::bindConvertedArguments(CallExpressionC& call, std::optional<std::int64_t> slots)
 {
     std::unordered_set<const codemodel::VariableC*> stored;
     stored.swap(m_storedSinceCall);
@@ -646,29 +677,37 @@ void IntelVMConverter::bindConvertedArguments(CallExpressionC& call)
         m_espLost = true;
         return;
     }
-    if (m->getParams()) {
-        const int a = m->getParamCount();
-        const int n = m_stack->size();
-        // Registers saved before the frame was set aside are no arguments: those stored with
-        // MOV into the frame's outgoing slots follow the pushed ones.
-        const int k = std::max(0, std::min({n, a, pushedSinceAdjust()}));
-        const bool callerCleans = m->getCallType() == 1;
+    const int n = m_stack->size();
+    // The arguments pushed for the call, the first nearest the top, then those stored with MOV
+    // into the outgoing slots the frame set aside (registers saved before it are no arguments).
+    auto bind = [&](int count) {
+        const int k = std::max(0, std::min({n, count, pushedSinceAdjust()}));
         for (int i = 0; i < k; ++i) {
-            Ref<Object> entry = callerCleans ? Ref<Object>(m_stack->get(n - 1 - i)) : m_stack->pop();
-            auto* expression = dynamic_cast<ExpressionC*>(entry.get());
+            auto* expression = dynamic_cast<ExpressionC*>(m_stack->get(n - 1 - i));
             if (!expression)
                 expression = m_state->m_uninitialized.get();
             Ref<ExpressionC> resolved =
                 getRegisterId(expression) >= 0 ? resolveOrSelf(expression) : resolveExpression(expression);
             call.addParam(resolved ? resolved.get() : expression);
         }
-        m_stackAtAdjust = std::min<std::int64_t>(m_stackAtAdjust, m_stack->size());
-        for (int i = k; i < a; ++i)
+        for (int i = k; i < count; ++i)
             call.addParam(outgoingArgument(i - k, 4 * i).get());
+        return k;
+    };
+    if (m->getParams()) {
+        const int k = bind(m->getParamCount());
+        if (slots)
+            popArguments(*slots);
+        else if (m->getCallType() != MethodPE::kCallCdecl)
+            popArguments(k);
+    } else if (slots && *slots > 0) {
+        // The callee's parameters are not known, but the code after the call shows how many
+        // argument slots it removed.
+        bind(static_cast<int>(std::min<std::int64_t>(*slots, kMaxImportArguments)));
+        popArguments(*slots);
     } else if (asKindOf<MethodPEImport>(m)) {
         // An import's parameters are not known: the dwords stored into the outgoing slots
-        // since the last call, one after another from [ESP], are its arguments. How much of
-        // the stack it frees is not known either.
+        // since the last call, one after another from [ESP], are its arguments.
         if (pushedSinceAdjust() == 0 && !m_espLost)
             for (int i = 0; i < kMaxImportArguments; ++i) {
                 auto* slot = dynamic_cast<codemodel::VariableC*>(frameVariable(reg::kESP, 4 * i));
@@ -676,7 +715,8 @@ void IntelVMConverter::bindConvertedArguments(CallExpressionC& call)
                     break;
                 call.addParam(outgoingArgument(i, 4 * i).get());
             }
-        m_espLost = true;
+        if (!slots)
+            m_espLost = true;
     }
 }
 

@@ -18,6 +18,7 @@
 #include <array>
 #include <map>
 #include <memory>
+#include <optional>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -30,8 +31,10 @@ public:
     ~IntelVMConverter() override;
 
     // Converts the decoded statements into the block, then puts the declarations of every
-    // variable the conversion used at the block's top.
-    void convertMethod(VectorObject& statements, codemodel::ObjectBlock& target);
+    // variable the conversion used at the block's top. `decoded` is the decoding pass's state:
+    // what its calls removed from the stack.
+    void convertMethod(VectorObject& statements, codemodel::ObjectBlock& target,
+                       const Parser_IntelVM_State* decoded = nullptr);
 
     void convertStatements(const VectorObject& statements, codemodel::ObjectBlock& target);
     Ref<Object> convertStatement(Object* statement, codemodel::ObjectBlock& target);
@@ -39,7 +42,8 @@ public:
     Ref<Object> convertAssignment(codemodel::AssignmentExpressionC& assignment);
     Ref<Object> assignToFrameRegister(int regId, int operatorId, codemodel::ExpressionC* value);
     Ref<codemodel::CallExpressionC> convertCall(codemodel::CallExpressionC& call);
-    void bindConvertedArguments(codemodel::CallExpressionC& call);
+    // `slots`: the dword slots of arguments the decoding pass found the call removed.
+    void bindConvertedArguments(codemodel::CallExpressionC& call, std::optional<std::int64_t> slots);
     Ref<codemodel::ConditionalC> convertConditional(IntelIfConditionalC& conditional,
                                                     codemodel::ObjectBlock& target);
     Ref<Object> convertGroup(AsmCodeVector& group);
@@ -63,6 +67,8 @@ private:
     using Registers = std::array<Ref<codemodel::ExpressionC>, kGeneralCount>;
 
     Ref<codemodel::ReturnStatementC> convertReturn();
+    // The dword slots the decoding pass found the call removed, or none.
+    std::optional<std::int64_t> argumentPops(const Object* call) const;
     // "ret_" N (declared at the top) takes the converted call's result, and EAX holds it.
     Ref<Object> nameResult(Ref<codemodel::CallExpressionC> converted, int operatorId);
     Ref<codemodel::ExpressionC> resolveOrSelf(codemodel::ExpressionC* expression);
@@ -148,6 +154,7 @@ private:
     std::unordered_set<const codemodel::VariableC*> m_storedSinceCall;
     static constexpr int kMaxImportArguments = 16;
     codemodel::ObjectBlock* m_target = nullptr;
+    const Parser_IntelVM_State* m_decoded = nullptr;
     int m_depth = 0;
     // Set after a statement control does not go on from: the next label is reached only by
     // gotos, and takes the frame they left.

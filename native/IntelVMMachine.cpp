@@ -332,8 +332,23 @@ void IntelVMMachine::recordAssignment(const codemodel::BinaryExpressionC& assign
         m_state->m_localValues[-i] = value;
 }
 
+bool IntelVMMachine::realignStack(int regId, int operatorId, const ExpressionC* value)
+{
+    const Integer* n = getIntegerConstant(value);
+    if (regId != reg::kESP || operatorId != parsing::kOpAndAssign || !n)
+        return false;
+    const std::uint32_t alignment = 0u - static_cast<std::uint32_t>(n->intValue());
+    if (alignment < 8 || alignment > 4096 || (alignment & (alignment - 1)) != 0)
+        return false;
+    m_espAdjust += alignment / 4 - 1;
+    m_stackAtAdjust = m_stack->size();
+    return true;
+}
+
 bool IntelVMMachine::trackFrameRegister(int regId, Token op, ExpressionC* source, ExpressionC* value)
 {
+    if (realignStack(regId, op.getId(), value))
+        return true;
     std::int64_t& base = regId == reg::kESP ? m_espAdjust : m_ebpBase;
     if (Integer* n = getIntegerConstant(value)) {
         if (regId == reg::kESP)
@@ -374,6 +389,17 @@ std::int64_t IntelVMMachine::frameSlotIndex(const IndirectIdentifierC& operand) 
 int IntelVMMachine::pushedSinceAdjust() const
 {
     return static_cast<int>(std::max<std::int64_t>(0, m_stack->size() - m_stackAtAdjust));
+}
+
+void IntelVMMachine::popArguments(std::int64_t slots)
+{
+    if (slots <= 0)
+        return;
+    const std::int64_t pushed = std::min<std::int64_t>(slots, pushedSinceAdjust());
+    for (std::int64_t i = 0; i < pushed; ++i)
+        m_stack->pop();
+    m_espAdjust -= slots - pushed;
+    m_stackAtAdjust = std::min<std::int64_t>(m_stackAtAdjust, m_stack->size());
 }
 
 int IntelVMMachine::countArgumentSlots() const

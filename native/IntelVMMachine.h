@@ -18,6 +18,7 @@
 #include <cstdint>
 #include <map>
 #include <set>
+#include <unordered_map>
 #include <vector>
 
 namespace olv::native {
@@ -92,6 +93,10 @@ public:
     // The gotos to places inside the function, held so that their addresses stay theirs: only
     // these may give way to an else.
     std::map<const Object*, Ref<Object>> m_ownGotos;
+    // The dword slots each call removed from the stack as the decoding pass found them, by the
+    // call's node (the call expression, or the CALL instruction left as it is): the converting
+    // pass follows the same.
+    std::unordered_map<const Object*, std::int64_t> m_argumentPops;
     // The frames jumps leave for the places they reach, by the place's key: its address for
     // the decoding pass, its label's offset for the converting pass.
     std::map<std::int64_t, LabelFrame> m_labelFrames;
@@ -120,6 +125,10 @@ public:
     std::int64_t getEspAdjust() const { return m_espAdjust; }
     // The entries pushed since ESP was last moved by a constant: a call's pushed arguments.
     int pushedSinceAdjust() const;
+    // A call's callee removed this many dwords of arguments: those pushed for the call first,
+    // the rest from the space the function set aside below its locals (arguments stored there
+    // with MOV), which the caller's SUB ESP after the call sets aside again.
+    void popArguments(std::int64_t slots);
     std::int64_t getEbpBase() const { return m_ebpBase; }
     bool isEspLost() const { return m_espLost; }
     bool isEbpLost() const { return m_ebpLost; }
@@ -155,6 +164,10 @@ public:
     bool trackFrameRegister(int regId, Token op, codemodel::ExpressionC* source,
                             codemodel::ExpressionC* value);
     std::int64_t frameSlotIndex(const IndirectIdentifierC& operand) const;
+    // AND ESP, -n (n a power of two): the frame is realigned. ESP moves down by up to n - 4
+    // bytes; the machine takes the most, so that what the code addresses through ESP from
+    // here on lies below everything it addressed before. True when the operation is one.
+    bool realignStack(int regId, int operatorId, const codemodel::ExpressionC* value);
     int countArgumentSlots() const;
     // What a RET popping `popped` bytes teaches about the parameters and the call type.
     void settleReturn(int popped);

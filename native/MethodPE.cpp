@@ -205,7 +205,7 @@ void MethodPE::decompile(bool withC)
     c->setDictionary(getDictionary());
     c->setName("C++");
     IntelVMConverter converter(this);
-    converter.convertMethod(*parser.getStatements(), *c);
+    converter.convertMethod(*parser.getStatements(), *c, &parser.state());
     m_cBlock = c;
 }
 

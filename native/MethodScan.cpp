@@ -994,8 +994,22 @@ void MethodScan::recordCallSite(MethodPE* callee)
     m_popsAtCall = m_pops;
     // A later read of the accumulator is the call's result.
     m_defined &= ~((1u << reg::kAL) | (1u << reg::kAH) | (1u << reg::kAX) | (1u << reg::kEAX));
+    // What the code after the call shows the callee removed, for a callee that does not say.
+    const auto freedAfter = [this]() -> std::optional<std::int64_t> {
+        std::span<const std::uint8_t> code = m_file->getBytes(start() + m_offset);
+        if (m_offset < methodSize())
+            code = code.first(std::min<std::size_t>(code.size(), methodSize() - m_offset));
+        return argumentSlotsFreedAfterCall(code, nullptr);
+    };
+    const auto popFreed = [this](std::int64_t slots) {
+        shrinkStack(4 * slots);
+        m_pops += slots;
+    };
     if (!callee) {
-        m_stackUnknown = 1;
+        if (const auto freed = freedAfter())
+            popFreed(*freed);
+        else
+            m_stackUnknown = 1;
         return;
     }
     if (!isProbe())
@@ -1014,8 +1028,49 @@ void MethodScan::recordCallSite(MethodPE* callee)
         }
         return;
     }
-    if (m_stack > 0)
+    // An import whose parameters are not known is cdecl unless the code after the call shows
+    // it removed its arguments.
+    if (const auto freed = freedAfter())
+        popFreed(*freed);
+    else if (m_stack > 0 && !asKindOf<MethodPEImport>(callee))
         m_stackUnknown = 1;
+}
+
+std::optional<std::int64_t> MethodScan::argumentSlotsFreedAfterCall(std::span<const std::uint8_t> code,
+                                                                    const std::function<bool(int)>& isLabel)
+{
+    std::size_t at = 0;
+    for (int step = 0; step < kCallAdjustReach && at < code.size(); ++step) {
+        if (isLabel && isLabel(static_cast<int>(at)))
+            return std::nullopt;
+        X86Decoder d;
+        const int length = d.decodeInstruction(code.subspan(at));
+        if (length <= 0 || d.isTruncated() || !d.m_descriptor)
+            return std::nullopt;
+        const Kind kind = classify(d);
+        const bool writesEsp =
+            d.getOperandCount() >= 1 && !d.isMemoryOperand(1) && d.getOperandRegister(1) == reg::kESP;
+        if (kind == Kind::Arithmetic && writesEsp && d.getOperandCount() == 2 && d.isImmediateOperand(2)) {
+            const String& name = d.m_descriptor->getMnemonic();
+            const std::int64_t bytes = d.getImmediate(2);
+            if (name == "ADD")
+                return 0;
+            if (name == "SUB" && bytes > 0 && bytes % 4 == 0 && bytes / 4 <= kMaxArgumentIndex)
+                return bytes / 4;
+            return std::nullopt;
+        }
+        if (kind == Kind::Call || kind == Kind::If || kind == Kind::Jump || kind == Kind::Return ||
+            kind == Kind::Push || kind == Kind::Pop || kind == Kind::Other || kind == Kind::Repeat ||
+            kind == Kind::String)
+            return std::nullopt;
+        for (int row = 1; row <= d.getOperandCount(); ++row) {
+            const int r = d.isMemoryOperand(row) ? d.getBaseRegister(row) : d.getOperandRegister(row);
+            if (r == reg::kESP || r == reg::kSP)
+                return std::nullopt;
+        }
+        at += static_cast<std::size_t>(length);
+    }
+    return std::nullopt;
 }
 
 int MethodScan::getParameterSlots(const MethodPE* method)

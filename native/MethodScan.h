@@ -17,8 +17,10 @@
 #include "platform/runtime/IntegerSet.h"
 
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <span>
 #include <unordered_map>
 #include <vector>
 
@@ -105,6 +107,15 @@ public:
     // Parameter slots: one a parameter, one more per extra dword of a wide one, plus the
     // hidden-argument count.
     static int getParameterSlots(const MethodPE* method);
+    // The dword slots of arguments the code after a CALL (`code`, up to the function's end)
+    // shows the callee removed, or none when it shows nothing: a callee that pops arguments
+    // stored with MOV leaves the space the caller set aside for them short, and the caller's
+    // SUB ESP, n sets it aside again before anything else uses ESP; an ADD ESP, n there frees
+    // arguments the callee left. `isLabel` tells offsets other paths reach as well: from
+    // there on the code tells nothing of this call.
+    static std::optional<std::int64_t> argumentSlotsFreedAfterCall(std::span<const std::uint8_t> code,
+                                                                   const std::function<bool(int)>& isLabel);
+    static constexpr int kCallAdjustReach = 4;
 
 private:
     // One instruction; false when the scan stops.

@@ -176,17 +176,25 @@ public:
     void setSymbolName(std::uint32_t address, const String& name, bool startsFunction);
     // The names a reader gives code by its symbol table, made the first time a name is looked
     // up rather than while the image is read: viewing the image's headers needs none.
+    // An import's slot carries the bytes its decorated symbol pops instead of a name.
     struct SymbolNaming {
         std::uint32_t address;
         String name;
         bool startsFunction;
+        std::optional<std::uint32_t> importArgumentBytes = std::nullopt;
     };
     using SymbolNamesReader = std::function<std::vector<SymbolNaming>(const ObjectFilePE&)>;
     // The reader runs once, whichever thread looks first, before any name set or looked up.
     void setSymbolNamesReader(SymbolNamesReader read);
+    void addSymbolNaming(const SymbolNaming& naming);
     const String* findSymbolName(std::uint32_t address) const;
     // The addresses function symbols give, ascending.
     std::vector<std::uint32_t> getFunctionSymbolStarts() const;
+    // The bytes of arguments the import whose slot lies at the address pops, as the image's
+    // symbol for the slot gives them ("__imp__Sleep@4"): the import is stdcall with a dword
+    // parameter per four bytes. Analysis settles the imports by them.
+    void setImportArgumentBytes(std::uint32_t slotAddress, std::uint32_t bytes);
+    void settleDecoratedImports();
     // The first address after the given one that the symbols name, or none.
     std::optional<std::uint32_t> nextSymbolAfter(std::uint32_t address) const;
     // A function the image names, by an export or a symbol: never an instruction block.
@@ -317,6 +325,7 @@ private:
     SymbolNamesReader m_symbolNamesReader;
     mutable std::atomic<bool> m_symbolNamesPending{false};
     mutable std::once_flag m_symbolNamesOnce;
+    std::map<std::uint32_t, std::uint32_t> m_importArgumentBytes;
     SectionRange m_unwind;
     std::optional<std::vector<UnwindRange>> m_unwindRanges;
     std::unique_ptr<IntegerSet> m_switchTables, m_flaggedTables;

@@ -104,8 +104,12 @@ void ObjectFilePE::ensureSymbolNames() const
         auto* self = const_cast<ObjectFilePE*>(this);
         const SymbolNamesReader read = std::move(self->m_symbolNamesReader);
         self->m_symbolNamesReader = nullptr;
-        for (const SymbolNaming& naming : read(*this))
-            self->addSymbolName(naming.address, naming.name, naming.startsFunction);
+        for (const SymbolNaming& naming : read(*this)) {
+            if (naming.importArgumentBytes)
+                self->m_importArgumentBytes[naming.address] = *naming.importArgumentBytes;
+            else
+                self->addSymbolName(naming.address, naming.name, naming.startsFunction);
+        }
         m_symbolNamesPending.store(false, std::memory_order_release);
     });
 }
@@ -130,6 +134,41 @@ const String* ObjectFilePE::findSymbolName(std::uint32_t address) const
     ensureSymbolNames();
     const auto found = m_symbolNames.find(address);
     return found == m_symbolNames.end() ? nullptr : &found->second.name;
+}
+
+void ObjectFilePE::addSymbolNaming(const SymbolNaming& naming)
+{
+    if (naming.importArgumentBytes)
+        setImportArgumentBytes(naming.address, *naming.importArgumentBytes);
+    else
+        setSymbolName(naming.address, naming.name, naming.startsFunction);
+}
+
+void ObjectFilePE::setImportArgumentBytes(std::uint32_t slotAddress, std::uint32_t bytes)
+{
+    ensureSymbolNames();
+    m_importArgumentBytes[slotAddress] = bytes;
+}
+
+void ObjectFilePE::settleDecoratedImports()
+{
+    ensureSymbolNames();
+    if (!m_importTables || m_importArgumentBytes.empty())
+        return;
+    for (const Ref<Object>& entry : *m_importTables) {
+        auto* table = asKindOf<ImportTable>(entry.get());
+        if (!table)
+            continue;
+        for (std::uint32_t i = 0; MethodPEImport* import = table->getImport(i); ++i) {
+            const auto found = m_importArgumentBytes.find(table->getSlotStart() + 4 * i);
+            if (found == m_importArgumentBytes.end() ||
+                (import->getFlagsPE() & MethodPE::kParametersFinal) != 0)
+                continue;
+            import->setCallType(MethodPE::kCallStdcall);
+            import->ensureParameterCount(static_cast<int>(found->second / 4));
+            import->setFlagsPE(import->getFlagsPE() | MethodPE::kParametersFinal);
+        }
+    }
 }
 
 std::vector<std::uint32_t> ObjectFilePE::getFunctionSymbolStarts() const

@@ -18,6 +18,7 @@
 
 #include "platform/runtime/HashTable.h"
 
+#include <optional>
 #include <span>
 
 namespace olv::native {
@@ -91,6 +92,9 @@ public:
                                                                Ref<codemodel::ExpressionC> target);
     Ref<codemodel::CallExpressionC> makeIndirectCall(codemodel::VariableC* variable);
     MethodPE* getVirtualTarget(int regId, int slot) const;
+    // The dword slots of arguments the code after the CALL being translated shows the callee
+    // removed (MethodScan::argumentSlotsFreedAfterCall), or none.
+    std::optional<std::int64_t> argumentsFreedAfterCall() const;
 
     // Control flow.
     int findLastFlagSetter();
@@ -150,6 +154,11 @@ private:
     Token labelToken(std::int64_t address) const;
     bool isOwnAddress(std::int64_t address) const;
     Ref<Object> makeNamedCall(MethodPE* callee);
+    // The call removed the slots from the stack; the converting pass is told the same.
+    void followCall(const Object* call, std::int64_t slots);
+    // A call whose callee says nothing of its arguments: the code after it tells, else the
+    // caller removes them (cdecl).
+    void followUnknownCall(const Object* call);
     codemodel::ExpressionC* lastStoredValue(codemodel::ExpressionC* value) const;
 
     Parser_IntelVM* m_parent = nullptr;
@@ -170,6 +179,8 @@ private:
     int m_start = 0;
     int m_length = 0;
     int m_position = 0;
+    // The position after the CALL being translated.
+    int m_callEnd = 0;
     Ref<AsmCodeVector> m_saveEsp;
     Ref<AsmCodeVector> m_restoreEsp;
     Ref<Object> m_lastFlagSetter;

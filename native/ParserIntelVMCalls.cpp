@@ -2,6 +2,7 @@
 // it, and how its arguments and result come from and go to the simulated machine.
 #include "native/ParserIntelVM.h"
 
+#include "native/MethodScan.h"
 #include "native/ObjectFilePE.h"
 #include "native/X86OpcodeTable.h"
 #include "native/X86Registers.h"
@@ -37,10 +38,33 @@ MethodPE* methodOf(ExpressionC* value)
 
 } // namespace
 
+std::optional<std::int64_t> Parser_IntelVM::argumentsFreedAfterCall() const
+{
+    if (m_callEnd <= 0 || m_callEnd >= m_length)
+        return std::nullopt;
+    const auto code = m_codeData.subspan(static_cast<std::size_t>(m_callEnd),
+                                         static_cast<std::size_t>(m_length - m_callEnd));
+    return MethodScan::argumentSlotsFreedAfterCall(code, [this](int offset) {
+        return m_labels && m_labels->contains(static_cast<std::uint32_t>(m_callEnd + offset));
+    });
+}
+
+void Parser_IntelVM::followCall(const Object* call, std::int64_t slots)
+{
+    m_state->m_argumentPops[call] = slots;
+    popArguments(slots);
+}
+
+void Parser_IntelVM::followUnknownCall(const Object* call)
+{
+    followCall(call, argumentsFreedAfterCall().value_or(0));
+}
+
 Ref<Object> Parser_IntelVM::makeCall(x86::Instruction& instruction, const X86Decoder& decoder)
 {
     ObjectFilePE* file = m_state->m_file;
     MethodPE* current = m_state->m_method;
+    m_callEnd = m_position + decoder.getLength();
     if (const int r = decoder.getOperandRegister(1); r >= 0) {
         ExpressionC* value = getRegisterValue(r);
         if (MethodPE* callee = methodOf(value)) {
@@ -52,7 +76,7 @@ Ref<Object> Parser_IntelVM::makeCall(x86::Instruction& instruction, const X86Dec
             return makeIndirectCall(field->getVariable());
         auto call = made<RegisterCallC>();
         call->setAddress(ref_cast<RegisterIdentifierC>(makeRegisterExpression(r)));
-        m_espLost = true;
+        followUnknownCall(call.get());
         return call;
     }
     if (decoder.hasMemoryOperand() && file) {
@@ -78,7 +102,7 @@ Ref<Object> Parser_IntelVM::makeCall(x86::Instruction& instruction, const X86Dec
                 call->setNameToken(target->getNameToken());
                 return bindArguments(call, target);
             }
-            m_espLost = true;
+            followUnknownCall(call.get());
             if (TokenDictionary* dictionary = m_state->m_dictionary)
                 call->setNameToken(dictionary->getToken(address->toString().view()));
             return call;
@@ -91,7 +115,7 @@ Ref<Object> Parser_IntelVM::makeCall(x86::Instruction& instruction, const X86Dec
                     asKindOf<MethodPE>(file->findOrSplitMethod(static_cast<std::uint32_t>(target), false)))
                 return makeMethodCall(callee);
     }
-    m_espLost = true;
+    followUnknownCall(&instruction);
     return Ref<Object>(&instruction);
 }
 
@@ -172,6 +196,10 @@ Ref<Object> Parser_IntelVM::makeMethodCall(MethodPE* callee)
 Ref<Object> Parser_IntelVM::bindArguments(Ref<CallExpressionC> call, MethodPE* callee)
 {
     Ref<ExpressionC> target;
+    const std::optional<std::int64_t> freedAfter = argumentsFreedAfterCall();
+    // A callee whose parameters are not known removes what the code after the call shows, or
+    // nothing (cdecl).
+    std::int64_t popped = freedAfter.value_or(0);
     if ((callee->getFlagsPE() & MethodPE::kParametersFinal) != 0) {
         const int n = m_stack->size();
         const int a = callee->getParamCount();
@@ -188,15 +216,19 @@ Ref<Object> Parser_IntelVM::bindArguments(Ref<CallExpressionC> call, MethodPE* c
             auto* argument = dynamic_cast<ExpressionC*>(entry);
             call->addParam(argument ? argument : m_state->m_uninitialized.get());
         }
-        if (callee->getCallType() != MethodPE::kCallCdecl)
-            for (int i = std::min(n, h) + k; i > 0; --i)
-                m_stack->pop();
-        m_stackAtAdjust = std::min<std::int64_t>(m_stackAtAdjust, m_stack->size());
         for (int i = k; i < a; ++i)
             call->addParam(outgoingArgument(i - k, 4 * i).get());
-    } else if (asKindOf<MethodPEImport>(callee)) {
-        m_espLost = true;
+        // stdcall and thiscall callees remove all their argument slots, also those stored with
+        // MOV where the caller set space aside; cdecl ones leave them.
+        const int type = callee->getCallType();
+        if (type == MethodPE::kCallStdcall || type == MethodPE::kCallThiscall)
+            popped = MethodScan::getParameterSlots(callee);
+        else if (type == MethodPE::kCallCdecl)
+            popped = 0;
+        else if (!freedAfter)
+            popped = std::min(n, h) + k;
     }
+    followCall(call.get(), popped);
     call->setMethod(callee);
     // The call leaves its result in EAX and ECX changed: what they held before is gone.
     setRegisterValue(reg::kEAX, nullptr);
@@ -231,7 +263,7 @@ Ref<CallExpressionC> Parser_IntelVM::makeIndirectCall(codemodel::VariableC* vari
     auto call = made<codemodel::IndirectCallC>();
     call->setVariable(variable);
     variable->setType(ObjectFilePE::getFunctionPointerType());
-    m_espLost = true;
+    followUnknownCall(call.get());
     return call;
 }
 

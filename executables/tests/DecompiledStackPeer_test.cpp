@@ -147,6 +147,41 @@ TEST(DecompiledStackPeer, TheBlockAJumpReachesKnowsTheFrame)
     EXPECT_FALSE(std::regex_search(text, std::regex(R"(\bESP\b)"))) << text;
 }
 
+// The symbols of an image's import slots name the stdcall imports with the bytes they pop
+// ("__imp__GetProcAddress@8"): analysis gives such an import its parameters, so calls to it
+// bind their arguments and leave the frame depth known wherever the caller put them.
+TEST(DecompiledStackPeer, DecoratedImportSymbolsSettleTheImports)
+{
+    olv::testing::TempDir dir;
+    const std::string file = buildProgram(dir, false, "-O0");
+    std::istringstream in(runPeer({"i686-w64-mingw32-nm", file}).out);
+    std::map<std::string, std::uint32_t> slots;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream fields(line);
+        std::string address, type, name;
+        if (fields >> address >> type >> name && type == "I" && name.rfind("__imp__", 0) == 0)
+            slots.emplace(name, static_cast<std::uint32_t>(std::stoul(address, nullptr, 16)));
+    }
+    Ref<ObjectExe> exe = olv::testing::readPeImage(file);
+    ASSERT_TRUE(exe);
+    ObjectFilePE& image = *exe->getImage();
+    image.ensureAnalyzed();
+    for (const auto& [symbol, params] : std::vector<std::pair<std::string, int>>{
+             {"__imp__GetProcAddress@8", 2}, {"__imp__GetModuleHandleA@4", 1}}) {
+        ASSERT_TRUE(slots.count(symbol)) << symbol;
+        MethodPEImport* import = image.getImportAt(slots.at(symbol) - image.getImageBase32());
+        ASSERT_NE(import, nullptr) << symbol;
+        EXPECT_EQ(import->getCallType(), MethodPE::kCallStdcall) << symbol;
+        EXPECT_EQ(import->getParamCount(), params) << symbol;
+        EXPECT_NE(import->getFlagsPE() & MethodPE::kParametersFinal, 0u) << symbol;
+    }
+    // A cdecl import's slot symbol has no argument bytes: its parameters stay unknown.
+    ASSERT_TRUE(slots.count("__imp__strlen"));
+    MethodPEImport* strlenImport = image.getImportAt(slots.at("__imp__strlen") - image.getImageBase32());
+    ASSERT_NE(strlenImport, nullptr);
+    EXPECT_EQ(strlenImport->getFlagsPE() & MethodPE::kParametersFinal, 0u);
+}
+
 // Every function of the corpus's programs and of the runtime libraries.
 TEST(DecompiledStackPeer, FewFunctionsReadAnUnsetStackSlot)
 {
@@ -158,9 +193,8 @@ TEST(DecompiledStackPeer, FewFunctionsReadAnUnsetStackSlot)
     std::string runtime = runPeer({"i686-w64-mingw32-g++", "-print-file-name=libstdc++-6.dll"}).out;
     runtime.erase(runtime.find_last_not_of('\n') + 1);
     const std::string gcc = runtime.substr(0, runtime.rfind('/') + 1);
-    // The Fortran runtime is left out: one of its functions alone takes the converter minutes.
     for (const char* library : {"libstdc++-6.dll", "libssp-0.dll", "libatomic-1.dll", "libquadmath-0.dll",
-                                "libobjc-4.dll", "libgcc_s_dw2-1.dll", "libgomp-1.dll"})
+                                "libobjc-4.dll", "libgcc_s_dw2-1.dll", "libgomp-1.dll", "libgfortran-5.dll"})
         files.emplace_back(gcc + library, library);
     files.emplace_back("/usr/i686-w64-mingw32/lib/libwinpthread-1.dll", "libwinpthread-1.dll");
 
@@ -176,13 +210,15 @@ TEST(DecompiledStackPeer, FewFunctionsReadAnUnsetStackSlot)
     report << "programs: " << programs.summary() << "\nlibraries: " << libraries.summary() << "\n";
     std::cout << report.str();
     // Ceilings at what the decompiler reaches now. With the depth lost past a return, the
-    // programs had 115 functions with "Uninitialized" values, libstdc++ 1,457. What is left
-    // comes mostly from calls whose stack effect is not known (an import's parameters, a
-    // call through a register), after which ESP stays lost.
-    EXPECT_LE(programs.withMarkers, 52) << report.str();
-    EXPECT_LE(programs.withFramePointers, 123) << report.str();
-    EXPECT_LE(libraries.withMarkers, 1067) << report.str();
-    EXPECT_LE(libraries.withFramePointers, 1944) << report.str();
+    // programs had 115 functions with "Uninitialized" values, libstdc++ 1,457; with it lost
+    // after every call whose callee tells nothing of its arguments, the programs had 52 and
+    // the libraries 1,067 (without the Fortran runtime). What is left: stack probes of
+    // variable-length arrays (SUB ESP, EAX), ".cold" parts entered by a jump at their
+    // function's depth, and code the decoder does not know (VEX-encoded instructions).
+    EXPECT_LE(programs.withMarkers, 1) << report.str();
+    EXPECT_LE(programs.withFramePointers, 21) << report.str();
+    EXPECT_LE(libraries.withMarkers, 219) << report.str();
+    EXPECT_LE(libraries.withFramePointers, 814) << report.str();
 }
 
 } // namespace

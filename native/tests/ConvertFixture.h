@@ -50,7 +50,7 @@ struct ConvertedFragment {
         converter = std::make_unique<IntelVMConverter>(decoded.method.get());
         block = make<codemodel::BlockC>();
         block->setDictionary(decoded.method->getDictionary());
-        converter->convertMethod(statements, *block);
+        converter->convertMethod(statements, *block, &decoded.parser->state());
         for (int i = 0; i < block->getChildCount(); ++i)
             lines.push_back(renderC(block->getChild(i)));
     }

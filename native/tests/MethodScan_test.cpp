@@ -174,6 +174,35 @@ TEST_F(PeMethodScan, AStdcallCalleeReleasesItsArguments)
     EXPECT_GE(f->findCall(g.get()), 0);
 }
 
+// Arguments stored with MOV into the space the frame set aside: after a call whose callee says
+// nothing of its arguments, the SUB ESP that puts back what the callee popped keeps the depth
+// known, and so does an import without one (cdecl); [ESP+16] then reads the first parameter.
+TEST_F(PeMethodScan, TheCodeAfterACallTellsWhatTheCalleePopped)
+{
+    struct Row {
+        const char* name;
+        const char* call;
+        std::vector<std::string> params;
+    };
+    const std::vector<Row> rows = {
+        {"import popping its argument", "call [0x402104]\nsub esp, 4", {"param_1"}},
+        {"cdecl import", "call [0x402104]", {"param_1"}},
+        {"register popping its argument", "call esi\nsub esp, 4", {"param_1"}},
+        {"register without a sign", "call esi", {}},
+    };
+    for (const Row& row : rows) {
+        ScanImage image;
+        image.imports(2);
+        image.assemble(std::string("f: push ebx\nsub esp, 8\nmov [esp], ebx\n") + row.call +
+                       "\nmov eax, [esp+16]\nadd esp, 8\npop ebx\nret");
+        Ref<MethodPE> f = image.method("f");
+        MethodScan scan(f.get());
+        scan.run(false);
+        EXPECT_FALSE(scan.isRejected()) << row.name;
+        EXPECT_EQ(parameterNames(*f), row.params) << row.name;
+    }
+}
+
 TEST_F(PeMethodScan, BranchCopyEndingRightBeforeTheTargetKeepsItInside)
 {
     // The fall-through path ends at a RET or a jump just before the branch target; the

@@ -196,20 +196,65 @@ TEST_F(PeDecompileCalls, CallsChangeTheMachine)
     EXPECT_EQ(hidden.parser->stack().size(), 0) << "the hidden slot and the argument are popped";
 
     DecodedFragment unknown("push 1\ncall esi\nmov eax, [esp+4]");
-    EXPECT_TRUE(unknown.parser->isEspLost());
-    EXPECT_EQ(unknown.lines[2], "EAX = ESP[4]") << "no frame variable once ESP is lost";
+    EXPECT_FALSE(unknown.parser->isEspLost());
+    EXPECT_EQ(unknown.parser->stack().size(), 1) << "the pushed argument stays: cdecl";
 
     DecodedFragment import("call [0x402104]", [](DecodedFragment& f) { f.image.imports(2); });
-    EXPECT_TRUE(import.parser->isEspLost()) << "an import without parameters";
+    EXPECT_FALSE(import.parser->isEspLost()) << "an import without parameters is cdecl";
 
     DecodedFragment pointer("call [0x403000]", [](DecodedFragment& f) {
         Ref<StaticObjectPE> slot = f.image.b.file->createStaticObject(0x3000, 4);
         slot->setDescriptor(f.image.b.file->createStaticVariable(slot.get()));
     });
-    EXPECT_TRUE(pointer.parser->isEspLost());
+    EXPECT_FALSE(pointer.parser->isEspLost());
     auto* variable = asKindOf<VariablePE>(pointer.image.b.file->getStaticVariable(0x403000));
     ASSERT_NE(variable, nullptr);
     EXPECT_EQ(variable->getType(), ObjectFilePE::getFunctionPointerType().get());
+}
+
+// Arguments stored with MOV into the space the frame set aside: a callee that pops them leaves
+// ESP that much higher, and the caller's SUB ESP after the call sets the space aside again. The
+// frame depth after the call is the one before it, so [ESP+12] is the first parameter again.
+TEST_F(PeDecompileCalls, TheAdjustAfterACallTellsWhatTheCalleePopped)
+{
+    const std::string before = "sub esp, 8\nmov [esp], eax\nmov [esp+4], ebx\n";
+    struct Row {
+        const char* name;
+        std::string call;
+        std::function<void(DecodedFragment&)> setup;
+        std::string result;
+        std::string after = "\nmov eax, [esp+12]";
+    };
+    const std::vector<Row> rows = {
+        {"stdcall callee", "call 0x401800\nsub esp, 8",
+         [](DecodedFragment& f) { addFunction(f, "add2", kCallee, 2, 0); }, "EAX = param_1"},
+        {"through a register", "call esi\nsub esp, 8", nullptr, "EAX = param_1"},
+        {"with a move between", "call esi\nmov ecx, eax\nsub esp, 8", nullptr, "EAX = param_1"},
+        {"through a pointer variable", "call [0x403000]\nsub esp, 8",
+         [](DecodedFragment& f) {
+             Ref<StaticObjectPE> slot = f.image.b.file->createStaticObject(0x3000, 4);
+             slot->setDescriptor(f.image.b.file->createStaticVariable(slot.get()));
+         },
+         "EAX = param_1"},
+        {"an import without parameters", "call [0x402104]\nsub esp, 8",
+         [](DecodedFragment& f) { f.image.imports(2); }, "EAX = param_1"},
+        {"unsettled callee", "call 0x401800\nsub esp, 8",
+         [](DecodedFragment& f) { addFunction(f, "later", kCallee, 2, 0, "int", 0); }, "EAX = param_1"},
+        {"cdecl through a register", "call esi", nullptr, "EAX = param_1"},
+        // A SUB ESP that other paths reach as well tells nothing of the call: cdecl, and the
+        // SUB sets aside two slots more, so [ESP+8] is the first local.
+        {"past a label", "call esi\nsub esp, 8",
+         [](DecodedFragment& f) { f.method->addJumpFrom(nullptr, 12); }, "EAX = var_1", "\nmov eax, [esp+8]"},
+    };
+    for (const Row& row : rows) {
+        DecodedFragment f(before + row.call + row.after, row.setup);
+        EXPECT_FALSE(f.parser->isEspLost()) << row.name;
+        std::string read;
+        for (const std::string& line : f.lines)
+            if (line.rfind("EAX = ", 0) == 0)
+                read = line;
+        EXPECT_EQ(read, row.result) << row.name;
+    }
 }
 
 TEST_F(PeDecompileCalls, MemberCallOnOwnThisJoinsTheClass)

@@ -887,6 +887,25 @@ TEST_F(PeDecompile, TheFrameFlowsAlongJumps)
     }
 }
 
+// main realigns its frame (AND ESP, -16) and then addresses its locals and outgoing arguments
+// through ESP and its parameters through EBP: no statement reads ESP, and a local stored
+// through ESP is read back as the same variable.
+TEST_F(PeDecompile, TheRealignedFrameKeepsItsVariables)
+{
+    testing::ConvertedFragment f(
+        "push ebp\nmov ebp, esp\nand esp, -16\nsub esp, 16\nmov eax, [ebp+8]\nmov [esp+8], eax\n"
+        "mov [esp], eax\ncall 0x401800\nmov ecx, [esp+8]\nmov [0x403000], ecx\nleave\nret",
+        [](DecodedFragment& d) {
+            d.method->ensureParameterCount(1);
+            callee(d, 1, 1);
+        });
+    const std::string text = ::testing::PrintToString(f.lines);
+    EXPECT_EQ(text.find("ESP"), std::string::npos) << text;
+    EXPECT_NE(text.find("::add(var_"), std::string::npos) << text;
+    EXPECT_NE(text.find("var_5 = param_1"), std::string::npos) << text;
+    EXPECT_NE(text.find("[0x403000] = var_5"), std::string::npos) << text;
+}
+
 TEST_F(PeDecompile, SharedBodyIsConvertedOnce)
 {
     Ref<codemodel::BlockC> shared;
@@ -912,18 +931,28 @@ TEST_F(PeDecompile, SharedBodyIsConvertedOnce)
 }
 
 // A value that reads the register twice doubles with each step: it goes into the register's
-// variable before it grows large, so the C grows with the code, not exponentially.
+// variable before it grows large, so the C grows with the code, not exponentially. So do a
+// byte register's writes (the full value holds the old one twice) and EBP used as a general
+// register (a rotation reads it twice).
 TEST_F(PeDecompile, RegisterValuesStaySmall)
 {
-    std::string fragment = "mov eax, [esp+4]\n";
-    for (int i = 0; i < 40; ++i)
-        fragment += "mov ecx, eax\nshl ecx, 3\nxor eax, ecx\n";
-    testing::ConvertedFragment f(fragment + "ret");
-    std::size_t text = 0;
-    for (const std::string& line : f.lines)
-        text += line.size();
-    EXPECT_LT(text, 40 * 120u) << ::testing::PrintToString(f.lines);
-    EXPECT_GT(f.lines.size(), 4u);
+    const std::vector<std::pair<const char*, std::string>> steps = {
+        {"shift and xor", "mov ecx, eax\nshl ecx, 3\nxor eax, ecx\n"},
+        {"byte register", "and al, 0x10\n"},
+        {"EBP rotated", "rol ebp, 5\n"},
+    };
+    for (const auto& [name, step] : steps) {
+        std::string fragment = "mov eax, [esp+4]\nmov ebp, [esp+8]\n";
+        for (int i = 0; i < 20; ++i)
+            fragment += step;
+        testing::ConvertedFragment f(fragment + "mov [0x403000], ebp\nret");
+        std::size_t text = 0;
+        for (const std::string& line : f.lines)
+            text += line.size();
+        // A rotation is some 30 nodes: a few steps fill a value.
+        EXPECT_LT(text, 20 * 320u) << name << ::testing::PrintToString(f.lines);
+        EXPECT_GT(f.lines.size(), 4u) << name;
+    }
 }
 
 // A loop in a handler's block, decoded inline where the function jumps into it, keeps its
