@@ -599,6 +599,12 @@ const SourceCase kSourceCases[] = {
      "struct impl {\n  template <typename S, typename F>\n  int operator()(S &&s, F &&f) const\n"
      "    NOEXCEPT_IF((traits<S, void(F)>::is_noexcept))\n  {\n    return 1;\n  }\n};\n",
      "const NOEXCEPT_IF((traits<S, void(F)>"},
+    // Declarations whose end the branches of a conditional chain write, each in its own way.
+    {"AliasChosenByBranches",
+     "template <typename T>\nusing add_t = // see below\n#ifdef A\n    try_t<T, int>;\n#else\n    "
+     "fail_t<T>;\n"
+     "#endif\nint x;\n",
+     "#else\r\n    fail_t<T>;\r\n#endif\r\nint x;"},
     {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
      "g(sizeof *p, sizeof p, sizeof(int));"},
 };
