@@ -26,7 +26,6 @@ Token ParserClassC::nextHeadToken(ClassC& c)
 
 bool ParserClassC::readHeadConditional(ClassC& c, Token directive)
 {
-    TokenDictionary& d = *getDictionary();
     Ref<PreprocessorC> first;
     {
         ParserPre line(this);
@@ -39,13 +38,20 @@ bool ParserClassC::readHeadConditional(ClassC& c, Token directive)
             c.addChild(first.get());
         return true;
     }
+    c.addChild(readHeadChain(*opening).get());
+    return true;
+}
+
+Ref<BlockIfPre> ParserClassC::readHeadChain(IfPre& opening)
+{
+    TokenDictionary& d = *getDictionary();
     // "class QList\n#if X\n : public B<T>\n#endif\n{": every branch stays in the chain, as its
     // tokens; those of the branch a compiler takes are read again as the head.
     auto chain = make<BlockIfPre>();
     chain->setDictionary(&d);
     chain->setLineFirst(getCurrentLine());
     std::vector<std::pair<Ref<ConditionalPre>, std::vector<Token>>> branches;
-    branches.push_back({opening, {}});
+    branches.push_back({Ref<ConditionalPre>(&opening), {}});
     Ref<PreprocessorC> end;
     int depth = 0;
     constexpr std::size_t kMaxTokens = 4096;
@@ -93,11 +99,10 @@ bool ParserClassC::readHeadConditional(ClassC& c, Token directive)
     if (end)
         chain->addChild(end.get());
     chain->setLineLast(getCurrentLine());
-    c.addChild(chain.get());
     const std::vector<Token>& head = branches[taken].second;
     for (auto it = head.rbegin(); it != head.rend(); ++it)
         pushBackToken(*it);
-    return true;
+    return chain;
 }
 
 Ref<ClassC> ParserClassC::parseClass(Token extra, Token prefix, Token keyword)

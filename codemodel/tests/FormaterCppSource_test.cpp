@@ -605,6 +605,12 @@ const SourceCase kSourceCases[] = {
      "fail_t<T>;\n"
      "#endif\nint x;\n",
      "#else\r\n    fail_t<T>;\r\n#endif\r\nint x;"},
+    {"HeadsOfAClassChosenByBranches",
+     "namespace traits {\ntemplate <typename T, int N>\n#if defined(X)\nstruct tag_of<array<T, N>, "
+     "void>\n#else\n"
+     "struct tag_of<array<T, N> >\n#endif\n{\n    typedef int type;\n};\n}\n#if X\nstruct A : B\n#else\n"
+     "struct A : C\n#endif\n{\n    int v;\n};\nint y;\n",
+     "#else\r\nstruct tag_of<array<T, N> >\r\n#endif\r\n{"},
     {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
      "g(sizeof *p, sizeof p, sizeof(int));"},
 };
