@@ -453,7 +453,10 @@ Ref<ExpressionC> ParserExpressionC::parseCommaList()
     Ref<ExpressionC> left = parseBinary(nullptr);
     // The comma operator groups to the left, as C evaluates it.
     for (int chain = 1; left && m_last.isOperator(kOpComma); ++chain) {
-        Nesting::checkDepth(*this, chain);
+        // Values past the bound (a table's hundreds of values under an "#if" among its braces)
+        // end the statement here; the next one goes on with the values after the comma.
+        if (!Nesting::fits(*this, chain))
+            break;
         Ref<ExpressionC> right = parseBinary(nullptr);
         auto comma = node<BinaryExpressionC>();
         comma->setLeft(left.get());
