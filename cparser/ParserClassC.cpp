@@ -105,6 +105,28 @@ Ref<BlockIfPre> ParserClassC::readHeadChain(IfPre& opening)
     return chain;
 }
 
+Token ParserClassC::readArgumentsOverLines(ClassC& c, Token name)
+{
+    // The grouping leaves a "<" open when a directive line stands before its ">": the
+    // arguments of the branch a compiler takes, read to the matching ">", and the name as one
+    // group with them; each chain goes into the class.
+    TokenDictionary& d = *getDictionary();
+    std::vector<Token> words{name, Token::operatorToken(kOpLess)};
+    constexpr std::size_t kMaxWords = 4096;
+    int depth = 1;
+    while (depth > 0 && words.size() < kMaxWords) {
+        const Token token = nextHeadToken(c);
+        if (token.isEmpty() || token.isOperator(kOpSemicolon) || isBraceToken(token)) {
+            if (!token.isEmpty())
+                ungetTokens(1);
+            break;
+        }
+        depth += angleDepthChange(token);
+        words.push_back(token);
+    }
+    return d.addTokenGroup(words, 0);
+}
+
 Ref<ClassC> ParserClassC::parseClass(Token extra, Token prefix, Token keyword)
 {
     TokenDictionary& d = *getDictionary();
@@ -295,6 +317,11 @@ bool ParserClassC::parseClassHead(ClassC& c)
             }
             break;
         }
+        if (isCLike() && token.isOperator(kOpLess)) {
+            // "struct A<0, It\n#if X\n, true\n#endif\n>": arguments over directive lines.
+            candidate = readArgumentsOverLines(c, candidate);
+            token = nextHeadToken(c);
+        }
         if (!qualifiers.empty())
             c.setQualifiers(qualifiers.size() == 1 ? qualifiers.front() : d.addTokenGroup(qualifiers, 0));
         c.setNameToken(candidate);
@@ -322,6 +349,12 @@ bool ParserClassC::parseClassHead(ClassC& c)
         }
         if (base.isEmpty())
             return false;
+        if (isCLike() && (isNameToken(base, d) || groupKindOf(base, d) == kGroupDottedName)) {
+            if (nextHeadToken(c).isOperator(kOpLess))
+                base = readArgumentsOverLines(c, base);
+            else
+                ungetTokens(1);
+        }
         c.setBaseClass(withPackExpansion(c, base));
         parseBaseList(c);
         return true;

@@ -356,6 +356,9 @@ private:
     // A base's name with the "..." of a pack expansion after it ("struct H : Ts... {").
     Token withPackExpansion(codemodel::ClassC& c, Token base);
     bool readHeadConditional(codemodel::ClassC& c, Token directive);
+    // `name` and its template arguments from the "<" read last to the matching ">", over
+    // directive lines, as one group.
+    Token readArgumentsOverLines(codemodel::ClassC& c, Token name);
 
     bool m_annotationType = false;
 };

@@ -611,6 +611,13 @@ const SourceCase kSourceCases[] = {
      "struct tag_of<array<T, N> >\n#endif\n{\n    typedef int type;\n};\n}\n#if X\nstruct A : B\n#else\n"
      "struct A : C\n#endif\n{\n    int v;\n};\nint y;\n",
      "#else\r\nstruct tag_of<array<T, N> >\r\n#endif\r\n{"},
+    {"ArgumentsOfAClassOverLines",
+     "template <typename It, typename F>\nstruct fold<0, It, F\n  , typename enable<F>::type\n# if WORK\n  , "
+     "true\n"
+     "# endif\n>\n{\n  typedef It type;\n};\ntemplate <class T>\nstruct reduce\n  : reduce2<T, int\n#if X\n  "
+     ", long\n"
+     "#endif\n  >\n{\n  int v;\n};\n",
+     "#if X\r\n  , long\r\n#endif\r\n  >"},
     {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
      "g(sizeof *p, sizeof p, sizeof(int));"},
 };

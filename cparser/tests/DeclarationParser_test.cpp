@@ -363,6 +363,15 @@ const DeclCase kRealCode[] = {
      "struct(A<T,void> other=template<class T> fields=v){BlockIfPre(#if){IfPre(#if X)[[0[struct 24[A < T , "
      "void "
      ">]]]] ElsePre(#else )[[0[struct 24[A < T >]]]] <EndifPre #endif>}} <VariableStatement int y>"},
+    {"ClassArgumentsOverLines", Lang::Cpp,
+     "template <class T>\nstruct fold<0, T\n#if W\n  , true\n#endif\n> : base<T\n#if X\n  , long\n#endif\n  "
+     "> {\n"
+     "    int v;\n};\nint y;\n",
+     "struct(fold<0,T,true> : base<T,long> other=template<class T> fields=v){BlockIfPre(#if){IfPre(#if "
+     "W)[[0[, "
+     "true]]] <EndifPre #endif>} BlockIfPre(#if){IfPre(#if X)[[0[, long]]] <EndifPre #endif>}} "
+     "<VariableStatement "
+     "int y>"},
     {"MemberAliases", Lang::Cpp,
      "class QByteArrayView {\npublic:\n    using value_type = const char;\n    using iterator = const char "
      "*;\n    typedef qsizetype size_type;\n};\ntemplate <class T> using Vector = std::vector<T>;\n",
