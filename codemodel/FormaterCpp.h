@@ -161,6 +161,9 @@ private:
     // Marks the innermost function or class holding the 0-based line; false when there is none
     // with preprocessor lines, or it is marked already.
     bool keepAsWritten(Object* root, int line);
+    // Marks the run of siblings around the conditional chain at `chain` that share its lines;
+    // false when there is none to mark.
+    bool keepRunAsWritten(const std::vector<Object*>& siblings, std::size_t chain);
     // Writes a marked declaration's source lines; false for any other object.
     bool formatAsWritten(const Object* object);
     // The source's lines as written, line ends and carriage returns aside.
@@ -186,7 +189,7 @@ private:
     std::unordered_map<const ExpressionC*, bool> m_holdsLines;
     // The declarations printed as their source lines (by the first line each prints from),
     // and those lines, while a print runs.
-    std::unordered_map<const Object*, int> m_declarationsAsWritten;
+    std::unordered_map<const Object*, std::pair<int, int>> m_declarationsAsWritten;
     std::vector<std::string> m_sourceLines;
     // How many class bodies are open: a nested class leaves its definitions to the outermost.
     int m_classDepth = 0;

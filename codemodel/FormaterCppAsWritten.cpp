@@ -5,6 +5,7 @@
 // part inside such a declaration, prints that declaration's lines as they stand in the source
 // and tries again.
 #include "codemodel/Classes.h"
+#include "codemodel/DataTypes.h"
 #include "codemodel/FormatGuard.h"
 #include "codemodel/FormaterCpp.h"
 #include "codemodel/Methods.h"
@@ -13,6 +14,7 @@
 #include "platform/runtime/Streams.h"
 
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace olv::codemodel {
@@ -49,6 +51,19 @@ std::vector<Object*> innerObjects(Object* object)
     if (const auto* directive = asKindOf<BlockPre>(object); directive && directive->getDefBlock())
         inner.push_back(directive->getDefBlock());
     return inner;
+}
+
+// The 0-based lines an object read from text spans, when the parser kept them: blocks,
+// typedefs and using declarations, enums; {-1, -1} for any other.
+std::pair<int, int> linesOf(const Object* object)
+{
+    if (const auto* block = asKindOf<ObjectBlock>(object))
+        return {block->getLineFirst(), block->getLineLast()};
+    if (const auto* alias = asKindOf<TypedefStatementC>(object))
+        return {alias->getLineFirst(), alias->getLineLast()};
+    if (const auto* enumeration = asKindOf<EnumC>(object))
+        return {enumeration->getLineFirst(), enumeration->getLineLast()};
+    return {-1, -1};
 }
 
 bool isDirectiveLine(const std::string& line)
@@ -122,6 +137,10 @@ bool FormaterCpp::keepAsWritten(Object* root, int line)
     std::vector<Object*> siblings;
     std::size_t index = 0;
     int foundDepth = -1;
+    // The innermost conditional chain holding the line, for when no such declaration does.
+    std::vector<Object*> chainSiblings;
+    std::size_t chainIndex = 0;
+    int chainDepth = -1;
     std::vector<std::pair<Object*, int>> open{{root, 0}};
     for (std::size_t steps = 0; !open.empty() && steps < 1000000; ++steps) {
         const auto [container, depth] = open.back();
@@ -135,6 +154,11 @@ bool FormaterCpp::keepAsWritten(Object* root, int line)
                 if (asKindOf<BlockPre>(inner[i]) || (block && !lined))
                     open.push_back({inner[i], depth + 1});
                 continue;
+            }
+            if (asKindOf<BlockIfPre>(block) && depth > chainDepth) {
+                chainSiblings = inner;
+                chainIndex = i;
+                chainDepth = depth;
             }
             const ObjectBlock* declaration = asDeclarationWithLines(block);
             const ObjectBlock* after = i + 1 < inner.size() ? asDeclarationWithLines(inner[i + 1]) : nullptr;
@@ -157,7 +181,7 @@ bool FormaterCpp::keepAsWritten(Object* root, int line)
         }
     }
     if (!found || m_declarationsAsWritten.count(found))
-        return false;
+        return chainDepth >= 0 && keepRunAsWritten(chainSiblings, chainIndex);
     const auto last = static_cast<std::size_t>(found->getLineLast());
     if (last >= m_sourceLines.size())
         return false;
@@ -183,9 +207,83 @@ bool FormaterCpp::keepAsWritten(Object* root, int line)
         directives = isDirectiveLine(m_sourceLines[at]);
     if (!directives)
         return false;
-    m_declarationsAsWritten[found] = top;
+    m_declarationsAsWritten[found] = {top, found->getLineLast()};
     for (const Object* chain : chains)
-        m_declarationsAsWritten[chain] = kPrintedWithNext;
+        m_declarationsAsWritten[chain] = {kPrintedWithNext, kPrintedWithNext};
+    return true;
+}
+
+bool FormaterCpp::keepRunAsWritten(const std::vector<Object*>& siblings, std::size_t chain)
+{
+    // A conditional chain and the declarations that share its lines or run on into it: "using
+    // A =" above branches that each end the declaration, a typedef whose type the branches
+    // choose. Printed as one run of source lines in place of those objects.
+    auto [top, bottom] = linesOf(siblings[chain]);
+    if (top < 0 || m_declarationsAsWritten.count(siblings[chain]))
+        return false;
+    std::size_t first = chain;
+    std::size_t last = chain;
+    const auto isComment = [](const Object* object) {
+        return asKindOf<ObjectComment>(object) != nullptr;
+    };
+    for (std::size_t before = chain; before > 0;) {
+        --before;
+        if (isComment(siblings[before]))
+            continue;
+        const auto [from, to] = linesOf(siblings[before]);
+        const bool joins =
+            from >= 0 && to <= top &&
+            (to == top || (to + 1 == top && static_cast<std::size_t>(to) < m_sourceLines.size() &&
+                           continuesOnNextLine(m_sourceLines[static_cast<std::size_t>(to)])));
+        if (!joins || m_declarationsAsWritten.count(siblings[before]))
+            break;
+        top = from;
+        first = before;
+    }
+    for (std::size_t after = chain + 1; after < siblings.size(); ++after) {
+        if (isComment(siblings[after]))
+            continue;
+        const auto [from, to] = linesOf(siblings[after]);
+        if (from < 0 || from > bottom || m_declarationsAsWritten.count(siblings[after]))
+            break;
+        bottom = std::max(bottom, to);
+        last = after;
+    }
+    if (first == last || bottom < top || static_cast<std::size_t>(bottom) >= m_sourceLines.size())
+        return false; // the chain alone prints its own lines as they read already
+    // The lines must hold nothing of the objects beside the run.
+    for (std::size_t i = first; i > 0;) {
+        const auto [from, to] = linesOf(siblings[--i]);
+        if (from >= 0) {
+            if (to >= top)
+                return false;
+            break;
+        }
+    }
+    for (std::size_t i = last + 1; i < siblings.size(); ++i)
+        if (const auto [from, to] = linesOf(siblings[i]); from >= 0) {
+            if (from <= bottom)
+                return false;
+            break;
+        }
+    // Comments between them are in those lines too, and so are those read with the first
+    // object ahead of it ("using A = // see below") whose text the lines hold.
+    while (first > 0 && isComment(siblings[first - 1])) {
+        const auto* comment = static_cast<const ObjectComment*>(siblings[first - 1]);
+        const std::string text = comment->getDictionary()
+                                     ? comment->getDictionary()->toString(comment->getComment(0)).str()
+                                     : std::string();
+        bool inside = false;
+        for (int line = top; line <= bottom && !inside && !text.empty(); ++line)
+            inside = m_sourceLines[static_cast<std::size_t>(line)].find(text) != std::string::npos;
+        if (!inside)
+            break;
+        m_declarationsAsWritten[siblings[first - 1]] = {kPrintedWithNext, kPrintedWithNext};
+        --first;
+    }
+    m_declarationsAsWritten[siblings[first]] = {top, bottom};
+    for (std::size_t i = first + 1; i <= last; ++i)
+        m_declarationsAsWritten[siblings[i]] = {kPrintedWithNext, kPrintedWithNext};
     return true;
 }
 
@@ -194,15 +292,15 @@ bool FormaterCpp::formatAsWritten(const Object* object)
     const auto marked = m_declarationsAsWritten.find(object);
     if (marked == m_declarationsAsWritten.end())
         return false;
-    if (marked->second == kPrintedWithNext)
+    const auto [top, bottom] = marked->second;
+    if (top == kPrintedWithNext)
         return true;
-    const auto* block = asKindOf<ObjectBlock>(object);
     if (!m_writer.getLine().empty())
         m_writer.newLine();
     // Each line as it stands, from column 0: a row inside a string continued over lines or a
     // raw string keeps its blanks.
     const int level = m_writer.setIndent(0);
-    for (int line = marked->second; line <= block->getLineLast(); ++line)
+    for (int line = top; line <= bottom; ++line)
         m_writer.writeLine(String(m_sourceLines[static_cast<std::size_t>(line)]));
     m_writer.setIndent(level);
     return true;

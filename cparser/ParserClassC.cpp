@@ -26,7 +26,6 @@ Token ParserClassC::nextHeadToken(ClassC& c)
 
 bool ParserClassC::readHeadConditional(ClassC& c, Token directive)
 {
-    TokenDictionary& d = *getDictionary();
     Ref<PreprocessorC> first;
     {
         ParserPre line(this);
@@ -39,13 +38,20 @@ bool ParserClassC::readHeadConditional(ClassC& c, Token directive)
             c.addChild(first.get());
         return true;
     }
+    c.addChild(readHeadChain(*opening).get());
+    return true;
+}
+
+Ref<BlockIfPre> ParserClassC::readHeadChain(IfPre& opening)
+{
+    TokenDictionary& d = *getDictionary();
     // "class QList\n#if X\n : public B<T>\n#endif\n{": every branch stays in the chain, as its
     // tokens; those of the branch a compiler takes are read again as the head.
     auto chain = make<BlockIfPre>();
     chain->setDictionary(&d);
     chain->setLineFirst(getCurrentLine());
     std::vector<std::pair<Ref<ConditionalPre>, std::vector<Token>>> branches;
-    branches.push_back({opening, {}});
+    branches.push_back({Ref<ConditionalPre>(&opening), {}});
     Ref<PreprocessorC> end;
     int depth = 0;
     constexpr std::size_t kMaxTokens = 4096;
@@ -93,11 +99,32 @@ bool ParserClassC::readHeadConditional(ClassC& c, Token directive)
     if (end)
         chain->addChild(end.get());
     chain->setLineLast(getCurrentLine());
-    c.addChild(chain.get());
     const std::vector<Token>& head = branches[taken].second;
     for (auto it = head.rbegin(); it != head.rend(); ++it)
         pushBackToken(*it);
-    return true;
+    return chain;
+}
+
+Token ParserClassC::readArgumentsOverLines(ClassC& c, Token name)
+{
+    // The grouping leaves a "<" open when a directive line stands before its ">": the
+    // arguments of the branch a compiler takes, read to the matching ">", and the name as one
+    // group with them; each chain goes into the class.
+    TokenDictionary& d = *getDictionary();
+    std::vector<Token> words{name, Token::operatorToken(kOpLess)};
+    constexpr std::size_t kMaxWords = 4096;
+    int depth = 1;
+    while (depth > 0 && words.size() < kMaxWords) {
+        const Token token = nextHeadToken(c);
+        if (token.isEmpty() || token.isOperator(kOpSemicolon) || isBraceToken(token)) {
+            if (!token.isEmpty())
+                ungetTokens(1);
+            break;
+        }
+        depth += angleDepthChange(token);
+        words.push_back(token);
+    }
+    return d.addTokenGroup(words, 0);
 }
 
 Ref<ClassC> ParserClassC::parseClass(Token extra, Token prefix, Token keyword)
@@ -290,6 +317,11 @@ bool ParserClassC::parseClassHead(ClassC& c)
             }
             break;
         }
+        if (isCLike() && token.isOperator(kOpLess)) {
+            // "struct A<0, It\n#if X\n, true\n#endif\n>": arguments over directive lines.
+            candidate = readArgumentsOverLines(c, candidate);
+            token = nextHeadToken(c);
+        }
         if (!qualifiers.empty())
             c.setQualifiers(qualifiers.size() == 1 ? qualifiers.front() : d.addTokenGroup(qualifiers, 0));
         c.setNameToken(candidate);
@@ -317,6 +349,12 @@ bool ParserClassC::parseClassHead(ClassC& c)
         }
         if (base.isEmpty())
             return false;
+        if (isCLike() && (isNameToken(base, d) || groupKindOf(base, d) == kGroupDottedName)) {
+            if (nextHeadToken(c).isOperator(kOpLess))
+                base = readArgumentsOverLines(c, base);
+            else
+                ungetTokens(1);
+        }
         c.setBaseClass(withPackExpansion(c, base));
         parseBaseList(c);
         return true;

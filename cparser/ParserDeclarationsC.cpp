@@ -543,6 +543,9 @@ Ref<Object> ParserMainC::parseDeclaration(Token prefix)
     }
     if (isTypeDeclarationKeyword(u))
         return parseClassDefinition(Token(), prefix, u);
+    if (isCLike() && groupKindOf(prefix, d) == kGroupTemplate && isDirectiveStart(u, false))
+        if (Ref<Object> c = classChosenByBranches(prefix, u, getCurrentLine()))
+            return c;
     if (u.isOperator(kOpOpenBrace)) {
         ungetTokens(1);
         return newNamedBlock(prefix);
@@ -961,7 +964,7 @@ Ref<Object> ParserMainC::parseClassDefinition(Token extra, Token prefix, Token k
 {
     if (keyword.isKeyword(kKwEnum))
         return parseEnum(prefix.isKeyword(kKwTypedef), prefix);
-    const int line = getCurrentLine();
+    int line = getCurrentLine();
     Ref<ClassC> c;
     {
         ParserClassC reader(this);
@@ -971,6 +974,10 @@ Ref<Object> ParserMainC::parseClassDefinition(Token extra, Token prefix, Token k
     if (!c) {
         resetToMark();
         return expressionStatement();
+    }
+    if (const Ref<BlockIfPre> chain = std::exchange(m_headChain, nullptr)) {
+        c->addChild(chain.get());
+        line = std::min(line, m_headChainLine);
     }
     c->setLineFirst(line);
     ObjectPoolC* pool = getObjectPool();
@@ -1114,6 +1121,119 @@ void ParserMainC::readPointerDeclaratorsAfterBody(ClassC& c, Token prefix)
     // "static struct S { } *p;": p is declared with the struct, with its storage words.
     pushBackStorageWords(prefix);
     m_declaratorFollows = true;
+}
+
+bool ParserMainC::branchesHoldClassHeads(bool templateHeadRead)
+{
+    // Read ahead on the plain reader, which still holds the lines as written; nothing moves.
+    const TokenDictionary& d = *getDictionary();
+    const SkipWhiteSpaceTokenParser* skipper = getSkippingReader();
+    const TokenParser* raw = skipper ? skipper->getSource() : nullptr;
+    if (!raw || !isReaderAtBuffer())
+        return false;
+    constexpr int kMaxTokens = 4096;
+    int at = 0;
+    // The significant tokens of the next line with any; false at the end of the input.
+    std::vector<Token> line;
+    const auto nextLine = [&] {
+        line.clear();
+        bool comment = false; // inside a block comment
+        for (; at < kMaxTokens; ++at) {
+            const Token token = raw->peekAt(at);
+            if (token.isEmpty())
+                return !line.empty();
+            if (token.isLineContinuation() && raw->peekAt(at + 1).isNewline()) {
+                ++at;
+                continue;
+            }
+            if (token.isNewline() && !line.empty()) {
+                ++at;
+                return true;
+            }
+            if (token.isOperator(kOpLineComment)) {
+                while (!raw->peekAt(at + 1).isEmpty() && !raw->peekAt(at + 1).isNewline())
+                    ++at;
+                continue;
+            }
+            comment = token.isComment() || (comment && !token.isNewline());
+            if (!comment && !token.isWhiteSpace() && !token.isNewline())
+                line.push_back(token);
+        }
+        return false;
+    };
+    // A directive line's word: "else" of "#else" or of "#" and "else" apart; empty for any
+    // other line.
+    const auto directive = [&]() -> std::string_view {
+        if (line.empty())
+            return {};
+        const std::string_view text = d.getText(line.front());
+        if (text == "#" || line.front().isPreString())
+            return line.size() > 1 ? d.getText(line[1]) : std::string_view();
+        return text.size() > 1 && text.front() == '#' ? text.substr(1) : std::string_view();
+    };
+    if (!nextLine()) // the rest of the "#if" line
+        return false;
+    int branches = 0;
+    int words = 0; // lines of the branch so far
+    bool keyword = false;
+    while (nextLine()) {
+        const std::string_view word = directive();
+        if (!word.empty()) {
+            if (words == 0 || !keyword)
+                return false;
+            ++branches;
+            words = 0;
+            keyword = false;
+            if (word == "else" || word == "elif")
+                continue;
+            if (word != "endif" || !nextLine()) // a chain inside, or another directive
+                return false;
+            return branches >= 2 && directive().empty() && line.front().isOperator(kOpOpenBrace);
+        }
+        for (std::size_t i = 0; i < line.size(); ++i) {
+            const Token token = line[i];
+            if (token.isOperator(kOpSemicolon) || token.isOperator(kOpOpenBrace) ||
+                token.isOperator(kOpCloseBrace))
+                return false;
+            const bool opens =
+                token.isKeyword(kKwClass) || token.isKeyword(kKwStruct) || token.isKeyword(kKwUnion);
+            if (words == 0 && i == 0 && !opens && (templateHeadRead || !token.isKeyword(kKwTemplate)))
+                return false;
+            keyword = keyword || opens;
+        }
+        ++words;
+    }
+    return false;
+}
+
+Ref<Object> ParserMainC::classChosenByBranches(Token prefix, Token directive, int line)
+{
+    TokenDictionary& d = *getDictionary();
+    const bool opens =
+        directive.isKeyword(kPreIf) || directive.isKeyword(kPreIfdef) || directive.isKeyword(kPreIfndef);
+    if (!isCLike() || m_headChain || !opens || !branchesHoldClassHeads(!prefix.isEmpty()))
+        return nullptr;
+    Ref<PreprocessorC> parsed;
+    {
+        ParserPre reader(this);
+        parsed = reader.parseDirective(directive);
+    }
+    auto* opening = asKindOf<IfPre>(parsed.get());
+    if (!opening)
+        return parsed;
+    {
+        ParserClassC reader(this);
+        m_headChain = reader.readHeadChain(*opening);
+    }
+    m_headChainLine = line;
+    Token keyword = nextToken();
+    if (prefix.isEmpty() && isTemplateHeadGroup(keyword, d)) {
+        prefix = keyword;
+        keyword = nextToken();
+    }
+    Ref<Object> c = parseClassDefinition(Token(), prefix, keyword);
+    m_headChain = nullptr;
+    return c;
 }
 
 Ref<Object> ParserMainC::parseEnum(bool isTypedef, Token prefix)

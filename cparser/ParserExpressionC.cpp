@@ -453,6 +453,10 @@ Ref<ExpressionC> ParserExpressionC::parseCommaList()
     Ref<ExpressionC> left = parseBinary(nullptr);
     // The comma operator groups to the left, as C evaluates it.
     for (int chain = 1; left && m_last.isOperator(kOpComma); ++chain) {
+        // Values past the bound (a table's hundreds of values under an "#if" among its braces)
+        // end the statement here; the next one goes on with the values after the comma.
+        if (isCLike() && !Nesting::fits(*this, chain))
+            break;
         Nesting::checkDepth(*this, chain);
         Ref<ExpressionC> right = parseBinary(nullptr);
         auto comma = node<BinaryExpressionC>();

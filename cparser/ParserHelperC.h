@@ -28,7 +28,9 @@
 namespace olv::codemodel {
 class CatchC;
 class ClassC;
+class BlockIfPre;
 class ConditionalPre;
+class IfPre;
 class PreprocessorC;
 class ConditionalC;
 class ForEachLoopC;
@@ -342,6 +344,9 @@ public:
     void setDefaultAccess(codemodel::ClassC& c) const;
     // False when the head ends on something unexpected.
     bool parseClassHead(codemodel::ClassC& c);
+    // The rest of the "#if" chain `opening` begins, among a class's head words: the chain
+    // with each branch's tokens; the taken branch's tokens are read next.
+    Ref<codemodel::BlockIfPre> readHeadChain(codemodel::IfPre& opening);
 
 private:
     void parseBaseList(codemodel::ClassC& c);
@@ -351,6 +356,9 @@ private:
     // A base's name with the "..." of a pack expansion after it ("struct H : Ts... {").
     Token withPackExpansion(codemodel::ClassC& c, Token base);
     bool readHeadConditional(codemodel::ClassC& c, Token directive);
+    // `name` and its template arguments from the "<" read last to the matching ">", over
+    // directive lines, as one group.
+    Token readArgumentsOverLines(codemodel::ClassC& c, Token name);
 
     bool m_annotationType = false;
 };

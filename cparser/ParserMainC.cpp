@@ -1080,6 +1080,8 @@ bool ParserMainC::placeObject(Object* object)
 Ref<Object> ParserMainC::parsePreprocessorLine(Token directive)
 {
     const int line = getCurrentLine();
+    if (Ref<Object> c = classChosenByBranches(Token(), directive, line))
+        return c;
     Ref<PreprocessorC> parsed;
     {
         ParserPre reader(this);

@@ -142,6 +142,13 @@ private:
     Ref<Object> functionReturningPointer(Token prefix, Token declarator, Token parameters);
     Ref<Object> parseMethod(Token prefix, Token name, Token parameters);
     Ref<Object> parseClassDefinition(Token extra, Token prefix, Token keyword);
+    // "template <class T>\n#if X\nstruct A<T, void>\n#else\nstruct A<T>\n#endif\n{ ... };":
+    // an "#if" chain whose branches each write the head of one class, its body after the
+    // "#endif". The class, the chain among its children, its lines from `line`; none (nothing
+    // read) for any other chain.
+    Ref<Object> classChosenByBranches(Token prefix, Token directive, int line);
+    // Whether the chain after the "#if" just read is such a one; reads nothing.
+    bool branchesHoldClassHeads(bool templateHeadRead);
     Ref<Object> parseEnum(bool isTypedef, Token prefix = Token());
     // A macro's call ending its line without a ";" at file level stays as the tokens written.
     Ref<Object> macroCall(Token name, Token arguments, bool endsLine = false);
@@ -214,6 +221,9 @@ private:
     // The declaration's prefix began "@interface".
     bool m_annotationType = false;
     std::vector<Token> m_run; // kept for its storage
+    // The chain of heads of the class being read, and the line its declaration starts on.
+    Ref<codemodel::BlockIfPre> m_headChain;
+    int m_headChainLine = -1;
     // The end of a chain whose "#endif" a statement's parentheses hold: it ends the branch
     // being read, standing in for the "#endif" line, and is no line of its own.
     Ref<codemodel::EndifPre> m_chainEndInside;

@@ -495,9 +495,9 @@ TEST_F(FormaterCppCorpusPeer, DisplayServerSources)
     countTokens(paths, Lang::C, tally);
     tally.print("display server .c files");
     EXPECT_EQ(tally.noModel, 0);
-    // A floor a little under what parser and printer reach now (171 of 178); every other
+    // A floor a little under what parser and printer reach now (176 of 178); every other
     // print is refused.
-    EXPECT_GE(tally.sameTokens, 166);
+    EXPECT_GE(tally.sameTokens, 172);
     EXPECT_TRUE(tally.otherTokensLetThrough.empty());
 }
 
@@ -516,9 +516,9 @@ TEST_F(FormaterCppCorpusPeer, BoostHeaders)
     countTokens(paths, Lang::Cpp, tally);
     tally.print("boost headers");
     EXPECT_EQ(tally.noModel, 0);
-    // A floor a little under what parser and printer reach now (384 of 436); every other
+    // A floor a little under what parser and printer reach now (403 of 436); every other
     // print is refused.
-    EXPECT_GE(tally.sameTokens, 375);
+    EXPECT_GE(tally.sameTokens, 398);
     EXPECT_TRUE(tally.otherTokensLetThrough.empty());
 }
 

@@ -599,6 +599,25 @@ const SourceCase kSourceCases[] = {
      "struct impl {\n  template <typename S, typename F>\n  int operator()(S &&s, F &&f) const\n"
      "    NOEXCEPT_IF((traits<S, void(F)>::is_noexcept))\n  {\n    return 1;\n  }\n};\n",
      "const NOEXCEPT_IF((traits<S, void(F)>"},
+    // Declarations whose end the branches of a conditional chain write, each in its own way.
+    {"AliasChosenByBranches",
+     "template <typename T>\nusing add_t = // see below\n#ifdef A\n    try_t<T, int>;\n#else\n    "
+     "fail_t<T>;\n"
+     "#endif\nint x;\n",
+     "#else\r\n    fail_t<T>;\r\n#endif\r\nint x;"},
+    {"HeadsOfAClassChosenByBranches",
+     "namespace traits {\ntemplate <typename T, int N>\n#if defined(X)\nstruct tag_of<array<T, N>, "
+     "void>\n#else\n"
+     "struct tag_of<array<T, N> >\n#endif\n{\n    typedef int type;\n};\n}\n#if X\nstruct A : B\n#else\n"
+     "struct A : C\n#endif\n{\n    int v;\n};\nint y;\n",
+     "#else\r\nstruct tag_of<array<T, N> >\r\n#endif\r\n{"},
+    {"ArgumentsOfAClassOverLines",
+     "template <typename It, typename F>\nstruct fold<0, It, F\n  , typename enable<F>::type\n# if WORK\n  , "
+     "true\n"
+     "# endif\n>\n{\n  typedef It type;\n};\ntemplate <class T>\nstruct reduce\n  : reduce2<T, int\n#if X\n  "
+     ", long\n"
+     "#endif\n  >\n{\n  int v;\n};\n",
+     "#if X\r\n  , long\r\n#endif\r\n  >"},
     {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
      "g(sizeof *p, sizeof p, sizeof(int));"},
 };

@@ -358,6 +358,20 @@ const DeclCase kRealCode[] = {
      "class(QList : QListSpecialMethods<T>){BlockIfPre(#if){IfPre(#ifndef Q_QDOC)[[0[: public "
      "24[QListSpecialMethods < T >]]]] <EndifPre #endif>} M(size())/cn ret=qsizetype{<ReturnStatement return "
      "d.size>}}"},
+    {"ClassHeadsInBranches", Lang::Cpp,
+     "template <class T>\n#if X\nstruct A<T, void>\n#else\nstruct A<T>\n#endif\n{\n    int v;\n};\nint y;\n",
+     "struct(A<T,void> other=template<class T> fields=v){BlockIfPre(#if){IfPre(#if X)[[0[struct 24[A < T , "
+     "void "
+     ">]]]] ElsePre(#else )[[0[struct 24[A < T >]]]] <EndifPre #endif>}} <VariableStatement int y>"},
+    {"ClassArgumentsOverLines", Lang::Cpp,
+     "template <class T>\nstruct fold<0, T\n#if W\n  , true\n#endif\n> : base<T\n#if X\n  , long\n#endif\n  "
+     "> {\n"
+     "    int v;\n};\nint y;\n",
+     "struct(fold<0,T,true> : base<T,long> other=template<class T> fields=v){BlockIfPre(#if){IfPre(#if "
+     "W)[[0[, "
+     "true]]] <EndifPre #endif>} BlockIfPre(#if){IfPre(#if X)[[0[, long]]] <EndifPre #endif>}} "
+     "<VariableStatement "
+     "int y>"},
     {"MemberAliases", Lang::Cpp,
      "class QByteArrayView {\npublic:\n    using value_type = const char;\n    using iterator = const char "
      "*;\n    typedef qsizetype size_type;\n};\ntemplate <class T> using Vector = std::vector<T>;\n",

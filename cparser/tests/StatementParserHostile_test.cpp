@@ -67,6 +67,12 @@ TEST_F(StatementParserHostile, LongFlatRunsAndNestingUnderTheBoundParse)
         "switch (k) { " + repeated("case 1: ", 100000) + "x; }",
         "if (a) x; " + repeated("else if (b) y; ", 100000),
         repeated("#if A\n#else\n#endif\n", 20000),
+        // A table whose declaration "#ifdef" branches begin: its braces read as blocks, its
+        // values under an "#if" among them as comma lists thousands long.
+        "void f() {\n#ifdef A\n  const double t[] =\n#else\n  static const double t[] =\n#endif\n  {{\n  "
+        "1.0,\n"
+        "#if B\n" +
+            repeated("-2.0e300L, ", 20000) + "\n#endif\n  }};\n}\n",
     };
     for (const std::string& text : texts)
         EXPECT_TRUE(parseText(text)) << text.substr(0, 20);
