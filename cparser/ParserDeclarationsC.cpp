@@ -429,10 +429,19 @@ bool ParserMainC::isStandaloneMacroWord(Token word)
     if (!isCLike() || !isMacroLikeWord(word, d) || !isNextTokenOnNewLine())
         return false;
     const Token next = peekToken();
-    if (asKindOf<ClassC>(declarationScope()))
+    if (const auto* c = asKindOf<ClassC>(declarationScope())) {
+        // "BOOST_FUSION_GPU_ENABLED\n map(map const& rhs)": an attribute of the constructor.
+        if (next.isIdentifier() && d.getText(next) == c->getName().view()) {
+            nextToken();
+            const Token after = nextToken();
+            ungetTokens(after.isEmpty() ? 1 : 2);
+            if (isParenthesesToken(after, d))
+                return false;
+        }
         return !next.isEmpty() && !isParenthesesToken(next, d) && !next.isOperator(kOpScope) &&
                !next.isOperator(kOpColon) && !next.isOperator(kOpSemicolon) && !next.isOperator(kOpLess) &&
                !isAssignmentOperator(next);
+    }
     // "QT_BEGIN_NAMESPACE\nclass QString;": elsewhere only before a declaration's keyword. Before
     // "inline" it is an attribute of the function that follows ("LLVM_READONLY\ninline T f()").
     return isTypeDeclarationKeyword(next) || next.isKeyword(kKwTemplate) || isTemplateHeadGroup(next, d) ||
@@ -483,10 +492,19 @@ Ref<Object> ParserMainC::declarationOrExpression(Token first)
     if ((t.isGroup() && groupKindOf(t, d) == 0) || isPrimitiveTypeKeyword(t) ||
         groupKindOf(t, d) == kGroupTemplate)
         return parseDeclaration(t);
-    if (t == first && isStandaloneMacroWord(t)) {
-        // "Q_OBJECT" alone on its line in a class body: a macro's use, not a return type.
+    if (t == first && isStandaloneMacroWord(t) && !asKindOf<ClassC>(declarationScope())) {
         auto tokens = make<TokenArray>(std::vector<Token>{t});
         return parseTokensOrEmpty(tokens.get());
+    }
+    if (t == first && isStandaloneMacroWord(t)) {
+        // "Q_OBJECT" alone on its line in a class body: a macro's use, not a return type, nor
+        // a name to bind to a class a type of the same spelling made.
+        auto macro = make<MacroC>();
+        macro->setDictionary(&d);
+        macro->setNameToken(t);
+        macro->setWordAlone(true);
+        macro->setEndsItsLine(true);
+        return macro;
     }
     if (isNameToken(t, d) || groupKindOf(t, d) == kGroupDottedName) {
         const Token u = nextToken();

@@ -783,6 +783,10 @@ bool ParserMainC::writtenTypedef(TypedefStatementC& statement)
         return false;
     statement.setDataType(written.get());
     statement.setNameToken(words[name]);
+    // "typedef M(a, b) name;": the first reading took the macro's arguments for a declarator.
+    statement.setDeclaratorToken(Token());
+    statement.setParamsToken(Token());
+    statement.setLengthsToken(Token());
     if (name + 1 < words.size()) {
         const std::vector<Token> after(words.begin() + static_cast<std::ptrdiff_t>(name) + 1, words.end());
         statement.setLengthsToken(after.size() == 1 ? after.front()

@@ -381,12 +381,14 @@ void ParserMethodC::setReturnTypeAndModifiers(MethodC& method, Token prefix)
         } else
             toType(at);
     }
-    // "BOOST_FUSION_GPU_ENABLED explicit A(T& t)": a macro's word before a specifier is an
-    // attribute of a constructor, which has no type.
-    if (cLike && typeWords.size() == 1 && isMacroLikeWord(typeWords.front(), d) &&
+    // "BOOST_CONSTEXPR BOOST_FUSION_GPU_ENABLED explicit A(T& t)": macros' words before a
+    // specifier are attributes of a constructor, which has no type.
+    if (cLike && !typeWords.empty() &&
+        std::all_of(typeWords.begin(), typeWords.end(), [&](Token t) { return isMacroLikeWord(t, d); }) &&
         std::any_of(annotations.begin(), annotations.end(),
-                    [&](const auto& a) { return a.first > typeAt.front(); }))
-        frontToAnnotations();
+                    [&](const auto& a) { return a.first > typeAt.back(); }))
+        while (!typeWords.empty())
+            frontToAnnotations();
     Ref<DataTypeC> type;
     while (!typeWords.empty()) {
         if (typeWords.size() > 1 && isTypeOfWord(typeWords.front(), d) &&

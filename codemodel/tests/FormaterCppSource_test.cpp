@@ -599,6 +599,27 @@ const SourceCase kSourceCases[] = {
      "struct impl {\n  template <typename S, typename F>\n  int operator()(S &&s, F &&f) const\n"
      "    NOEXCEPT_IF((traits<S, void(F)>::is_noexcept))\n  {\n    return 1;\n  }\n};\n",
      "const NOEXCEPT_IF((traits<S, void(F)>"},
+    // A macro's call for a type before a typedef's name.
+    {"TypedefOfMacroCall",
+     "template <class R> struct C {\n  typedef M(R, a, b)\n      first;\n  typedef typename N(R, 2) "
+     "second;\n};\n"
+     "typedef BOOST_PP_CAT(list, 3) type;\n",
+     "typedef M(R,a,b) first;"},
+    // Specifiers after macro words, and after the return type, stay where written.
+    {"SpecifiersAfterMacroWords",
+     "struct D {\n  BOOST_CONSTEXPR BOOST_GPU_ENABLED explicit D(int t0) : a(t0) {}\n"
+     "  BOOST_FORCEINLINE BOOST_CONSTEXPR explicit D(long t) : a(t) {}\n"
+     "  int a;\n};\n",
+     "BOOST_CONSTEXPR BOOST_GPU_ENABLED explicit D(int t0)"},
+    {"MacroWordsAfterConstructorBodies",
+     "struct M {\n  BOOST_CONSTEXPR BOOST_GPU_ENABLED\n  M()\n    : data() {}\n\n  BOOST_GPU_ENABLED\n"
+     "  M(M const& rhs)\n    : data(rhs.data) {}\n  BOOST_CONSTEXPR\n  int count() const { return data; }\n"
+     "  int data;\n};\n"
+     "struct H {\n  BOOST_UBLAS_INLINE\n  H (const E<A> &ae):\n    B<H> (),\n    size_ (SAME (ae ().size1 "
+     "(), "
+     "ae ().size2 ())) {\n    assign (*this, ae);\n  }\n  BOOST_UBLAS_INLINE\n  size_type size1 () const {\n"
+     "    return size_;\n  }\n};\n",
+     "BOOST_GPU_ENABLED M(M const &rhs)"},
     {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
      "g(sizeof *p, sizeof p, sizeof(int));"},
 };
