@@ -461,7 +461,7 @@ bool ParserMainC::isStatementMacroWord(Token word)
         return false;
     const Token next = peekToken();
     return next.isKeyword(kKwStatic) || next.isKeyword(kKwConst) || next.isKeyword(kKwTypedef) ||
-           (isMacroLikeWord(next, d) && !isParenthesesToken(next, d));
+           isWord(next, d, "using") || (isMacroLikeWord(next, d) && !isParenthesesToken(next, d));
 }
 
 Ref<Object> ParserMainC::declarationOrExpression(Token first)

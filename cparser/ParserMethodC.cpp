@@ -114,6 +114,14 @@ bool macroWordsAfterType(const std::vector<Token>& words, const TokenDictionary&
     for (std::size_t i = 1; i < words.size() && rest == 0; ++i)
         if (isAttributeWord(words[i], d))
             rest = i;
+    // "boost::winapi::VOID_ BOOST_WINAPI_WINAPI_CC": a calling convention's macro after a
+    // qualified or lower-case type name.
+    std::size_t macros = words.size();
+    while (rest == 0 && macros > 1 && isMacroLikeWord(words[macros - 1], d))
+        --macros;
+    if (rest == 0 && macros < words.size() && macros > 0 && !isMacroLikeWord(words[macros - 1], d) &&
+        (words[macros - 1].isIdentifier() || words[macros - 1].isGroup()))
+        rest = macros;
     if (rest == 0 || rest >= words.size() || !words[rest].isIdentifier())
         return false;
     return std::all_of(words.begin() + static_cast<std::ptrdiff_t>(rest), words.end(),

@@ -605,7 +605,7 @@ const SourceCase kSourceCases[] = {
      "second;\n};\n"
      "typedef BOOST_PP_CAT(list, 3) type;\n",
      "typedef M(R,a,b) first;"},
-    // Specifiers after macro words, and after the return type, stay where written.
+    // Specifiers after macro words stay where written.
     {"SpecifiersAfterMacroWords",
      "struct D {\n  BOOST_CONSTEXPR BOOST_GPU_ENABLED explicit D(int t0) : a(t0) {}\n"
      "  BOOST_FORCEINLINE BOOST_CONSTEXPR explicit D(long t) : a(t) {}\n"
@@ -620,6 +620,19 @@ const SourceCase kSourceCases[] = {
      "ae ().size2 ())) {\n    assign (*this, ae);\n  }\n  BOOST_UBLAS_INLINE\n  size_type size1 () const {\n"
      "    return size_;\n  }\n};\n",
      "BOOST_GPU_ENABLED M(M const &rhs)"},
+    {"CallingConventionMacroBeforeName",
+     "extern \"C\" {\nBOOST_WINAPI_IMPORT boost::winapi::VOID_ "
+     "BOOST_WINAPI_WINAPI_CC\nInitializeSRWLock(::_RTL_SRWLOCK* "
+     "SRWLock);\n}\nint WINAPI_CC f(int a) { return a; }\n",
+     "VOID_ BOOST_WINAPI_WINAPI_CC InitializeSRWLock("},
+    {"UsingNamespaceAfterMacroWord",
+     "void f(double x) {\n  BOOST_MATH_STD_USING\n  using namespace boost::math::tools;\n  g(x);\n}\n",
+     "using namespace boost::math::tools;"},
+    {"SpecialisationWithNegativeArgument",
+     "template <int N, class F> struct fold_impl;\ntemplate <class F>\nstruct fold_impl< -1,F >\n  : "
+     "fold_impl<\n     "
+     " -1, F>\n{\n};\n",
+     "struct fold_impl< -1,F> : fold_impl< -1,F>"},
     {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
      "g(sizeof *p, sizeof p, sizeof(int));"},
 };
