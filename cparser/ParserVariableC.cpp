@@ -148,6 +148,11 @@ void ParserVariableC::setTypeAndModifiers(VariableC& variable, Token prefix)
                 typeWords.erase(typeWords.begin());
                 continue;
             }
+            // "T const BOOST_ATTRIBUTE_UNUSED arg1": an attribute macro after the type stays there.
+            if (cLike && type.hasMoreTokens() && macro.isEmpty() && isMacroLikeWord(typeWords.back(), *d)) {
+                variable.setType(writtenType(typeWords, *d));
+                break;
+            }
             if (Ref<DataTypeC> made = type.newDataType())
                 variable.setType(made);
             if (!isCLike() && type.isConst())

@@ -633,6 +633,11 @@ const SourceCase kSourceCases[] = {
      "fold_impl<\n     "
      " -1, F>\n{\n};\n",
      "struct fold_impl< -1,F> : fold_impl< -1,F>"},
+    {"AttributeMacroAfterVariableType",
+     "void f() {\n  arg<1>::type const BOOST_ATTRIBUTE_UNUSED arg1 = {{{}}};\n  arg<2>::type const "
+     "BOOST_ATTRIBUTE_UNUSED "
+     "arg2 = {{{}}};\n}\n",
+     "const BOOST_ATTRIBUTE_UNUSED arg1 = {{{}}};"},
     {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
      "g(sizeof *p, sizeof p, sizeof(int));"},
 };
