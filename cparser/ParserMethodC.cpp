@@ -901,6 +901,14 @@ bool ParserMethodC::readCppSpecifier(MethodC& method, Token token)
             }
             words.push_back(next);
         }
+        if (isCLike() && !method.getReturnType()) {
+            // "vector(It, It) -> vector<T>;": a deduction guide, with no "auto" before its name;
+            // the type it names stays after its parameters, as written.
+            method.addTrailing(token);
+            for (const Token word : words)
+                method.addTrailing(word);
+            return true;
+        }
         if (const Ref<TypeBase> type = typeOfWords(*this, words))
             method.setReturnType(type.get());
         method.setFlag(MethodC::kTrailingReturn, true);

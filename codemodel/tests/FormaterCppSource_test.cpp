@@ -638,6 +638,11 @@ const SourceCase kSourceCases[] = {
      "BOOST_ATTRIBUTE_UNUSED "
      "arg2 = {{{}}};\n}\n",
      "const BOOST_ATTRIBUTE_UNUSED arg1 = {{{}}};"},
+    {"DeductionGuides",
+     "template <class T> struct vector { };\ntemplate <typename It>\nvector(It, It) -> vector<typename "
+     "iterator_traits<It>::value_type>;\n"
+     "template <class T> vector(T) -> vector<T>;\nauto k() -> int;\n",
+     "vector(It, It) ->vector<typename"},
     {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
      "g(sizeof *p, sizeof p, sizeof(int));"},
 };
