@@ -643,6 +643,7 @@ const SourceCase kSourceCases[] = {
      "iterator_traits<It>::value_type>;\n"
      "template <class T> vector(T) -> vector<T>;\nauto k() -> int;\n",
      "vector(It, It) ->vector<typename"},
+    {"InlineNamespace", "namespace s {\ninline namespace v1 {\nint f();\n}\n}\n", "inline namespace v1"},
     {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
      "g(sizeof *p, sizeof p, sizeof(int));"},
 };
