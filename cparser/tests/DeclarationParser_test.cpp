@@ -306,7 +306,7 @@ const DeclCase kModernSyntax[] = {
     {"NestedNamespace", Lang::Cpp, "namespace a::b { void f(); }",
      "Namespace(namespace a::b){M(f())/p ret=void}"},
     {"InlineNamespace", Lang::Cpp, "inline namespace v1 { int x; }",
-     "Namespace(namespace v1){<VariableStatement int x>}"},
+     "Namespace(inline namespace v1){<VariableStatement int x>}"},
     {"BraceInitializedMember", Lang::Cpp, "class A { int n{1}; A() : n{2} { } };",
      "class(A fields=n){<VariableInitializer n = {...}> M(A()) init=n{2}{}}"},
     {"NamespaceAttributeMacro", Lang::Cpp, "namespace std _GLIBCXX_VISIBILITY(default)\n{\nint f(int a);\n}",
