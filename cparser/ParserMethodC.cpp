@@ -397,6 +397,19 @@ void ParserMethodC::setReturnTypeAndModifiers(MethodC& method, Token prefix)
                     [&](const auto& a) { return a.first > typeAt.back(); }))
         while (!typeWords.empty())
             frontToAnnotations();
+    // "ReturnType static inline apply(...)", "Bool inline f(...)": specifiers written after the
+    // type keep their place; the words stay in the order written, with no type of their own.
+    const auto specifierAfterType = [&] {
+        return std::any_of(annotations.begin(), annotations.end(), [&](const auto& a) {
+            return a.first > typeAt.back() &&
+                   (a.second.isKeyword(kKwStatic) || a.second.isKeyword(kKwInline) ||
+                    a.second.isKeyword(kKwVirtual) || a.second.isKeyword(kKwExtern) ||
+                    isWord(a.second, d, "constexpr") || isWord(a.second, d, "explicit"));
+        });
+    };
+    if (cLike && !typeWords.empty() && specifierAfterType())
+        while (!typeWords.empty())
+            frontToAnnotations();
     Ref<DataTypeC> type;
     while (!typeWords.empty()) {
         if (typeWords.size() > 1 && isTypeOfWord(typeWords.front(), d) &&

@@ -644,6 +644,11 @@ const SourceCase kSourceCases[] = {
      "template <class T> vector(T) -> vector<T>;\nauto k() -> int;\n",
      "vector(It, It) ->vector<typename"},
     {"InlineNamespace", "namespace s {\ninline namespace v1 {\nint f();\n}\n}\n", "inline namespace v1"},
+    {"SpecifiersAfterTheReturnType",
+     "struct A {\n  template <class P> R static inline apply(P const &p) { return R(); }\n"
+     "  std::size_t constexpr size(std::size_t n) const { return n; }\n};\n",
+     "R static inline apply("},
+    {"CInlineAfterTheReturnType", "Bool inline copy(int a) { return a; }\n", "Bool inline copy("},
     {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
      "g(sizeof *p, sizeof p, sizeof(int));"},
 };
