@@ -774,6 +774,12 @@ Ref<Object> ParserMainC::parseNameAndParentheses(Token name, Token parentheses)
         }
         if (u.isIdentifier()) {
             const Token v = nextToken();
+            // "ICL_const_FORALL(T, it, c)\n  x = f(x);": a loop's macro ending its line heads
+            // the assignment on the next, no declaration of x.
+            if (endsLine && plain && isCLike() && isAssignmentOperator(v)) {
+                ungetTokens(2);
+                return macroCall(name, parentheses, endsLine);
+            }
             if (v.isOperator(kOpSemicolon) || isAssignmentOperator(v))
                 return typedVariable(u, v);
             if (!v.isEmpty())

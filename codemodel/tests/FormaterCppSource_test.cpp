@@ -649,6 +649,12 @@ const SourceCase kSourceCases[] = {
      "  std::size_t constexpr size(std::size_t n) const { return n; }\n};\n",
      "R static inline apply("},
     {"CInlineAfterTheReturnType", "Bool inline copy(int a) { return a; }\n", "Bool inline copy("},
+    {"LoopMacroAfterALocal",
+     "template <class D> struct S {\n  template <class T>\n  void assign(const B<T, D>& src)\n  {\n"
+     "    typedef B<T, D> base_set_type;\n    this->clear();\n    iterator prior_ = this->_set.end();\n"
+     "    ICL_const_FORALL(typename base_set_type, it_, src)\n      prior_ = this->add(prior_, *it_);\n  "
+     "}\n};\n",
+     "ICL_const_FORALL(typename base_set_type, it_, src)"},
     {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
      "g(sizeof *p, sizeof p, sizeof(int));"},
 };
