@@ -691,6 +691,15 @@ Ref<Object> ParserMainC::parseTypeNameAndParentheses(Token prefix, Token name, T
             ungetTokens(1);
     }
     ObjectBlock* container = declarationScope();
+    // "ar & boost::serialization::make_nvp(n, v);" in a body: a variable or parameter before
+    // the "&" or "*" names no type, the statement is an expression.
+    if (const std::vector<Token> words = prefixWords(prefix, d);
+        isCLike() && words.size() == 2 && words[0].isIdentifier() &&
+        (words[1].isOperator(kOpAnd) || words[1].isOperator(kOpMultiply)) && !asKindOf<ClassC>(container) &&
+        !isFileLike(container) && findField(words[0], container)) {
+        resetToMark();
+        return expressionStatement();
+    }
     // An operator's name and parentheses always declare a method: "T &operator>>(T &, U &);".
     const bool operatorName = isOperatorName(name, d);
     if (asKindOf<ClassC>(container) || prefix.isKeyword(kKwVoid) || operatorName)

@@ -655,6 +655,11 @@ const SourceCase kSourceCases[] = {
      "    ICL_const_FORALL(typename base_set_type, it_, src)\n      prior_ = this->add(prior_, *it_);\n  "
      "}\n};\n",
      "ICL_const_FORALL(typename base_set_type, it_, src)"},
+    {"QualifiedCallsAsOperands",
+     "template <class A> void serialize(A &ar, const unsigned int) {\n  ar & "
+     "boost::serialization::make_nvp(\"v\", v);\n"
+     "  ar & serialization::make_nvp(\"w\", w);\n}\n",
+     "ar & boost::serialization::make_nvp("},
     {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
      "g(sizeof *p, sizeof p, sizeof(int));"},
 };
