@@ -660,6 +660,11 @@ const SourceCase kSourceCases[] = {
      "boost::serialization::make_nvp(\"v\", v);\n"
      "  ar & serialization::make_nvp(\"w\", w);\n}\n",
      "ar & boost::serialization::make_nvp("},
+    {"LocalTypedByMacroCall",
+     "template <class H> void f(H &handler) {\n  BOOST_ASIO_READ_HANDLER_CHECK(ReadHandler, handler) "
+     "type_check;\n"
+     "  g(handler);\n}\n",
+     "BOOST_ASIO_READ_HANDLER_CHECK(ReadHandler,handler) type_check;"},
     {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
      "g(sizeof *p, sizeof p, sizeof(int));"},
 };
