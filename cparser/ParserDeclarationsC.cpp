@@ -474,6 +474,17 @@ Ref<Object> ParserMainC::declarationOrExpression(Token first)
         resetToMark();
         return expressionStatement();
     }
+    // "::new(p) T;": a creation at the global operator new, no declaration.
+    const auto isNewOrDelete = [](Token t) {
+        return t.isKeyword(kKwNew) || t.isKeyword(kKwDelete);
+    };
+    if (isCLike() &&
+        ((first.isOperator(kOpScope) && isNewOrDelete(peekToken())) ||
+         (first.isGroup() && d.getGroupTokens(first).size() == 2 &&
+          d.getGroupTokens(first)[0].isOperator(kOpScope) && isNewOrDelete(d.getGroupTokens(first)[1])))) {
+        resetToMark();
+        return expressionStatement();
+    }
     if (isStatementMacroWord(first)) {
         auto macro = make<MacroC>();
         macro->setDictionary(&d);

@@ -665,6 +665,8 @@ const SourceCase kSourceCases[] = {
      "type_check;\n"
      "  g(handler);\n}\n",
      "BOOST_ASIO_READ_HANDLER_CHECK(ReadHandler,handler) type_check;"},
+    {"PlacementNewWithoutArguments", "void f(void *t) {\n  ::new(t) T;\n  new (t) T;\n  ::new(t) T(1);\n}\n",
+     "::new(t) T;"},
     {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
      "g(sizeof *p, sizeof p, sizeof(int));"},
 };
