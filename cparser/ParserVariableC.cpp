@@ -72,6 +72,7 @@ void ParserVariableC::setTypeAndModifiers(VariableC& variable, Token prefix)
     const bool macroCallType =
         isCLike() && words.size() == 2 && isMacroLikeWord(words[0], *d) && isParenthesesToken(words[1], *d);
     if (prefix.isGroup() && groupKindOf(prefix, *d) == 0 && words.size() >= 2 && !macroCallType &&
+        !isTypeOfWord(words[0], *d) && // "decltype(auto) e = f();"
         isParenthesesToken(words[1], *d) && std::all_of(words.begin() + 2, words.end(), qualifier)) {
         aside.assign(words.begin() + 1, words.end());
         words = wordsOf(words[0], *d);

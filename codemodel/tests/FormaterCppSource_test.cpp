@@ -667,6 +667,10 @@ const SourceCase kSourceCases[] = {
      "BOOST_ASIO_READ_HANDLER_CHECK(ReadHandler,handler) type_check;"},
     {"PlacementNewWithoutArguments", "void f(void *t) {\n  ::new(t) T;\n  new (t) T;\n  ::new(t) T(1);\n}\n",
      "::new(t) T;"},
+    {"LocalsOfDecltypeTypes",
+     "template <class X> void f(X &x_) {\n  decltype(auto) elt = x_.at(0);\n"
+     "  for (decltype(x_.size()) i = 0; i < x_.size(); ++i)\n    g(i);\n}\n",
+     "decltype(auto) elt = x_.at(0);"},
     {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
      "g(sizeof *p, sizeof p, sizeof(int));"},
 };
