@@ -135,7 +135,9 @@ void UnknownExpressionC::declareFields(ObjectFields& fields)
 
 String NamespaceC::toString() const
 {
-    const String keyword = parsing::getKeywordText(parsing::kKwNamespace);
+    const String keyword = isInlineNamespace() ? parsing::getKeywordText(parsing::kKwInline) + " " +
+                                                     parsing::getKeywordText(parsing::kKwNamespace)
+                                               : parsing::getKeywordText(parsing::kKwNamespace);
     return m_name.isEmpty() ? keyword : keyword + " " + tokenToString(m_name);
 }
 

@@ -124,8 +124,15 @@ public:
         m_flags =
             static_cast<std::uint8_t>(on ? (m_flags | kDeclarationOnly) : (m_flags & ~kDeclarationOnly));
     }
+    // C++'s "inline namespace v1": a namespace's own bit (a class keeps its access code there).
+    static constexpr std::uint8_t kInline = 0x02;
+    bool isInlineNamespace() const { return (m_flags & kInline) != 0; }
+    void setInlineNamespace(bool on)
+    {
+        m_flags = static_cast<std::uint8_t>(on ? (m_flags | kInline) : (m_flags & ~kInline));
+    }
     std::uint8_t getFlags() const { return m_flags; }
-    // The keyword "namespace", then a blank and the name when there is one.
+    // The keyword "namespace" ("inline namespace"), then a blank and the name when there is one.
     String toString() const override;
     // The types of the variables it holds get the dictionary too.
     void setParent(ObjectTokenized* parent, TokenDictionary* dictionary) override;

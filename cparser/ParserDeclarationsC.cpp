@@ -429,10 +429,19 @@ bool ParserMainC::isStandaloneMacroWord(Token word)
     if (!isCLike() || !isMacroLikeWord(word, d) || !isNextTokenOnNewLine())
         return false;
     const Token next = peekToken();
-    if (asKindOf<ClassC>(declarationScope()))
+    if (const auto* c = asKindOf<ClassC>(declarationScope())) {
+        // "BOOST_FUSION_GPU_ENABLED\n map(map const& rhs)": an attribute of the constructor.
+        if (next.isIdentifier() && d.getText(next) == c->getName().view()) {
+            nextToken();
+            const Token after = nextToken();
+            ungetTokens(after.isEmpty() ? 1 : 2);
+            if (isParenthesesToken(after, d))
+                return false;
+        }
         return !next.isEmpty() && !isParenthesesToken(next, d) && !next.isOperator(kOpScope) &&
                !next.isOperator(kOpColon) && !next.isOperator(kOpSemicolon) && !next.isOperator(kOpLess) &&
                !isAssignmentOperator(next);
+    }
     // "QT_BEGIN_NAMESPACE\nclass QString;": elsewhere only before a declaration's keyword. Before
     // "inline" it is an attribute of the function that follows ("LLVM_READONLY\ninline T f()").
     return isTypeDeclarationKeyword(next) || next.isKeyword(kKwTemplate) || isTemplateHeadGroup(next, d) ||
@@ -452,7 +461,7 @@ bool ParserMainC::isStatementMacroWord(Token word)
         return false;
     const Token next = peekToken();
     return next.isKeyword(kKwStatic) || next.isKeyword(kKwConst) || next.isKeyword(kKwTypedef) ||
-           (isMacroLikeWord(next, d) && !isParenthesesToken(next, d));
+           isWord(next, d, "using") || (isMacroLikeWord(next, d) && !isParenthesesToken(next, d));
 }
 
 Ref<Object> ParserMainC::declarationOrExpression(Token first)
@@ -462,6 +471,17 @@ Ref<Object> ParserMainC::declarationOrExpression(Token first)
     // before them, declares nothing.
     if (getLanguage() == SourceLanguage::Java && groupKindOf(first, d) == kGroupDottedName &&
         !d.getGroupTokens(first).empty() && d.getGroupTokens(first).back().isOperator(kOpDot)) {
+        resetToMark();
+        return expressionStatement();
+    }
+    // "::new(p) T;": a creation at the global operator new, no declaration.
+    const auto isNewOrDelete = [](Token t) {
+        return t.isKeyword(kKwNew) || t.isKeyword(kKwDelete);
+    };
+    if (isCLike() &&
+        ((first.isOperator(kOpScope) && isNewOrDelete(peekToken())) ||
+         (first.isGroup() && d.getGroupTokens(first).size() == 2 &&
+          d.getGroupTokens(first)[0].isOperator(kOpScope) && isNewOrDelete(d.getGroupTokens(first)[1])))) {
         resetToMark();
         return expressionStatement();
     }
@@ -483,10 +503,19 @@ Ref<Object> ParserMainC::declarationOrExpression(Token first)
     if ((t.isGroup() && groupKindOf(t, d) == 0) || isPrimitiveTypeKeyword(t) ||
         groupKindOf(t, d) == kGroupTemplate)
         return parseDeclaration(t);
-    if (t == first && isStandaloneMacroWord(t)) {
-        // "Q_OBJECT" alone on its line in a class body: a macro's use, not a return type.
+    if (t == first && isStandaloneMacroWord(t) && !asKindOf<ClassC>(declarationScope())) {
         auto tokens = make<TokenArray>(std::vector<Token>{t});
         return parseTokensOrEmpty(tokens.get());
+    }
+    if (t == first && isStandaloneMacroWord(t)) {
+        // "Q_OBJECT" alone on its line in a class body: a macro's use, not a return type, nor
+        // a name to bind to a class a type of the same spelling made.
+        auto macro = make<MacroC>();
+        macro->setDictionary(&d);
+        macro->setNameToken(t);
+        macro->setWordAlone(true);
+        macro->setEndsItsLine(true);
+        return macro;
     }
     if (isNameToken(t, d) || groupKindOf(t, d) == kGroupDottedName) {
         const Token u = nextToken();
@@ -676,6 +705,15 @@ Ref<Object> ParserMainC::parseTypeNameAndParentheses(Token prefix, Token name, T
             ungetTokens(1);
     }
     ObjectBlock* container = declarationScope();
+    // "ar & boost::serialization::make_nvp(n, v);" in a body: a variable or parameter before
+    // the "&" or "*" names no type, the statement is an expression.
+    if (const std::vector<Token> words = prefixWords(prefix, d);
+        isCLike() && words.size() == 2 && words[0].isIdentifier() &&
+        (words[1].isOperator(kOpAnd) || words[1].isOperator(kOpMultiply)) && !asKindOf<ClassC>(container) &&
+        !isFileLike(container) && findField(words[0], container)) {
+        resetToMark();
+        return expressionStatement();
+    }
     // An operator's name and parentheses always declare a method: "T &operator>>(T &, U &);".
     const bool operatorName = isOperatorName(name, d);
     if (asKindOf<ClassC>(container) || prefix.isKeyword(kKwVoid) || operatorName)
@@ -759,6 +797,12 @@ Ref<Object> ParserMainC::parseNameAndParentheses(Token name, Token parentheses)
         }
         if (u.isIdentifier()) {
             const Token v = nextToken();
+            // "ICL_const_FORALL(T, it, c)\n  x = f(x);": a loop's macro ending its line heads
+            // the assignment on the next, no declaration of x.
+            if (endsLine && plain && isCLike() && isAssignmentOperator(v)) {
+                ungetTokens(2);
+                return macroCall(name, parentheses, endsLine);
+            }
             if (v.isOperator(kOpSemicolon) || isAssignmentOperator(v))
                 return typedVariable(u, v);
             if (!v.isEmpty())

@@ -264,7 +264,8 @@ Ref<Object> ParserMainC::expressionStatement()
 Ref<Object> ParserMainC::keywordStatement(Token keyword, bool& handled)
 {
     handled = true;
-    if (keyword.isKeyword(kKwInline) && peekToken().isKeyword(kKwNamespace))
+    const bool inlineNamespace = keyword.isKeyword(kKwInline) && peekToken().isKeyword(kKwNamespace);
+    if (inlineNamespace)
         keyword = nextToken(); // inline namespace v1 { ... }
     if (keyword.isKeyword(kKwDefault) && getLanguage() == SourceLanguage::Java &&
         asKindOf<ClassC>(getCurrentContainer()) && !peekToken().isOperator(kOpColon)) {
@@ -365,8 +366,11 @@ Ref<Object> ParserMainC::keywordStatement(Token keyword, bool& handled)
         const Token after = name.isEmpty() ? Token() : peekToken();
         // C# names nested namespaces at once: namespace A.B { }.
         const bool named = isNameToken(name, d) || groupKindOf(name, d) == kGroupDottedName;
-        if (named && (after.isOperator(kOpOpenBrace) || after.isOperator(kOpSemicolon)))
-            return parseNamespace(name);
+        if (named && (after.isOperator(kOpOpenBrace) || after.isOperator(kOpSemicolon))) {
+            Ref<NamespaceC> space = parseNamespace(name);
+            space->setInlineNamespace(inlineNamespace);
+            return space;
+        }
         if (isCLike() && name.isOperator(kOpOpenBrace)) {
             ungetTokens(1); // "namespace {": an unnamed namespace
             return parseNamespace(Token());
@@ -783,6 +787,10 @@ bool ParserMainC::writtenTypedef(TypedefStatementC& statement)
         return false;
     statement.setDataType(written.get());
     statement.setNameToken(words[name]);
+    // "typedef M(a, b) name;": the first reading took the macro's arguments for a declarator.
+    statement.setDeclaratorToken(Token());
+    statement.setParamsToken(Token());
+    statement.setLengthsToken(Token());
     if (name + 1 < words.size()) {
         const std::vector<Token> after(words.begin() + static_cast<std::ptrdiff_t>(name) + 1, words.end());
         statement.setLengthsToken(after.size() == 1 ? after.front()

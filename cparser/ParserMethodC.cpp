@@ -114,6 +114,14 @@ bool macroWordsAfterType(const std::vector<Token>& words, const TokenDictionary&
     for (std::size_t i = 1; i < words.size() && rest == 0; ++i)
         if (isAttributeWord(words[i], d))
             rest = i;
+    // "boost::winapi::VOID_ BOOST_WINAPI_WINAPI_CC": a calling convention's macro after a
+    // qualified or lower-case type name.
+    std::size_t macros = words.size();
+    while (rest == 0 && macros > 1 && isMacroLikeWord(words[macros - 1], d))
+        --macros;
+    if (rest == 0 && macros < words.size() && macros > 0 && !isMacroLikeWord(words[macros - 1], d) &&
+        (words[macros - 1].isIdentifier() || words[macros - 1].isGroup()))
+        rest = macros;
     if (rest == 0 || rest >= words.size() || !words[rest].isIdentifier())
         return false;
     return std::all_of(words.begin() + static_cast<std::ptrdiff_t>(rest), words.end(),
@@ -381,12 +389,27 @@ void ParserMethodC::setReturnTypeAndModifiers(MethodC& method, Token prefix)
         } else
             toType(at);
     }
-    // "BOOST_FUSION_GPU_ENABLED explicit A(T& t)": a macro's word before a specifier is an
-    // attribute of a constructor, which has no type.
-    if (cLike && typeWords.size() == 1 && isMacroLikeWord(typeWords.front(), d) &&
+    // "BOOST_CONSTEXPR BOOST_FUSION_GPU_ENABLED explicit A(T& t)": macros' words before a
+    // specifier are attributes of a constructor, which has no type.
+    if (cLike && !typeWords.empty() &&
+        std::all_of(typeWords.begin(), typeWords.end(), [&](Token t) { return isMacroLikeWord(t, d); }) &&
         std::any_of(annotations.begin(), annotations.end(),
-                    [&](const auto& a) { return a.first > typeAt.front(); }))
-        frontToAnnotations();
+                    [&](const auto& a) { return a.first > typeAt.back(); }))
+        while (!typeWords.empty())
+            frontToAnnotations();
+    // "ReturnType static inline apply(...)", "Bool inline f(...)": specifiers written after the
+    // type keep their place; the words stay in the order written, with no type of their own.
+    const auto specifierAfterType = [&] {
+        return std::any_of(annotations.begin(), annotations.end(), [&](const auto& a) {
+            return a.first > typeAt.back() &&
+                   (a.second.isKeyword(kKwStatic) || a.second.isKeyword(kKwInline) ||
+                    a.second.isKeyword(kKwVirtual) || a.second.isKeyword(kKwExtern) ||
+                    isWord(a.second, d, "constexpr") || isWord(a.second, d, "explicit"));
+        });
+    };
+    if (cLike && !typeWords.empty() && specifierAfterType())
+        while (!typeWords.empty())
+            frontToAnnotations();
     Ref<DataTypeC> type;
     while (!typeWords.empty()) {
         if (typeWords.size() > 1 && isTypeOfWord(typeWords.front(), d) &&
@@ -890,6 +913,14 @@ bool ParserMethodC::readCppSpecifier(MethodC& method, Token token)
                 break;
             }
             words.push_back(next);
+        }
+        if (isCLike() && !method.getReturnType()) {
+            // "vector(It, It) -> vector<T>;": a deduction guide, with no "auto" before its name;
+            // the type it names stays after its parameters, as written.
+            method.addTrailing(token);
+            for (const Token word : words)
+                method.addTrailing(word);
+            return true;
         }
         if (const Ref<TypeBase> type = typeOfWords(*this, words))
             method.setReturnType(type.get());

@@ -68,7 +68,11 @@ void ParserVariableC::setTypeAndModifiers(VariableC& variable, Token prefix)
     const auto qualifier = [](Token t) {
         return t.isKeyword(kKwConst) || t.isKeyword(kKwVolatile);
     };
-    if (prefix.isGroup() && groupKindOf(prefix, *d) == 0 && words.size() >= 2 &&
+    // "BOOST_ASIO_READ_HANDLER_CHECK(H, h) type_check;": a macro's call for the type stays whole.
+    const bool macroCallType =
+        isCLike() && words.size() == 2 && isMacroLikeWord(words[0], *d) && isParenthesesToken(words[1], *d);
+    if (prefix.isGroup() && groupKindOf(prefix, *d) == 0 && words.size() >= 2 && !macroCallType &&
+        !isTypeOfWord(words[0], *d) && // "decltype(auto) e = f();"
         isParenthesesToken(words[1], *d) && std::all_of(words.begin() + 2, words.end(), qualifier)) {
         aside.assign(words.begin() + 1, words.end());
         words = wordsOf(words[0], *d);
@@ -125,7 +129,7 @@ void ParserVariableC::setTypeAndModifiers(VariableC& variable, Token prefix)
     bool typeOfWords = false;
     for (std::size_t i = 0; i < typeWords.size() && cLike; ++i)
         typeOfWords = typeOfWords || typeOfAt(i);
-    if (typeOfWords) {
+    if (typeOfWords || (macroCallType && typeWords.size() == 2)) {
         variable.setType(writtenType(typeWords, *d)); // "typename decltype(r)::iterator p"
     } else if (typeWords.size() == 1 && macro.isEmpty()) {
         ParserDataTypeC type(this);
@@ -147,6 +151,11 @@ void ParserVariableC::setTypeAndModifiers(VariableC& variable, Token prefix)
                 macro = typeWords.front();
                 typeWords.erase(typeWords.begin());
                 continue;
+            }
+            // "T const BOOST_ATTRIBUTE_UNUSED arg1": an attribute macro after the type stays there.
+            if (cLike && type.hasMoreTokens() && macro.isEmpty() && isMacroLikeWord(typeWords.back(), *d)) {
+                variable.setType(writtenType(typeWords, *d));
+                break;
             }
             if (Ref<DataTypeC> made = type.newDataType())
                 variable.setType(made);

@@ -682,7 +682,8 @@ bool TokenGrouping::isTemplateAhead(bool expressions) const
             if (m_templateCall && (t.isOperator(kOpPlus) || t.isOperator(kOpMinus) ||
                                    t.isOperator(kOpDivide) || t.isOperator(kOpModulo)))
                 continue;
-            if (isC() && t.isOperator(kOpNot) &&
+            // Nor a "-" that starts one: "fold_impl< -1, F >".
+            if (isC() && (t.isOperator(kOpNot) || t.isOperator(kOpMinus)) &&
                 (previous.isOperator(kOpComma) || previous.isOperator(kOpLess)))
                 continue;
             // "H<N, (N & (N - 1)) == 0>": a parenthesised operand compared, which a type never is.

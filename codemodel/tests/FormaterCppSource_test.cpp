@@ -618,6 +618,78 @@ const SourceCase kSourceCases[] = {
      ", long\n"
      "#endif\n  >\n{\n  int v;\n};\n",
      "#if X\r\n  , long\r\n#endif\r\n  >"},
+    // A macro's call for a type before a typedef's name.
+    {"TypedefOfMacroCall",
+     "template <class R> struct C {\n  typedef M(R, a, b)\n      first;\n  typedef typename N(R, 2) "
+     "second;\n};\n"
+     "typedef BOOST_PP_CAT(list, 3) type;\n",
+     "typedef M(R,a,b) first;"},
+    // Specifiers after macro words stay where written.
+    {"SpecifiersAfterMacroWords",
+     "struct D {\n  BOOST_CONSTEXPR BOOST_GPU_ENABLED explicit D(int t0) : a(t0) {}\n"
+     "  BOOST_FORCEINLINE BOOST_CONSTEXPR explicit D(long t) : a(t) {}\n"
+     "  int a;\n};\n",
+     "BOOST_CONSTEXPR BOOST_GPU_ENABLED explicit D(int t0)"},
+    {"MacroWordsAfterConstructorBodies",
+     "struct M {\n  BOOST_CONSTEXPR BOOST_GPU_ENABLED\n  M()\n    : data() {}\n\n  BOOST_GPU_ENABLED\n"
+     "  M(M const& rhs)\n    : data(rhs.data) {}\n  BOOST_CONSTEXPR\n  int count() const { return data; }\n"
+     "  int data;\n};\n"
+     "struct H {\n  BOOST_UBLAS_INLINE\n  H (const E<A> &ae):\n    B<H> (),\n    size_ (SAME (ae ().size1 "
+     "(), "
+     "ae ().size2 ())) {\n    assign (*this, ae);\n  }\n  BOOST_UBLAS_INLINE\n  size_type size1 () const {\n"
+     "    return size_;\n  }\n};\n",
+     "BOOST_GPU_ENABLED M(M const &rhs)"},
+    {"CallingConventionMacroBeforeName",
+     "extern \"C\" {\nBOOST_WINAPI_IMPORT boost::winapi::VOID_ "
+     "BOOST_WINAPI_WINAPI_CC\nInitializeSRWLock(::_RTL_SRWLOCK* "
+     "SRWLock);\n}\nint WINAPI_CC f(int a) { return a; }\n",
+     "VOID_ BOOST_WINAPI_WINAPI_CC InitializeSRWLock("},
+    {"UsingNamespaceAfterMacroWord",
+     "void f(double x) {\n  BOOST_MATH_STD_USING\n  using namespace boost::math::tools;\n  g(x);\n}\n",
+     "using namespace boost::math::tools;"},
+    {"SpecialisationWithNegativeArgument",
+     "template <int N, class F> struct fold_impl;\ntemplate <class F>\nstruct fold_impl< -1,F >\n  : "
+     "fold_impl<\n     "
+     " -1, F>\n{\n};\n",
+     "struct fold_impl< -1,F> : fold_impl< -1,F>"},
+    {"AttributeMacroAfterVariableType",
+     "void f() {\n  arg<1>::type const BOOST_ATTRIBUTE_UNUSED arg1 = {{{}}};\n  arg<2>::type const "
+     "BOOST_ATTRIBUTE_UNUSED "
+     "arg2 = {{{}}};\n}\n",
+     "const BOOST_ATTRIBUTE_UNUSED arg1 = {{{}}};"},
+    {"DeductionGuides",
+     "template <class T> struct vector { };\ntemplate <typename It>\nvector(It, It) -> vector<typename "
+     "iterator_traits<It>::value_type>;\n"
+     "template <class T> vector(T) -> vector<T>;\nauto k() -> int;\n",
+     "vector(It, It) ->vector<typename"},
+    {"InlineNamespace", "namespace s {\ninline namespace v1 {\nint f();\n}\n}\n", "inline namespace v1"},
+    {"SpecifiersAfterTheReturnType",
+     "struct A {\n  template <class P> R static inline apply(P const &p) { return R(); }\n"
+     "  std::size_t constexpr size(std::size_t n) const { return n; }\n};\n",
+     "R static inline apply("},
+    {"CInlineAfterTheReturnType", "Bool inline copy(int a) { return a; }\n", "Bool inline copy("},
+    {"LoopMacroAfterALocal",
+     "template <class D> struct S {\n  template <class T>\n  void assign(const B<T, D>& src)\n  {\n"
+     "    typedef B<T, D> base_set_type;\n    this->clear();\n    iterator prior_ = this->_set.end();\n"
+     "    ICL_const_FORALL(typename base_set_type, it_, src)\n      prior_ = this->add(prior_, *it_);\n  "
+     "}\n};\n",
+     "ICL_const_FORALL(typename base_set_type, it_, src)"},
+    {"QualifiedCallsAsOperands",
+     "template <class A> void serialize(A &ar, const unsigned int) {\n  ar & "
+     "boost::serialization::make_nvp(\"v\", v);\n"
+     "  ar & serialization::make_nvp(\"w\", w);\n}\n",
+     "ar & boost::serialization::make_nvp("},
+    {"LocalTypedByMacroCall",
+     "template <class H> void f(H &handler) {\n  BOOST_ASIO_READ_HANDLER_CHECK(ReadHandler, handler) "
+     "type_check;\n"
+     "  g(handler);\n}\n",
+     "BOOST_ASIO_READ_HANDLER_CHECK(ReadHandler,handler) type_check;"},
+    {"PlacementNewWithoutArguments", "void f(void *t) {\n  ::new(t) T;\n  new (t) T;\n  ::new(t) T(1);\n}\n",
+     "::new(t) T;"},
+    {"LocalsOfDecltypeTypes",
+     "template <class X> void f(X &x_) {\n  decltype(auto) elt = x_.at(0);\n"
+     "  for (decltype(x_.size()) i = 0; i < x_.size(); ++i)\n    g(i);\n}\n",
+     "decltype(auto) elt = x_.at(0);"},
     {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
      "g(sizeof *p, sizeof p, sizeof(int));"},
 };

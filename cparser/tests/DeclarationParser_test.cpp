@@ -306,7 +306,7 @@ const DeclCase kModernSyntax[] = {
     {"NestedNamespace", Lang::Cpp, "namespace a::b { void f(); }",
      "Namespace(namespace a::b){M(f())/p ret=void}"},
     {"InlineNamespace", Lang::Cpp, "inline namespace v1 { int x; }",
-     "Namespace(namespace v1){<VariableStatement int x>}"},
+     "Namespace(inline namespace v1){<VariableStatement int x>}"},
     {"BraceInitializedMember", Lang::Cpp, "class A { int n{1}; A() : n{2} { } };",
      "class(A fields=n){<VariableInitializer n = {...}> M(A()) init=n{2}{}}"},
     {"NamespaceAttributeMacro", Lang::Cpp, "namespace std _GLIBCXX_VISIBILITY(default)\n{\nint f(int a);\n}",
@@ -383,7 +383,7 @@ const DeclCase kRealCode[] = {
      "isSingleShot WRITE setSingleShot)\npublic:\n    explicit QTimer(QObject *parent = nullptr);\n    "
      "~QTimer();\npublic Q_SLOTS:\n    void start(int msec);\n    void stop();\nQ_SIGNALS:\n    void "
      "timeout(QPrivateSignal);\nprivate:\n    Q_DISABLE_COPY(QTimer)\n    int id;\n};\n",
-     "class(QTimer : QObject q=Q_CORE_EXPORT fields=id){<IdentifierExpression Q_OBJECT> <Macro "
+     "class(QTimer : QObject q=Q_CORE_EXPORT fields=id){<Macro Q_OBJECT()> <Macro "
      "Q_PROPERTY(bool singleShot READ isSingleShot WRITE setSingleShot)> M(QTimer(QObject* parent))/pe "
      "M(~QTimer())/dp M(start(int msec))/p ret=void M(stop())/p ret=void M(timeout(QPrivateSignal ))/p "
      "ret=void <Macro Q_DISABLE_COPY(QTimer)>}"},
