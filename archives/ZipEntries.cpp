@@ -295,7 +295,7 @@ bool readCentralDirectory(ArchiveBytes& archive, const DirectoryPlace& place, st
             return false;
         const auto nameAndExtra =
             archive.bytesAt(pos + kZipCentralHeaderSize, std::size_t(nameLength) + extraLength);
-        entry.name.assign(reinterpret_cast<const char*>(nameAndExtra.data()), nameLength);
+        entry.name = std::string(reinterpret_cast<const char*>(nameAndExtra.data()), nameLength);
         const auto extra = nameAndExtra.subspan(nameLength);
         if (std::optional<std::string> fault =
                 applyZip64Extra(extra, entry.size, entry.compressedSize, &entry.headerOffset))
