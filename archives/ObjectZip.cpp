@@ -119,8 +119,8 @@ Ref<Object> ParserZip::parse(const String& name)
     for (ZipEntryInfo& info : directory.entries) {
         const int index = m_archive->getEntries()->size();
         auto entry = make<ZipFile>(std::move(info));
-        m_archive->addEntry(entry);
         addToFileSet(tree, index, entry->getInfo(), name);
+        m_archive->addEntry(std::move(entry));
     }
     return m_archive;
 }

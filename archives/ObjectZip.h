@@ -35,7 +35,7 @@ class ZipFile : public Extends<ZipFile, ObjectCollection> {
 public:
     static constexpr const char* s_className = "ZipFile";
     ZipFile() = default;
-    explicit ZipFile(ZipEntryInfo info) : m_info(std::move(info)) {}
+    explicit ZipFile(ZipEntryInfo&& info) : m_info(std::move(info)) {}
 
     const ZipEntryInfo& getInfo() const { return m_info; }
     // The name as stored; made when asked for, as an archive holds thousands of entries.

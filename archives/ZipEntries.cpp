@@ -195,9 +195,14 @@ std::optional<DirectoryPlace> findDirectory(ArchiveBytes& bytes)
 void checkLocalHeader(ArchiveBytes& bytes, ZipEntryInfo& entry)
 {
     const std::uint64_t h = entry.headerOffset;
-    // The fixed fields are read straight from the bytes once their span is checked.
-    const std::uint8_t* header =
-        fits(h, kZipLocalHeaderSize, bytes.size()) ? bytes.bytesAt(h, kZipLocalHeaderSize).data() : nullptr;
+    // The fixed fields are read straight from the bytes once their span is checked, in one read
+    // with the name they should give when that fits.
+    const std::size_t withName = kZipLocalHeaderSize + entry.name.size();
+    const bool nameFits = fits(h, withName, bytes.size());
+    const std::uint8_t* header = nameFits ? bytes.bytesAt(h, withName).data()
+                                 : fits(h, kZipLocalHeaderSize, bytes.size())
+                                     ? bytes.bytesAt(h, kZipLocalHeaderSize).data()
+                                     : nullptr;
     if (!header || loadLE32(header) != zipsig::kLocalHeader) {
         entry.error = "no local header at offset " + hexLiteral(h).str();
         return;
@@ -210,8 +215,8 @@ void checkLocalHeader(ArchiveBytes& bytes, ZipEntryInfo& entry)
         entry.error = "its local header at offset " + hexLiteral(h).str() + " is cut off";
         return;
     }
-    if (nameLength != entry.name.size() ||
-        std::memcmp(bytes.bytesAt(nameAt, nameLength).data(), entry.name.data(), nameLength) != 0) {
+    if (nameLength != entry.name.size() || !nameFits ||
+        std::memcmp(header + kZipLocalHeaderSize, entry.name.data(), nameLength) != 0) {
         entry.error = "its local header names \"" + textAt(bytes, nameAt, nameLength) + "\"";
         return;
     }
@@ -272,7 +277,8 @@ bool readCentralDirectory(ArchiveBytes& archive, const DirectoryPlace& place, st
         const std::uint8_t* header = archive.bytesAt(pos, kZipCentralHeaderSize).data();
         if (loadLE32(header) != zipsig::kCentralHeader)
             return false;
-        ZipEntryInfo entry;
+        // Filled in place: a failed directory is dropped whole.
+        ZipEntryInfo& entry = out.emplace_back();
         entry.flags = loadLE16(header + 8);
         entry.method = loadLE16(header + 10);
         entry.time = loadLE16(header + 12);
@@ -289,13 +295,12 @@ bool readCentralDirectory(ArchiveBytes& archive, const DirectoryPlace& place, st
             return false;
         const auto nameAndExtra =
             archive.bytesAt(pos + kZipCentralHeaderSize, std::size_t(nameLength) + extraLength);
-        entry.name.assign(reinterpret_cast<const char*>(nameAndExtra.data()), nameLength);
+        entry.name = std::string(reinterpret_cast<const char*>(nameAndExtra.data()), nameLength);
         const auto extra = nameAndExtra.subspan(nameLength);
         if (std::optional<std::string> fault =
                 applyZip64Extra(extra, entry.size, entry.compressedSize, &entry.headerOffset))
             entry.error = *fault;
         entry.headerOffset += place.bias;
-        out.push_back(std::move(entry));
         pos += kZipCentralHeaderSize + variable;
     }
     checkLocalHeaders(archive, out);

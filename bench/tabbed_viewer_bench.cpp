@@ -90,6 +90,8 @@ Shown& shown()
 
 void SelectSrcZipMembers(benchmark::State& state)
 {
+    // The viewer is made before the timed rounds: the workspace has it before any selection.
+    shown();
     for (auto _ : state)
         state.SetIterationTime(shown().select(kSrcZip, "Objects"));
 }
@@ -101,6 +103,8 @@ void UnzipListSrcZip(benchmark::State& state)
 
 void SelectMingwDll(benchmark::State& state)
 {
+    // The viewer is made before the timed rounds: the workspace has it before any selection.
+    shown();
     for (auto _ : state)
         state.SetIterationTime(shown().select(kMingwDll, "Objects"));
 }
