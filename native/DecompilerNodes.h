@@ -30,6 +30,7 @@ struct DecompilerVocabulary {
     String stringMove{"StringMove"};
     String stringCompare{"StringCompare"};
     String null{"null"};
+    String dynamicAllocation{"stack space of a size known only at run time is set aside here"};
     String depthsDiffer{
         "the paths that meet here leave the stack at different depths: the first one's is used"};
 };

@@ -518,6 +518,8 @@ Ref<Object> IntelVMConverter::assignToFrameRegister(int regId, int operatorId, E
     // The realignment has no C of its own: the frame's variables stand where the code puts them.
     if (realignStack(regId, operatorId, value))
         return nullptr;
+    if (allocateDynamic(regId, operatorId, value))
+        return dynamicAllocationNote();
     if (Integer* n = getIntegerConstant(value);
         n && (operatorId == parsing::kOpMinusAssign || operatorId == parsing::kOpPlusAssign)) {
         std::int64_t d = n->intValue() / 4;

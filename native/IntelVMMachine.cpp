@@ -345,9 +345,18 @@ bool IntelVMMachine::realignStack(int regId, int operatorId, const ExpressionC* 
     return true;
 }
 
+bool IntelVMMachine::allocateDynamic(int regId, int operatorId, const ExpressionC* value)
+{
+    if (regId != reg::kESP || operatorId != parsing::kOpMinusAssign || m_espLost || getIntegerConstant(value))
+        return false;
+    m_espAdjust += kDynamicSlots;
+    m_stackAtAdjust = m_stack->size();
+    return true;
+}
+
 bool IntelVMMachine::trackFrameRegister(int regId, Token op, ExpressionC* source, ExpressionC* value)
 {
-    if (realignStack(regId, op.getId(), value))
+    if (realignStack(regId, op.getId(), value) || allocateDynamic(regId, op.getId(), value))
         return true;
     std::int64_t& base = regId == reg::kESP ? m_espAdjust : m_ebpBase;
     if (Integer* n = getIntegerConstant(value)) {
@@ -502,15 +511,25 @@ bool IntelVMMachine::meetLabelFrame(std::int64_t key, bool afterEnd, bool withRe
     return differs;
 }
 
-Ref<Object> IntelVMMachine::depthNote() const
+Ref<Object> IntelVMMachine::commentLine(const String& text) const
 {
     TokenDictionary* dictionary = m_state->m_dictionary;
     if (!dictionary)
         return nullptr;
     auto note = make<codemodel::ObjectComment>();
     note->setDictionary(dictionary);
-    note->addComment(dictionary->getCommentToken(("// " + decompilerVocabulary().depthsDiffer).view()));
+    note->addComment(dictionary->getCommentToken(("// " + text).view()));
     return note;
+}
+
+Ref<Object> IntelVMMachine::depthNote() const
+{
+    return commentLine(decompilerVocabulary().depthsDiffer);
+}
+
+Ref<Object> IntelVMMachine::dynamicAllocationNote() const
+{
+    return commentLine(decompilerVocabulary().dynamicAllocation);
 }
 
 Ref<codemodel::ExpressionC> IntelVMMachine::identifier(const String& text)

@@ -168,6 +168,12 @@ public:
     // bytes; the machine takes the most, so that what the code addresses through ESP from
     // here on lies below everything it addressed before. True when the operation is one.
     bool realignStack(int regId, int operatorId, const codemodel::ExpressionC* value);
+    // SUB ESP by a value known only at run time (a variable-length array after the stack
+    // probe): the machine moves ESP down by kDynamicSlots, so that what the code addresses
+    // through ESP from here on (the call's outgoing arguments, the array) gets variables of
+    // its own below the fixed frame, which EBP still addresses. True when the operation is one.
+    bool allocateDynamic(int regId, int operatorId, const codemodel::ExpressionC* value);
+    static constexpr std::int64_t kDynamicSlots = 0x10000;
     int countArgumentSlots() const;
     // What a RET popping `popped` bytes teaches about the parameters and the call type.
     void settleReturn(int popped);
@@ -186,6 +192,8 @@ public:
     // The remark that the paths meeting at a label left different stack depths, as a comment
     // line among the statements; none without a dictionary.
     Ref<Object> depthNote() const;
+    // The remark where the code sets aside stack space of a run-time size.
+    Ref<Object> dynamicAllocationNote() const;
 
     // A node of class T with the function's dictionary.
     template <class T, class... Args>
@@ -199,6 +207,8 @@ public:
 protected:
     // The slot at the distance from the entry ESP, and the base of the register.
     std::int64_t slotOf(int regId, std::int64_t byteOffset) const;
+    // A comment line among the statements; none without a dictionary.
+    Ref<Object> commentLine(const String& text) const;
     // Declares a new local where declarations go.
     void declare(codemodel::VariableC* variable);
     Ref<codemodel::VariableC> newVariable(const String& name, TypeBase* type) const;

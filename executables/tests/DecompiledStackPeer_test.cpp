@@ -182,6 +182,59 @@ TEST(DecompiledStackPeer, DecoratedImportSymbolsSettleTheImports)
     EXPECT_EQ(strlenImport->getFlagsPE() & MethodPE::kParametersFinal, 0u);
 }
 
+// A variable-length array: after the stack probe, SUB ESP, EAX moves ESP by a size known only
+// at run time. The frame stays EBP-based, and the dwords stored at [ESP] and [ESP+4] are the
+// next call's arguments, whose depth below the new ESP is known.
+TEST(DecompiledStackPeer, ArgumentsBelowAVariableLengthArrayBind)
+{
+    olv::testing::TempDir dir;
+    dir.write("vla.c", String(R"(#include <stdio.h>
+__attribute__((noinline)) int total(const int* values, int count)
+{
+    int sum = 0;
+    for (int i = 0; i < count; ++i)
+        sum += values[i];
+    return sum;
+}
+__attribute__((noinline)) int squares(int count)
+{
+    int values[count];
+    for (int i = 0; i < count; ++i)
+        values[i] = i * i;
+    printf("%d values\n", count);
+    return total(values, count);
+}
+int main(int argc, char** argv)
+{
+    (void)argv;
+    return squares(argc + 3);
+}
+)"));
+    for (const std::string level : {"-O0", "-O2"}) {
+        const std::string exe = "vla" + level.substr(1) + ".exe";
+        runPeer({"i686-w64-mingw32-gcc", level, "-o", exe, "vla.c"}, dir.path().str());
+        const std::string file = dir.path(exe).str();
+        const auto symbols = textSymbols(file);
+        ASSERT_TRUE(symbols.count("_squares") && symbols.count("_total")) << level;
+        Ref<ObjectExe> image = olv::testing::readPeImage(file);
+        ASSERT_TRUE(image) << level;
+        image->getImage()->ensureAnalyzed();
+        MethodPE* squares = functionAt(*image->getImage(), symbols.at("_squares"));
+        MethodPE* total = functionAt(*image->getImage(), symbols.at("_total"));
+        ASSERT_TRUE(squares && total) << level;
+        EXPECT_EQ(squares->getParamCount(), 1) << level;
+        const std::string text = DecompiledCWriter::functionText(squares).str();
+        const std::string call = DecompiledCWriter::cName(total->getName()).str() + "(";
+        const std::size_t at = text.find(call);
+        ASSERT_NE(at, std::string::npos) << level << "\n" << text;
+        // Two arguments, both bound to values the function set.
+        const std::string arguments = text.substr(at, text.find(')', at) - at);
+        EXPECT_NE(arguments.find(','), std::string::npos) << level << "\n" << text;
+        EXPECT_EQ(text.find("Uninitialized"), std::string::npos) << level << "\n" << text;
+        EXPECT_FALSE(std::regex_search(text, std::regex(R"(\bESP\b)"))) << level << "\n" << text;
+    }
+}
+
 // Every function of the corpus's programs and of the runtime libraries.
 TEST(DecompiledStackPeer, FewFunctionsReadAnUnsetStackSlot)
 {
@@ -212,13 +265,14 @@ TEST(DecompiledStackPeer, FewFunctionsReadAnUnsetStackSlot)
     // Ceilings at what the decompiler reaches now. With the depth lost past a return, the
     // programs had 115 functions with "Uninitialized" values, libstdc++ 1,457; with it lost
     // after every call whose callee tells nothing of its arguments, the programs had 52 and
-    // the libraries 1,067 (without the Fortran runtime). What is left: stack probes of
-    // variable-length arrays (SUB ESP, EAX), ".cold" parts entered by a jump at their
-    // function's depth, and code the decoder does not know (VEX-encoded instructions).
+    // the libraries 1,067 (without the Fortran runtime). With ESP lost after a SUB ESP of a
+    // run-time size, the programs had 21 functions reading ESP, the libraries 814. What is
+    // left: ".cold" parts entered by a jump at their function's depth, x87 operands the
+    // decoder leaves as instructions, and code it does not know (VEX-encoded instructions).
     EXPECT_LE(programs.withMarkers, 1) << report.str();
-    EXPECT_LE(programs.withFramePointers, 21) << report.str();
-    EXPECT_LE(libraries.withMarkers, 219) << report.str();
-    EXPECT_LE(libraries.withFramePointers, 814) << report.str();
+    EXPECT_LE(programs.withFramePointers, 5) << report.str();
+    EXPECT_LE(libraries.withMarkers, 216) << report.str();
+    EXPECT_LE(libraries.withFramePointers, 737) << report.str();
 }
 
 } // namespace
