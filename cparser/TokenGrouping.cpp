@@ -265,8 +265,10 @@ Token TokenGrouping::readCppName(Token first)
     // C++'s ":" a base's or a member initialiser's, where a comparison would need a ">" closing.
     const BufferedTokenParser* buffer = m_parser.getTokenBuffer();
     const Token previous = buffer ? buffer->previousToken() : Token();
+    // After "typename" only a type's name stands: "typename enable_if_c<A && B == 3, R>::type".
     const bool baseName = isAccessKeyword(previous) || previous.isKeyword(kKwVirtual) ||
-                          (previous.isOperator(kOpColon) && isC() && !isPlainC(&m_dictionary));
+                          (previous.isOperator(kOpColon) && isC() && !isPlainC(&m_dictionary)) ||
+                          (previous.isIdentifier() && isC() && m_dictionary.getText(previous) == "typename");
     for (Token u = next(); !u.isEmpty(); u = next()) {
         if (expectName) {
             expectName = false;

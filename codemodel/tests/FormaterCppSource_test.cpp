@@ -578,6 +578,18 @@ const SourceCase kSourceCases[] = {
      "  template apply<T>::type::value> { };\n"
      "template <class S> struct at : mpl::if_<typename S::template get<0>::type, S>::type { };\n",
      "struct at : mpl::if_<"},
+    // Template arguments holding expressions: in a base's arguments and in a return type's.
+    {"BaseArgumentsHoldingExpressions",
+     "template <std::size_t A, std::size_t B> struct max_size\n"
+     "  : integral_constant<std::size_t, (A > B) ? A : B> { };\n"
+     "template <std::size_t N> struct is_alignment\n"
+     "  : integral_constant<bool, (N > 0) && ((N & (N - 1)) == 0)> { };\n",
+     "integral_constant<std::size_t,(A>B)?A:B>"},
+    {"ReturnTypeArgumentsHoldingExpressions",
+     "template <class R, class A>\ntypename enable_if_c<is_quat<R>::value && is_mat<A>::value &&\n"
+     "  mat_traits<A>::rows==3 && mat_traits<A>::cols==3, R>::type\nconvert_to(A const &a)\n{\n"
+     "  return r;\n}\n",
+     "convert_to(A const &a)\r\n{"},
     {"CAttributesAfterVariableNames",
      "struct una { unsigned long x __attribute__((packed)); };\nstatic char buf[8];\n"
      "static const char *info __attribute__((__used__)) = &buf[0];\nint n __attribute__((unused)), m;\n",
