@@ -586,9 +586,12 @@ const SourceCase kSourceCases[] = {
      "  : integral_constant<bool, (N > 0) && ((N & (N - 1)) == 0)> { };\n",
      "integral_constant<std::size_t,(A>B)?A:B>"},
     {"ReturnTypeArgumentsHoldingExpressions",
-     "template <class R, class A>\ntypename enable_if_c<is_quat<R>::value && is_mat<A>::value &&\n"
+     "template <class R, class A>\nINLINE_OPERATIONS\ntypename enable_if_c<is_quat<R>::value && is_mat<A>::value &&\n"
      "  mat_traits<A>::rows==3 && mat_traits<A>::cols==3, R>::type\nconvert_to(A const &a)\n{\n"
-     "  return r;\n}\n",
+     "  return r;\n}\n"
+     "namespace qvm\n{\ntemplate <class A, class B>\nINLINE_OPERATIONS\ntypename enable_if_c<\n"
+     "  mat_traits<A>::rows==2 && mat_traits<B>::rows==2,\n  A &>::type\nassign(A &a, B const &b)\n{\n"
+     "  return a;\n}\n}\n",
      "convert_to(A const &a)\r\n{"},
     {"CAttributesAfterVariableNames",
      "struct una { unsigned long x __attribute__((packed)); };\nstatic char buf[8];\n"
