@@ -712,7 +712,14 @@ bool TokenGrouping::isTemplateAhead(bool expressions) const
             if (!isC())
                 continue;
             return false;
+        case kOpColon:
+            // "B<T, X::value ? A : B>" where a type's name or a base's stands.
+            if (isC() && expressions)
+                continue;
+            return false;
         case kOpQuestion: {
+            if (isC() && expressions)
+                continue;
             // A Java wildcard right after "<" or ","; a C# nullable type right before ">", "," or "[".
             if (m_language == SourceLanguage::Java &&
                 (previous.isOperator(kOpLess) || previous.isOperator(kOpComma)))

@@ -583,7 +583,9 @@ const SourceCase kSourceCases[] = {
      "template <std::size_t A, std::size_t B> struct max_size\n"
      "  : integral_constant<std::size_t, (A > B) ? A : B> { };\n"
      "template <std::size_t N> struct is_alignment\n"
-     "  : integral_constant<bool, (N > 0) && ((N & (N - 1)) == 0)> { };\n",
+     "  : integral_constant<bool, (N > 0) && ((N & (N - 1)) == 0)> { };\n"
+     "template <class T> class hook\n  : public if_c<is_same<T, tag>::value, node, holder<T>>::type\n"
+     "  , public definer<hook<T>, is_same<T, dft>::value ? A : B>\n{\n};\n",
      "integral_constant<std::size_t,(A>B)?A:B>"},
     {"ReturnTypeArgumentsHoldingExpressions",
      "template <class R, class A>\nINLINE_OPERATIONS\ntypename enable_if_c<is_quat<R>::value && is_mat<A>::value &&\n"
