@@ -383,8 +383,12 @@ bool TokenGrouping::takeTemplate(std::vector<Token>& tokens, bool baseName)
     };
     // "get<I + 1>(t)": the arguments close before a call's parentheses, a scope or a brace list.
     RawLookAhead call(m_parser.getTokenReader(), kTemplateLookAhead);
-    m_templateCall = isC() && !isPlainC(&m_dictionary) && isCallAfterArguments(afterArguments(call));
-    const bool ahead = isTemplateAhead(isC() && (tokens.size() > 1 || isCast(tokens.back()) || baseName));
+    const Token after = afterArguments(call);
+    m_templateCall = isC() && !isPlainC(&m_dictionary) && isCallAfterArguments(after);
+    // "arg_t<n == 0 ? 1 : n>{}": no comparison's ">" is followed by a brace list.
+    const bool braceList = m_templateCall && after.isOperator(kOpOpenBrace);
+    const bool ahead =
+        isTemplateAhead(isC() && (tokens.size() > 1 || isCast(tokens.back()) || baseName || braceList));
     m_templateCall = false;
     if (!ahead)
         return false;

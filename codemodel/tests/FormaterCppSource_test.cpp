@@ -595,6 +595,9 @@ const SourceCase kSourceCases[] = {
      "  mat_traits<A>::rows==2 && mat_traits<B>::rows==2,\n  A &>::type\nassign(A &a, B const &b)\n{\n"
      "  return a;\n}\n}\n",
      "convert_to(A const &a)\r\n{"},
+    {"BraceListAfterArgumentsHoldingExpressions",
+     "template <class... X> int f(X &&...x)\n{\n  return arg_t<n == 0 ? 1 : n - 5>{}(static_cast<X &&>(x)...);\n}\n",
+     "arg_t<n==0?1:n-5> {}("},
     {"CAttributesAfterVariableNames",
      "struct una { unsigned long x __attribute__((packed)); };\nstatic char buf[8];\n"
      "static const char *info __attribute__((__used__)) = &buf[0];\nint n __attribute__((unused)), m;\n",
