@@ -588,7 +588,8 @@ const SourceCase kSourceCases[] = {
      "  , public definer<hook<T>, is_same<T, dft>::value ? A : B>\n{\n};\n",
      "integral_constant<std::size_t,(A>B)?A:B>"},
     {"ReturnTypeArgumentsHoldingExpressions",
-     "template <class R, class A>\nINLINE_OPERATIONS\ntypename enable_if_c<is_quat<R>::value && is_mat<A>::value &&\n"
+     "template <class R, class A>\nINLINE_OPERATIONS\ntypename enable_if_c<is_quat<R>::value && "
+     "is_mat<A>::value &&\n"
      "  mat_traits<A>::rows==3 && mat_traits<A>::cols==3, R>::type\nconvert_to(A const &a)\n{\n"
      "  return r;\n}\n"
      "namespace qvm\n{\ntemplate <class A, class B>\nINLINE_OPERATIONS\ntypename enable_if_c<\n"
@@ -596,7 +597,8 @@ const SourceCase kSourceCases[] = {
      "  return a;\n}\n}\n",
      "convert_to(A const &a)\r\n{"},
     {"BraceListAfterArgumentsHoldingExpressions",
-     "template <class... X> int f(X &&...x)\n{\n  return arg_t<n == 0 ? 1 : n - 5>{}(static_cast<X &&>(x)...);\n}\n",
+     "template <class... X> int f(X &&...x)\n{\n  return arg_t<n == 0 ? 1 : n - 5>{}(static_cast<X "
+     "&&>(x)...);\n}\n",
      "arg_t<n==0?1:n-5> {}("},
     {"CAttributesAfterVariableNames",
      "struct una { unsigned long x __attribute__((packed)); };\nstatic char buf[8];\n"
