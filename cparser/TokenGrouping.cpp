@@ -265,8 +265,10 @@ Token TokenGrouping::readCppName(Token first)
     // C++'s ":" a base's or a member initialiser's, where a comparison would need a ">" closing.
     const BufferedTokenParser* buffer = m_parser.getTokenBuffer();
     const Token previous = buffer ? buffer->previousToken() : Token();
+    // After "typename" only a type's name stands: "typename enable_if_c<A && B == 3, R>::type".
     const bool baseName = isAccessKeyword(previous) || previous.isKeyword(kKwVirtual) ||
-                          (previous.isOperator(kOpColon) && isC() && !isPlainC(&m_dictionary));
+                          (previous.isOperator(kOpColon) && isC() && !isPlainC(&m_dictionary)) ||
+                          (previous.isIdentifier() && isC() && m_dictionary.getText(previous) == "typename");
     for (Token u = next(); !u.isEmpty(); u = next()) {
         if (expectName) {
             expectName = false;
@@ -381,8 +383,12 @@ bool TokenGrouping::takeTemplate(std::vector<Token>& tokens, bool baseName)
     };
     // "get<I + 1>(t)": the arguments close before a call's parentheses, a scope or a brace list.
     RawLookAhead call(m_parser.getTokenReader(), kTemplateLookAhead);
-    m_templateCall = isC() && !isPlainC(&m_dictionary) && isCallAfterArguments(afterArguments(call));
-    const bool ahead = isTemplateAhead(isC() && (tokens.size() > 1 || isCast(tokens.back()) || baseName));
+    const Token after = afterArguments(call);
+    m_templateCall = isC() && !isPlainC(&m_dictionary) && isCallAfterArguments(after);
+    // "arg_t<n == 0 ? 1 : n>{}": no comparison's ">" is followed by a brace list.
+    const bool braceList = m_templateCall && after.isOperator(kOpOpenBrace);
+    const bool ahead =
+        isTemplateAhead(isC() && (tokens.size() > 1 || isCast(tokens.back()) || baseName || braceList));
     m_templateCall = false;
     if (!ahead)
         return false;
@@ -710,7 +716,14 @@ bool TokenGrouping::isTemplateAhead(bool expressions) const
             if (!isC())
                 continue;
             return false;
+        case kOpColon:
+            // "B<T, X::value ? A : B>" where a type's name or a base's stands.
+            if (isC() && expressions)
+                continue;
+            return false;
         case kOpQuestion: {
+            if (isC() && expressions)
+                continue;
             // A Java wildcard right after "<" or ","; a C# nullable type right before ">", "," or "[".
             if (m_language == SourceLanguage::Java &&
                 (previous.isOperator(kOpLess) || previous.isOperator(kOpComma)))

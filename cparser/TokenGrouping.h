@@ -93,7 +93,8 @@ private:
     Token readCppName(Token first);
     Token readJavaName(Token first);
     // At a "<" after a name: the name's last token and its arguments become one group.
-    // A base class's name ("public M<D, I + 1>") takes expressions among its arguments.
+    // A base class's name ("public M<D, I + 1>") or one after "typename" takes expressions
+    // among its arguments.
     bool takeTemplate(std::vector<Token>& tokens, bool baseName = false);
     bool isName(Token token) const;
     Token nameInside(Token token);

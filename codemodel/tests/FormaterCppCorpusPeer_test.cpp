@@ -444,7 +444,7 @@ TEST_F(FormaterCppCorpusPeer, LibibertySources)
     EXPECT_TRUE(tally.otherTokensLetThrough.empty());
     // Floors a little under what parser and printer reach now.
     EXPECT_GE(tally.sameAsideBrackets, 126);
-    EXPECT_GE(tally.printsCompiling, 118);
+    EXPECT_GE(tally.printsCompiling, 119);
 }
 
 // Every `every`-th of the paths, sorted; OLV_PEER_EVERY=1 takes the whole corpus.
@@ -495,9 +495,9 @@ TEST_F(FormaterCppCorpusPeer, DisplayServerSources)
     countTokens(paths, Lang::C, tally);
     tally.print("display server .c files");
     EXPECT_EQ(tally.noModel, 0);
-    // A floor a little under what parser and printer reach now (176 of 178); every other
+    // A floor at what parser and printer reach now (176 of 178); every other
     // print is refused.
-    EXPECT_GE(tally.sameTokens, 172);
+    EXPECT_GE(tally.sameTokens, 176);
     EXPECT_TRUE(tally.otherTokensLetThrough.empty());
 }
 
@@ -516,9 +516,9 @@ TEST_F(FormaterCppCorpusPeer, BoostHeaders)
     countTokens(paths, Lang::Cpp, tally);
     tally.print("boost headers");
     EXPECT_EQ(tally.noModel, 0);
-    // A floor a little under what parser and printer reach now (403 of 436); every other
+    // A floor at what parser and printer reach now (415 of 436); every other
     // print is refused.
-    EXPECT_GE(tally.sameTokens, 398);
+    EXPECT_GE(tally.sameTokens, 415);
     EXPECT_TRUE(tally.otherTokensLetThrough.empty());
 }
 

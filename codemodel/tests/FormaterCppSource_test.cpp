@@ -578,6 +578,28 @@ const SourceCase kSourceCases[] = {
      "  template apply<T>::type::value> { };\n"
      "template <class S> struct at : mpl::if_<typename S::template get<0>::type, S>::type { };\n",
      "struct at : mpl::if_<"},
+    // Template arguments holding expressions: in a base's arguments and in a return type's.
+    {"BaseArgumentsHoldingExpressions",
+     "template <std::size_t A, std::size_t B> struct max_size\n"
+     "  : integral_constant<std::size_t, (A > B) ? A : B> { };\n"
+     "template <std::size_t N> struct is_alignment\n"
+     "  : integral_constant<bool, (N > 0) && ((N & (N - 1)) == 0)> { };\n"
+     "template <class T> class hook\n  : public if_c<is_same<T, tag>::value, node, holder<T>>::type\n"
+     "  , public definer<hook<T>, is_same<T, dft>::value ? A : B>\n{\n};\n",
+     "integral_constant<std::size_t,(A>B)?A:B>"},
+    {"ReturnTypeArgumentsHoldingExpressions",
+     "template <class R, class A>\nINLINE_OPERATIONS\ntypename enable_if_c<is_quat<R>::value && "
+     "is_mat<A>::value &&\n"
+     "  mat_traits<A>::rows==3 && mat_traits<A>::cols==3, R>::type\nconvert_to(A const &a)\n{\n"
+     "  return r;\n}\n"
+     "namespace qvm\n{\ntemplate <class A, class B>\nINLINE_OPERATIONS\ntypename enable_if_c<\n"
+     "  mat_traits<A>::rows==2 && mat_traits<B>::rows==2,\n  A &>::type\nassign(A &a, B const &b)\n{\n"
+     "  return a;\n}\n}\n",
+     "convert_to(A const &a)\r\n{"},
+    {"BraceListAfterArgumentsHoldingExpressions",
+     "template <class... X> int f(X &&...x)\n{\n  return arg_t<n == 0 ? 1 : n - 5>{}(static_cast<X "
+     "&&>(x)...);\n}\n",
+     "arg_t<n==0?1:n-5> {}("},
     {"CAttributesAfterVariableNames",
      "struct una { unsigned long x __attribute__((packed)); };\nstatic char buf[8];\n"
      "static const char *info __attribute__((__used__)) = &buf[0];\nint n __attribute__((unused)), m;\n",

@@ -425,6 +425,11 @@ const DeclCase kRealCode[] = {
      "tpl=typename T, typename=std::enable_if_t<std::is_integral<T>::value&&!std::is_same<T,bool>::value>> "
      "TM(get(U u))/t ret=decltype(u.value()) tpl=class U{<ReturnStatement return u.value()>} TM(field(U "
      "u))/p ret=decltype(U::x) tpl=class U"},
+    {"ExpressionsInDependentTypeArguments", Lang::Cpp,
+     "template <class R, class A>\ntypename enable_if_c<is_mat<A>::value && traits<A>::rows==3, R>::type "
+     "f(A const &a) { return r; }\n",
+     "TM(f(A const& a)) ret=typename enable_if_c<is_mat<A>::value&&traits<A>::rows==3,R>::type tpl=class R, "
+     "class A{<ReturnStatement return r>}"},
     {"FunctionPointerDeclarators", Lang::C,
      "static void (*unixDlSym(sqlite3_vfs *NotUsed, void *p, const char *zSym))(void){\n  return "
      "0;\n}\nstruct sqlite3_module {\n  int iVersion;\n  sqlite3_int64 (*xLast)(sqlite3_vtab_cursor*, "
