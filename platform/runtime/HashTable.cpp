@@ -228,7 +228,6 @@ Ref<Object> HashTableString::put(const String& key, Ref<Object> value)
     const int added = static_cast<int>(m_entries.size());
     m_entries.push_back({hash, kNone, key, std::move(value)});
     (last == kNone ? headOf(hash) : m_entries[static_cast<std::size_t>(last)].next) = added;
-    ++m_count;
     return nullptr;
 }
 
@@ -267,7 +266,6 @@ Ref<Object> HashTableString::remove(const String& key)
         m_entries[static_cast<std::size_t>(at)] = std::move(m_entries.back());
     }
     m_entries.pop_back();
-    --m_count;
     return value;
 }
 
@@ -275,7 +273,6 @@ void HashTableString::clear()
 {
     m_entries.clear();
     m_heads.clear();
-    m_count = 0;
 }
 
 void HashTableString::forEach(const std::function<void(const String&, Object*)>& fn) const
@@ -306,7 +303,7 @@ void HashTableString::serialize(Archive& ar)
     std::uint32_t buckets = static_cast<std::uint32_t>(m_nHashTableSize);
     ar.io(buckets);
     if (ar.IsStoring()) {
-        ar.writeCount(static_cast<std::size_t>(m_count));
+        ar.writeCount(m_entries.size());
         forEach([&](const String& key, Object* value) {
             String k = key;
             ar.io(k);

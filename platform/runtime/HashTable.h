@@ -83,7 +83,7 @@ public:
     bool containsKey(const String& key) const;
     Ref<Object> remove(const String& key);
     void clear();
-    int size() const override { return m_count; }
+    int size() const override { return static_cast<int>(m_entries.size()); }
     void forEach(const std::function<void(const String& key, Object* value)>& fn) const;
 
     std::vector<EntryView> getBucket(int index) const override;
@@ -109,7 +109,6 @@ private:
     std::vector<Entry> m_entries;
     // The first entry of each bucket; empty until the first entry is added.
     std::vector<int> m_heads;
-    int m_count = 0;
 };
 
 void registerHashTableClasses();
