@@ -470,9 +470,7 @@ std::uint32_t ParserPE::readCoffHeader(ObjectVector* parent)
         const std::uint32_t table = getDwordAt(static_cast<int>(header + 8));
         if (symbolCount == 0 && table != 0 && fits(table, 4)) {
             m_stringTablePosition = table;
-            m_stringTableEnd = std::min<std::uint64_t>(
-                std::uint64_t(table) + std::max<std::uint32_t>(getDwordAt(static_cast<int>(table)), 4),
-                m_size);
+            measureStringTable(table);
         }
         return header;
     }

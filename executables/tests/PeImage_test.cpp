@@ -41,6 +41,22 @@ protected:
         return peImage({text, rdata});
     }
 
+    // The image with a symbol table of one external symbol "_main" in section 1 after it
+    // (its value and type as given), and an empty string table.
+    static Bytes withMainSymbol(Bytes image, std::uint32_t value, std::uint16_t type)
+    {
+        const std::size_t table = image.size();
+        image.putText(table, "_main");
+        image.put32(table + 8, value);
+        image.put16(table + 12, 1);
+        image.put16(table + 14, type);
+        image.put8(table + 16, 2);
+        image.put32(table + 18, 4);
+        image.put32(0x84 + 8, static_cast<std::uint32_t>(table));
+        image.put32(0x84 + 12, 1);
+        return image;
+    }
+
     Ref<IByteArray> m_bytes;
 };
 
@@ -53,15 +69,8 @@ TEST_F(PeImage, ParametersAddedByTheImageAreRuntimeWords)
 
 TEST_F(PeImage, TreeHoldsTheHeadersThenTheSections)
 {
-    Bytes image = twoSections();
     // A symbol table of one symbol, as images built with debug information keep.
-    const std::size_t table = image.size();
-    image.putText(table, "_main");
-    image.put16(table + 12, 1);
-    image.put8(table + 16, 2);
-    image.put32(table + 18, 4);
-    image.put32(0x84 + 8, static_cast<std::uint32_t>(table));
-    image.put32(0x84 + 12, 1);
+    Bytes image = withMainSymbol(twoSections(), 0, 0);
     auto exe = parse(image);
     ASSERT_TRUE(exe);
     EXPECT_EQ(exe->toString(), "C:\\prog.exe");
@@ -78,16 +87,8 @@ TEST_F(PeImage, TreeHoldsTheHeadersThenTheSections)
 // point at symbol nodes, so such an image has its table read with the tree.
 TEST_F(PeImage, SymbolTableIsReadWhenOpened)
 {
-    Bytes image = twoSections();
-    const std::size_t table = image.size();
-    image.putText(table, "_main");
-    image.put32(table + 8, 4);
-    image.put16(table + 12, 1);
-    image.put16(table + 14, 0x20);
-    image.put8(table + 16, 2);
-    image.put32(table + 18, 4); // an empty string table
-    image.put32(0x84 + 8, static_cast<std::uint32_t>(table));
-    image.put32(0x84 + 12, 1);
+    const std::size_t table = twoSections().size();
+    Bytes image = withMainSymbol(twoSections(), 4, 0x20);
     auto exe = parse(image);
     ASSERT_TRUE(exe);
     auto* symbols = dynamic_cast<SymbolTablePE*>(child(*exe, "Symbols"));
