@@ -7,6 +7,7 @@
 #include "parsing/CodeKeywordTables.h"
 
 #include <algorithm>
+#include <optional>
 
 namespace olv::cparser {
 
@@ -773,17 +774,17 @@ Ref<VariableC> ParserMethodC::readParameter(const std::vector<Token>& tokens)
             std::reverse(trailing.begin(), trailing.end());
             variable->setDeclarator(d.addTokenGroup(trailing, 0));
         }
-        ParserDataTypeC type(this);
         Ref<TokenArray> wordArray;
-        std::unique_ptr<ParserDataTypeC> reader;
+        // In place: a parser for every parameter would otherwise cost an allocation each.
+        std::optional<ParserDataTypeC> reader;
         if (words.size() > 1) {
             wordArray = make<TokenArray>(words);
-            reader = std::make_unique<ParserDataTypeC>(this, wordArray.get());
+            reader.emplace(this, wordArray.get());
             if (isCLike())
                 reader->keepLeadingWords();
             reader->parseType(true);
         } else {
-            reader = std::make_unique<ParserDataTypeC>(this);
+            reader.emplace(this);
             if (!words.empty())
                 reader->setTypeName(words.front());
         }

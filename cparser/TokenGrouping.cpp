@@ -258,8 +258,19 @@ Token TokenGrouping::readCppName(Token first)
     // "using ::size_t;": the word begins a declaration of the name after it, no part of it.
     if (first.isIdentifier() && m_dictionary.getText(first) == "using" && !isPlainC(&m_dictionary))
         return first;
-    std::vector<Token> tokens{first};
     bool expectName = first.isOperator(kOpScope);
+    if (!expectName) {
+        // Most names stand alone: what follows is looked at before anything is collected.
+        const Token after = next();
+        if (after.isEmpty())
+            return first;
+        putBack();
+        if (!after.isOperator(kOpArrow) && !after.isOperator(kOpArrowStar) && !after.isOperator(kOpDotStar) &&
+            !after.isOperator(kOpDot) && !after.isOperator(kOpScope) && !after.isOperator(kOpBrackets) &&
+            !after.isOperator(kOpOpenBracket) && !after.isOperator(kOpLess))
+            return first;
+    }
+    std::vector<Token> tokens{first};
     bool objectRelative = isSelfKeyword(first);
     // After "public" or "virtual" only a base class's name stands, never a comparison; after
     // C++'s ":" a base's or a member initialiser's, where a comparison would need a ">" closing.

@@ -3,6 +3,7 @@
 #include "Archive.h"
 #include "ObjectFields.h"
 
+#include <bit>
 #include <cstring>
 #include <stdexcept>
 
@@ -13,6 +14,9 @@ namespace {
 // Tables are sized by their owners (127, 512, 1009); a bucket count beyond this in a file
 // is damage, not a table.
 constexpr std::uint32_t kMaxBuckets = 1u << 16;
+
+// A string table indexes its entries once its chains hold more than this many on average.
+constexpr std::size_t kIndexFromChain = 4;
 
 std::size_t bucketIndex(int hash, std::size_t count)
 {
@@ -193,7 +197,22 @@ std::size_t HashTableString::bucketIndex(int hash) const
     return olv::bucketIndex(hash, static_cast<std::size_t>(m_nHashTableSize));
 }
 
-int HashTableString::find(const String& key, int hash, int* before) const
+int HashTableString::find(const String& key, int hash) const
+{
+    if (m_index.empty())
+        return findInChain(key, hash, nullptr);
+    const std::size_t mask = m_index.size() - 1;
+    for (std::size_t slot = slotOf(hash);; slot = (slot + 1) & mask) {
+        const int at = m_index[slot];
+        if (at == kNone)
+            return kNone;
+        const Entry& e = m_entries[static_cast<std::size_t>(at)];
+        if (e.hash == hash && e.key == key)
+            return at;
+    }
+}
+
+int HashTableString::findInChain(const String& key, int hash, int* before) const
 {
     if (m_heads.empty())
         return kNone;
@@ -213,11 +232,76 @@ int HashTableString::find(const String& key, int hash, int* before) const
     return kNone;
 }
 
+std::size_t HashTableString::slotOf(int hash) const
+{
+    // Texts that differ in their last characters have neighbouring hashes: spread them.
+    const std::uint64_t mixed = static_cast<std::uint32_t>(hash) * 0x9E3779B97F4A7C15ull;
+    return static_cast<std::size_t>(mixed >> 32) & (m_index.size() - 1);
+}
+
+std::size_t HashTableString::slotOfEntry(int entry) const
+{
+    const std::size_t mask = m_index.size() - 1;
+    std::size_t slot = slotOf(m_entries[static_cast<std::size_t>(entry)].hash);
+    while (m_index[slot] != entry)
+        slot = (slot + 1) & mask;
+    return slot;
+}
+
+void HashTableString::indexEntry(int entry)
+{
+    // At most half the slots in use, so that probes stay short.
+    if ((m_entries.size()) * 2 > m_index.size()) {
+        buildIndex(m_index.size() * 2);
+        return;
+    }
+    const std::size_t mask = m_index.size() - 1;
+    std::size_t slot = slotOf(m_entries[static_cast<std::size_t>(entry)].hash);
+    while (m_index[slot] != kNone)
+        slot = (slot + 1) & mask;
+    m_index[slot] = entry;
+}
+
+void HashTableString::buildIndex(std::size_t slots)
+{
+    m_index.assign(slots, kNone);
+    const std::size_t mask = slots - 1;
+    for (std::size_t i = 0; i < m_entries.size(); ++i) {
+        std::size_t slot = slotOf(m_entries[i].hash);
+        while (m_index[slot] != kNone)
+            slot = (slot + 1) & mask;
+        m_index[slot] = static_cast<int>(i);
+    }
+    if (m_tails.empty()) {
+        m_tails.assign(m_heads.size(), kNone);
+        for (std::size_t i = 0; i < m_entries.size(); ++i)
+            m_tails[bucketIndex(m_entries[i].hash)] = static_cast<int>(i);
+    }
+}
+
+void HashTableString::unindexEntry(int entry)
+{
+    // Backward-shift deletion: the entries after the freed slot move up to where their probe
+    // would reach them, so that no look-up stops early at a hole.
+    const std::size_t mask = m_index.size() - 1;
+    std::size_t hole = slotOfEntry(entry);
+    for (std::size_t next = (hole + 1) & mask; m_index[next] != kNone; next = (next + 1) & mask) {
+        const std::size_t home = slotOf(m_entries[static_cast<std::size_t>(m_index[next])].hash);
+        const bool reachable = hole <= next ? (home <= hole || home > next) : (home <= hole && home > next);
+        if (reachable) {
+            m_index[hole] = m_index[next];
+            hole = next;
+        }
+    }
+    m_index[hole] = kNone;
+}
+
 Ref<Object> HashTableString::put(const String& key, Ref<Object> value)
 {
     const int hash = key.hashCode();
     int last = kNone;
-    if (const int at = find(key, hash, &last); at != kNone)
+    const int at = m_index.empty() ? findInChain(key, hash, &last) : find(key, hash);
+    if (at != kNone)
         return std::exchange(m_entries[static_cast<std::size_t>(at)].value, std::move(value));
     if (m_heads.empty()) {
         // Every byte of kNone is 0xFF: one memset, where a fill goes an element at a time.
@@ -225,9 +309,17 @@ Ref<Object> HashTableString::put(const String& key, Ref<Object> value)
         m_heads.resize(static_cast<std::size_t>(m_nHashTableSize));
         std::memset(m_heads.data(), 0xFF, m_heads.size() * sizeof(int));
     }
+    if (!m_index.empty())
+        last = m_tails[bucketIndex(hash)];
     const int added = static_cast<int>(m_entries.size());
     m_entries.push_back({hash, kNone, key, std::move(value)});
     (last == kNone ? headOf(hash) : m_entries[static_cast<std::size_t>(last)].next) = added;
+    if (!m_index.empty()) {
+        m_tails[bucketIndex(hash)] = added;
+        indexEntry(added);
+    } else if (m_entries.size() > kIndexFromChain * m_heads.size()) {
+        buildIndex(std::bit_ceil(m_entries.size() * 4));
+    }
     return nullptr;
 }
 
@@ -246,12 +338,18 @@ Ref<Object> HashTableString::remove(const String& key)
 {
     const int hash = key.hashCode();
     int before = kNone;
-    const int at = find(key, hash, &before);
+    const int at = findInChain(key, hash, &before);
     if (at == kNone)
         return nullptr;
     const auto link = [&](int previous, int hashOfBucket) -> int& {
         return previous == kNone ? headOf(hashOfBucket) : m_entries[static_cast<std::size_t>(previous)].next;
     };
+    const bool indexed = !m_index.empty();
+    if (indexed) {
+        unindexEntry(at);
+        if (m_tails[bucketIndex(hash)] == at)
+            m_tails[bucketIndex(hash)] = before;
+    }
     Ref<Object> value = std::move(m_entries[static_cast<std::size_t>(at)].value);
     link(before, hash) = m_entries[static_cast<std::size_t>(at)].next;
     // The last entry moves into the freed place; whatever led to it leads there now.
@@ -263,6 +361,11 @@ Ref<Object> HashTableString::remove(const String& key)
              i = m_entries[static_cast<std::size_t>(i)].next)
             previous = i;
         link(previous, moved.hash) = at;
+        if (indexed) {
+            m_index[slotOfEntry(last)] = at;
+            if (m_tails[bucketIndex(moved.hash)] == last)
+                m_tails[bucketIndex(moved.hash)] = at;
+        }
         m_entries[static_cast<std::size_t>(at)] = std::move(m_entries.back());
     }
     m_entries.pop_back();
@@ -273,6 +376,8 @@ void HashTableString::clear()
 {
     m_entries.clear();
     m_heads.clear();
+    m_index.clear();
+    m_tails.clear();
 }
 
 void HashTableString::forEach(const std::function<void(const String&, Object*)>& fn) const

@@ -101,14 +101,27 @@ private:
         Ref<Object> value;
     };
     static constexpr int kNone = -1;
+    // The index of the key's entry, through the look-up index when there is one.
+    int find(const String& key, int hash) const;
     // The index of the key's entry, and of the entry before it in its bucket (kNone when first).
-    int find(const String& key, int hash, int* before = nullptr) const;
+    int findInChain(const String& key, int hash, int* before) const;
     int& headOf(int hash) { return m_heads[bucketIndex(hash)]; }
     std::size_t bucketIndex(int hash) const;
+    // The look-up index: open addressing over the entries' hashes.
+    std::size_t slotOf(int hash) const;
+    std::size_t slotOfEntry(int entry) const;
+    void indexEntry(int entry);
+    void buildIndex(std::size_t slots);
+    void unindexEntry(int entry);
 
     std::vector<Entry> m_entries;
     // The first entry of each bucket; empty until the first entry is added.
     std::vector<int> m_heads;
+    // Made once the chains grow long (a table of a fixed thousand buckets may hold a hundred
+    // thousand entries): the entries by hash, with linear probing, and the last entry of each
+    // bucket. The chains stay as they are; only finding a key stops walking them.
+    std::vector<int> m_index;
+    std::vector<int> m_tails;
 };
 
 void registerHashTableClasses();

@@ -6,7 +6,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
+#include <cstdint>
+#include <map>
 #include <stdexcept>
 #include <string>
 #include <thread>
@@ -237,6 +240,59 @@ TEST(HashTableString, ChainsKeepTheirOrderThroughRemovals)
     EXPECT_EQ(bucketKeys(static_cast<int>(static_cast<std::uint32_t>(String("key7").hashCode()) % 3)).back(),
               "key7");
     EXPECT_THROW(t.getBucket(3), std::out_of_range);
+}
+
+// Thousands of keys in few buckets, where the table finds keys through its look-up index:
+// puts, replacements and removals in a fixed pseudo-random order agree with a map at every
+// step, and the chains keep the order their keys were added in.
+TEST(HashTableString, LargeTablesAgreeWithAMapThroughRemovals)
+{
+    HashTableString t(7);
+    std::map<std::string, int> expected;
+    std::vector<std::string> order; // keys in the order added, for the chains
+    std::uint32_t seed = 12345;
+    const auto next = [&] {
+        return (seed = seed * 1103515245u + 12345u) >> 8;
+    };
+    // Random texts: their hashes fall anywhere, so that entries crowd each other in the index.
+    std::vector<std::string> keys(3000);
+    for (std::string& key : keys)
+        for (int i = 0; i < 6; ++i)
+            key += static_cast<char>('a' + next() % 26);
+    for (int step = 0; step < 10000; ++step) {
+        const std::string& key = keys[next() % keys.size()];
+        if (next() % 4 == 0) {
+            const bool had = expected.erase(key) > 0;
+            EXPECT_EQ(t.remove(key) != nullptr, had) << key;
+            std::erase(order, key);
+        } else {
+            if (expected.try_emplace(key, step).second)
+                order.push_back(key);
+            expected[key] = step;
+            t.put(key, make<Integer>(step));
+        }
+    }
+    ASSERT_EQ(t.size(), static_cast<int>(expected.size()));
+    for (const std::string& key : keys) {
+        const auto it = expected.find(key);
+        auto* found = static_cast<Integer*>(t.get(key));
+        ASSERT_EQ(found != nullptr, it != expected.end()) << key;
+        if (found)
+            EXPECT_EQ(found->intValue(), it->second) << key;
+    }
+    for (int bucket = 0; bucket < 7; ++bucket) {
+        std::vector<std::string> chain, wanted;
+        for (const HashTableHelper::EntryView& e : t.getBucket(bucket))
+            chain.push_back(std::string(e.key.view()));
+        for (const std::string& key : order)
+            if (static_cast<std::uint32_t>(String(key).hashCode()) % 7 == static_cast<std::uint32_t>(bucket))
+                wanted.push_back(key);
+        EXPECT_EQ(chain, wanted) << "bucket " << bucket;
+    }
+    t.clear();
+    EXPECT_EQ(t.get(keys[0]), nullptr);
+    t.put(keys[0], make<Integer>(1));
+    EXPECT_EQ(static_cast<Integer*>(t.get(keys[0]))->intValue(), 1);
 }
 
 TEST(ObjectBinary, FormatsAHexDump)
