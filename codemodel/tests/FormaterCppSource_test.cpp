@@ -714,6 +714,17 @@ const SourceCase kSourceCases[] = {
      "decltype(auto) elt = x_.at(0);"},
     {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
      "g(sizeof *p, sizeof p, sizeof(int));"},
+    // A macro's call for the return type stays whole, its arguments as written.
+    {"MacroCallForTheReturnType",
+     "template <typename H>\nBOOST_ASIO_INITFN_AUTO_RESULT_TYPE(H,\n    void (int, std::size_t))\n"
+     "async_read(H&& h);\nXMLPARSEAPI(XML_Parser)\nXML_ParserCreate(const char *encoding);\n"
+     "struct S {\n  static BOOST_ASIO_INITFN_RESULT_TYPE(H, void(int)) post(H&& h)\n  {\n    return g(h);\n  }\n};\n",
+     "BOOST_ASIO_INITFN_AUTO_RESULT_TYPE(H, void (int, std::size_t))"},
+    // "public virtual" and "virtual public" each as written, for the first base and the others.
+    {"VirtualBasesInTheOrderWritten",
+     "struct A : public virtual B, virtual public C, protected virtual D { };\n"
+     "struct E : virtual public B, private virtual C { };\nstruct F : virtual G { };\n",
+     "struct A : public virtual B, virtual public C, protected virtual D"},
 };
 
 class CppSource : public ::testing::TestWithParam<SourceCase> {
