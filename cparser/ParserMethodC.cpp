@@ -419,13 +419,10 @@ void ParserMethodC::setReturnTypeAndModifiers(MethodC& method, Token prefix)
         }
         if (typeWords.size() == 2 && typeWords[0].isIdentifier() && isParenthesesToken(typeWords[1], d) &&
             !isEmptyParentheses(typeWords[1]) && cLike) {
-            // "XMLPARSEAPI(XML_Parser) f(...)": the macro's argument is the type it returns.
-            frontToAnnotations();
-            const std::span<const Token> inside = d.getGroupTokens(typeWords[0]);
-            const std::size_t place = typeAt[0];
-            typeWords.assign(inside.begin(), inside.end());
-            typeAt.assign(typeWords.size(), place);
-            continue;
+            // "XMLPARSEAPI(XML_Parser) f(...)", "BOOST_ASIO_INITFN_RESULT_TYPE(H, void(int)) f(...)":
+            // the macro's call is the type, kept whole as written.
+            type = writtenType(typeWords, d);
+            break;
         }
         std::size_t primitive = 1;
         while (primitive < typeWords.size() &&

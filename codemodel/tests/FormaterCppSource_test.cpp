@@ -718,8 +718,9 @@ const SourceCase kSourceCases[] = {
     {"MacroCallForTheReturnType",
      "template <typename H>\nBOOST_ASIO_INITFN_AUTO_RESULT_TYPE(H,\n    void (int, std::size_t))\n"
      "async_read(H&& h);\nXMLPARSEAPI(XML_Parser)\nXML_ParserCreate(const char *encoding);\n"
-     "struct S {\n  static BOOST_ASIO_INITFN_RESULT_TYPE(H, void(int)) post(H&& h)\n  {\n    return g(h);\n  }\n};\n",
-     "BOOST_ASIO_INITFN_AUTO_RESULT_TYPE(H, void (int, std::size_t))"},
+     "struct S {\n  static BOOST_ASIO_INITFN_RESULT_TYPE(H, void(int)) post(H&& h)\n  {\n    return g(h);\n  "
+     "}\n};\n",
+     "BOOST_ASIO_INITFN_AUTO_RESULT_TYPE(H,void(int,std::size_t)) async_read("},
     // "public virtual" and "virtual public" each as written, for the first base and the others.
     {"VirtualBasesInTheOrderWritten",
      "struct A : public virtual B, virtual public C, protected virtual D { };\n"
