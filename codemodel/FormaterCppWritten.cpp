@@ -273,9 +273,7 @@ void FormaterCpp::formatWrittenClass(ClassC* c)
     if (!c->getBaseClass().isEmpty()) {
         m_writer.append(" :");
         first = false;
-        writeSpecifier(c->isBaseVirtual(), "virtual");
-        if (c->getBaseAccess() >= kScopePublic && c->getBaseAccess() <= kScopePrivate)
-            m_writer.writeSpaced(scopeKeyword(c->getBaseAccess()));
+        writeBaseSpecifiers(c->getBaseAccess(), c->isBaseVirtual(), c->isBaseAccessBeforeVirtual());
         m_writer.writeSpaced(writtenText(d, c->getBaseClass()));
     }
     writeFurtherBases(c, first);

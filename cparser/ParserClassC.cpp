@@ -334,14 +334,16 @@ bool ParserClassC::parseClassHead(ClassC& c)
         Token base = nextHeadToken(c);
         int access = kScopeNone;
         bool isVirtual = false;
+        bool accessBeforeVirtual = false;
         for (; isAccessKeyword(base) || base.isKeyword(kKwVirtual); base = nextHeadToken(c)) {
-            if (base.isKeyword(kKwVirtual))
+            if (base.isKeyword(kKwVirtual)) {
+                accessBeforeVirtual = access != kScopeNone;
                 isVirtual = true;
-            else
+            } else
                 access = getScopeCode(base);
         }
         if (isCLike())
-            c.setBaseAccess(access, isVirtual);
+            c.setBaseAccess(access, isVirtual, accessBeforeVirtual);
         if (base.isOperator(kOpOpenBrace)) {
             ungetTokens(1);
             c.setDeclarationOnly(false);
@@ -395,6 +397,7 @@ void ParserClassC::parseBaseList(ClassC& c)
     TokenDictionary& d = *getDictionary();
     Token access;
     bool isVirtual = false;
+    bool accessBeforeVirtual = false; // "public virtual B", not "virtual public B"
     // Names after "permits" (the subclasses a sealed type allows) and C# constraints are no bases;
     // Java's permitted subclasses are kept as entries of their own.
     bool dropNames = false;
@@ -419,6 +422,7 @@ void ParserClassC::parseBaseList(ClassC& c)
             continue;
         }
         if (token.isKeyword(kKwVirtual)) {
+            accessBeforeVirtual = !access.isEmpty();
             isVirtual = true;
             continue;
         }
@@ -433,9 +437,10 @@ void ParserClassC::parseBaseList(ClassC& c)
                 entry->setScopeFlags(access, isVirtual);
             else if (isCLike())
                 entry->setScopeFlags(Token(), isVirtual); // C++: the class's default access, unwritten
+            entry->setAccessBeforeVirtual(accessBeforeVirtual);
             c.addInterface(entry.get());
             access = Token();
-            isVirtual = false;
+            isVirtual = accessBeforeVirtual = false;
             continue;
         }
         ungetTokens(1);
