@@ -454,7 +454,9 @@ void ParserMethodC::setReturnTypeAndModifiers(MethodC& method, Token prefix)
             frontToAnnotations();
             continue;
         }
-        type = reader.newDataType();
+        // "const _Tp& min BOOST_PREVENT_MACRO_SUBSTITUTION (...)": the function's name before a
+        // macro's word the parser took for the name; every word stays, as written.
+        type = reader.hasMoreTokens() && cLike ? writtenType(typeWords, d) : reader.newDataType();
         break;
     }
     std::stable_sort(annotations.begin(), annotations.end(),

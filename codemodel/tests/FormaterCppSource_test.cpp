@@ -721,6 +721,14 @@ const SourceCase kSourceCases[] = {
      "struct S {\n  static BOOST_ASIO_INITFN_RESULT_TYPE(H, void(int)) post(H&& h)\n  {\n    return g(h);\n  "
      "}\n};\n",
      "BOOST_ASIO_INITFN_AUTO_RESULT_TYPE(H,void(int,std::size_t)) async_read("},
+    // A macro between a function's name and its parameters stays there.
+    {"MacroBetweenNameAndParameters",
+     "template <class _Tp>\ninline const _Tp& min BOOST_PREVENT_MACRO_SUBSTITUTION (const _Tp& __a, const "
+     "_Tp& "
+     "__b) {\n  return __b < __a ? __b : __a;\n}\ntemplate <class T>\nint fpclassify BOOST_NO_MACRO_EXPAND(T "
+     "t);\n"
+     "struct Q {\n  static T max BOOST_PREVENT_MACRO_SUBSTITUTION () { return T(); }\n};\n",
+     "min BOOST_PREVENT_MACRO_SUBSTITUTION(const _Tp &__a"},
     // "public virtual" and "virtual public" each as written, for the first base and the others.
     {"VirtualBasesInTheOrderWritten",
      "struct A : public virtual B, virtual public C, protected virtual D { };\n"
