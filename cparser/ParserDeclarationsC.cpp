@@ -314,8 +314,9 @@ Token ParserMainC::readDeclarationPrefix(Token first)
             // "Q_INVOKABLE Q_REVISION(6, 4) virtual bool f()": a macro call among the words.
             const Token arguments = nextToken();
             const Token after = isNextTokenOnNewLine() ? Token() : peekToken();
-            if (isPrimitiveTypeKeyword(after) || isStorageModifierKeyword(after) ||
-                isMethodModifierKeyword(after) || after.isKeyword(kKwConst) || isNameToken(after, d)) {
+            if (!isNameBeforeMacroAndParameters(group, arguments) &&
+                (isPrimitiveTypeKeyword(after) || isStorageModifierKeyword(after) ||
+                 isMethodModifierKeyword(after) || after.isKeyword(kKwConst) || isNameToken(after, d))) {
                 group.push_back(token);
                 group.push_back(arguments);
                 continue;
@@ -1577,6 +1578,22 @@ Ref<Object> ParserMainC::parseRecord(Token prefix)
 }
 
 // --- tests on tokens ------------------------------------------------------------------------------
+
+bool ParserMainC::isNameBeforeMacroAndParameters(const std::vector<Token>& words, Token parentheses) const
+{
+    // "static I min BOOST_PREVENT_MACRO_SUBSTITUTION () BOOST_NOEXCEPT {": a function's name,
+    // after its type, then a macro's word and the parameters; a macro's call among the words
+    // ("Q_INVOKABLE Q_REVISION(6, 4) virtual bool f()") follows no such name.
+    const TokenDictionary& d = *getDictionary();
+    if (words.size() < 2 || !words.back().isIdentifier() || isMacroLikeWord(words.back(), d) ||
+        !(isEmptyParentheses(parentheses) || isParameterList(parentheses)))
+        return false;
+    const Token type = words[words.size() - 2];
+    return isPrimitiveTypeKeyword(type) || type.isKeyword(kKwConst) || type.isOperator(kOpMultiply) ||
+           type.isOperator(kOpAnd) || type.isOperator(kOpLogicalAnd) ||
+           groupKindOf(type, d) == kGroupDottedName || groupKindOf(type, d) == kGroupTemplate ||
+           (type.isIdentifier() && !isAttributeWord(type, d));
+}
 
 bool ParserMainC::isParameterList(Token parentheses) const
 {

@@ -727,7 +727,10 @@ const SourceCase kSourceCases[] = {
      "_Tp& "
      "__b) {\n  return __b < __a ? __b : __a;\n}\ntemplate <class T>\nint fpclassify BOOST_NO_MACRO_EXPAND(T "
      "t);\n"
-     "struct Q {\n  static T max BOOST_PREVENT_MACRO_SUBSTITUTION () { return T(); }\n};\n",
+     "struct Q {\n  static T max BOOST_PREVENT_MACRO_SUBSTITUTION () { return T(); }\n"
+     "  static I min BOOST_PREVENT_MACRO_SUBSTITUTION () BOOST_NOEXCEPT_OR_NOTHROW { return I(); }\n};\n"
+     "double BOOST_MATH_TR1_DECL boost_acosh BOOST_PREVENT_MACRO_SUBSTITUTION(double x) "
+     "BOOST_MATH_C99_THROW_SPEC;\n",
      "min BOOST_PREVENT_MACRO_SUBSTITUTION(const _Tp &__a"},
     // "public virtual" and "virtual public" each as written, for the first base and the others.
     {"VirtualBasesInTheOrderWritten",
