@@ -464,7 +464,8 @@ void FormaterCpp::formatWrittenSignature(const MethodC* method)
     writeSpecifier(unwritten(method->hasFlag(MethodC::kExtern), "extern"), "extern");
     writeSpecifier(unwritten(method->hasStaticFlag(), "static"), "static");
     writeSpecifier(unwritten(method->hasFlag(MethodC::kInline), "inline"), "inline");
-    writeSpecifier(unwritten(method->isVirtual() || method->isAbstract(), "virtual"), "virtual");
+    // "= 0" alone makes no "virtual": "f() BOOST_OVERRIDE = 0" overrides a virtual method.
+    writeSpecifier(unwritten(method->isVirtual(), "virtual"), "virtual");
     writeSpecifier(unwritten(method->hasFlag(MethodC::kExplicit), "explicit"), "explicit");
     writeSpecifier(unwritten(method->hasFlag(MethodC::kConstexpr), "constexpr") &&
                        unwritten(true, "consteval"),

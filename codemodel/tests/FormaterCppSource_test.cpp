@@ -732,6 +732,10 @@ const SourceCase kSourceCases[] = {
      "double BOOST_MATH_TR1_DECL boost_acosh BOOST_PREVENT_MACRO_SUBSTITUTION(double x) "
      "BOOST_MATH_C99_THROW_SPEC;\n",
      "min BOOST_PREVENT_MACRO_SUBSTITUTION(const _Tp &__a"},
+    // "= 0" after a macro standing for "override": no "virtual" where none was written.
+    {"PureOverrideWithoutVirtual",
+     "struct E : B {\n  char const *what() const throw() BOOST_OVERRIDE = 0;\n  virtual int g() = 0;\n};\n",
+     "\tchar const * what() const"},
     // "public virtual" and "virtual public" each as written, for the first base and the others.
     {"VirtualBasesInTheOrderWritten",
      "struct A : public virtual B, virtual public C, protected virtual D { };\n"
