@@ -10,6 +10,16 @@ namespace olv::cparser {
 using namespace codemodel;
 using namespace parsing;
 
+namespace {
+
+// "public BOOST_OPTIONAL_BASE_TYPE(T)": a macro's call names the base, kept whole.
+bool isMacroCallBase(Token base, Token next, const TokenDictionary& d)
+{
+    return isMacroLikeWord(base, d) && isParenthesesToken(next, d) && !isEmptyParentheses(next);
+}
+
+} // namespace
+
 Token ParserClassC::nextHeadToken(ClassC& c)
 {
     Token token = nextToken();
@@ -352,8 +362,11 @@ bool ParserClassC::parseClassHead(ClassC& c)
         if (base.isEmpty())
             return false;
         if (isCLike() && (isNameToken(base, d) || groupKindOf(base, d) == kGroupDottedName)) {
-            if (nextHeadToken(c).isOperator(kOpLess))
+            const Token next = nextHeadToken(c);
+            if (next.isOperator(kOpLess))
                 base = readArgumentsOverLines(c, base);
+            else if (isMacroCallBase(base, next, d))
+                base = d.addTokenGroup(std::vector<Token>{base, next}, 0);
             else
                 ungetTokens(1);
         }
@@ -429,6 +442,8 @@ void ParserClassC::parseBaseList(ClassC& c)
         if (isNameToken(token, d) || groupKindOf(token, d) == kGroupDottedName) {
             if (dropNames && !permits)
                 continue;
+            if (isCLike() && isMacroCallBase(token, peekToken(), d))
+                token = d.addTokenGroup(std::vector<Token>{token, nextToken()}, 0);
             auto entry = make<ClassInterfaceC>();
             entry->setDictionary(&d);
             entry->setNameToken(withPackExpansion(c, token));

@@ -736,6 +736,13 @@ const SourceCase kSourceCases[] = {
     {"PureOverrideWithoutVirtual",
      "struct E : B {\n  char const *what() const throw() BOOST_OVERRIDE = 0;\n  virtual int g() = 0;\n};\n",
      "\tchar const * what() const"},
+    // A macro's call for a local's type after its modifiers, and for a base.
+    {"MacroCallsForLocalAndBaseTypes",
+     "template <class T> struct L {\n  static T f() {\n    static const BOOST_MATH_INT_TABLE_TYPE(T, "
+     "boost::uint16_t) denom[6] = {\n      1, 2 };\n    return denom[0];\n  }\n};\n"
+     "template <class T>\nclass optional\n  : public BOOST_OPTIONAL_BASE_TYPE(T)\n{\n  int x;\n};\n"
+     "class B : public A, protected BOOST_BASE_OF(T, U) { };\n",
+     "class optional : public BOOST_OPTIONAL_BASE_TYPE(T)"},
     // "public virtual" and "virtual public" each as written, for the first base and the others.
     {"VirtualBasesInTheOrderWritten",
      "struct A : public virtual B, virtual public C, protected virtual D { };\n"
