@@ -137,6 +137,15 @@ Token ParserClassC::readArgumentsOverLines(ClassC& c, Token name)
     return d.addTokenGroup(words, 0);
 }
 
+Token ParserClassC::macroCallBase(ClassC& c, Token name, Token arguments)
+{
+    const Token call = getDictionary()->addTokenGroup(std::vector<Token>{name, arguments}, 0);
+    if (nextHeadToken(c).isOperator(kOpLess))
+        return readArgumentsOverLines(c, call);
+    ungetTokens(1);
+    return call;
+}
+
 Ref<ClassC> ParserClassC::parseClass(Token extra, Token prefix, Token keyword)
 {
     TokenDictionary& d = *getDictionary();
@@ -366,7 +375,7 @@ bool ParserClassC::parseClassHead(ClassC& c)
             if (next.isOperator(kOpLess))
                 base = readArgumentsOverLines(c, base);
             else if (isMacroCallBase(base, next, d))
-                base = d.addTokenGroup(std::vector<Token>{base, next}, 0);
+                base = macroCallBase(c, base, next);
             else
                 ungetTokens(1);
         }
@@ -443,7 +452,7 @@ void ParserClassC::parseBaseList(ClassC& c)
             if (dropNames && !permits)
                 continue;
             if (isCLike() && isMacroCallBase(token, peekToken(), d))
-                token = d.addTokenGroup(std::vector<Token>{token, nextToken()}, 0);
+                token = macroCallBase(c, token, nextToken());
             auto entry = make<ClassInterfaceC>();
             entry->setDictionary(&d);
             entry->setNameToken(withPackExpansion(c, token));

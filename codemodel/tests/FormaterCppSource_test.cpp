@@ -741,7 +741,8 @@ const SourceCase kSourceCases[] = {
      "template <class T> struct L {\n  static T f() {\n    static const BOOST_MATH_INT_TABLE_TYPE(T, "
      "boost::uint16_t) denom[6] = {\n      1, 2 };\n    return denom[0];\n  }\n};\n"
      "template <class T>\nclass optional\n  : public BOOST_OPTIONAL_BASE_TYPE(T)\n{\n  int x;\n};\n"
-     "class B : public A, protected BOOST_BASE_OF(T, U) { };\n",
+     "class B : public A, protected BOOST_BASE_OF(T, U) { };\n"
+     "template <class T0, class T1>\nstruct vector2 : BOOST_PP_CAT(vector_data, 2)<T0, T1>, B2 { };\n",
      "class optional : public BOOST_OPTIONAL_BASE_TYPE(T)"},
     // "public virtual" and "virtual public" each as written, for the first base and the others.
     {"VirtualBasesInTheOrderWritten",
