@@ -856,8 +856,11 @@ Ref<Object> ParserMainC::parseNameAndParentheses(Token name, Token parentheses)
             const std::span<const Token> parts =
                 name.isGroup() ? d.getGroupTokens(name) : std::span<const Token>();
             const Token own = parts.size() == 2 && parts[0].isOperator(kOpComplement) ? parts[1] : name;
-            const bool constructor =
-                owner && own.isIdentifier() && d.getText(own) == d.getText(owner->getNameToken());
+            // "class basic_format<C>::pump { ~pump() ... }": the class's own name is the last part.
+            Token ownerName = owner ? owner->getNameToken() : Token();
+            if (groupKindOf(ownerName, d) == kGroupCompoundName && !d.getGroupTokens(ownerName).empty())
+                ownerName = d.getGroupTokens(ownerName).back();
+            const bool constructor = owner && own.isIdentifier() && d.getText(own) == d.getText(ownerName);
             if (isCLike() && u.isIdentifier() && isMacroLikeWord(u, d) &&
                 (constructor || (plain && v.isOperator(kOpColon)))) { // "~any() BOOST_NOEXCEPT {" too
                 ungetTokens(v.isEmpty() ? 1 : 2);

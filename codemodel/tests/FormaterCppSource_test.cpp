@@ -744,6 +744,11 @@ const SourceCase kSourceCases[] = {
      "class B : public A, protected BOOST_BASE_OF(T, U) { };\n"
      "template <class T0, class T1>\nstruct vector2 : BOOST_PP_CAT(vector_data, 2)<T0, T1>, B2 { };\n",
      "class optional : public BOOST_OPTIONAL_BASE_TYPE(T)"},
+    // A destructor with a macro after its parameters, in a class defined under its owner's name.
+    {"DestructorInAClassNamedThroughItsOwner",
+     "template <class C> class basic_format {\npublic:\n  class pump;\n};\ntemplate <class C>\nclass "
+     "basic_format<C>::pump {\npublic:\n  ~pump() BOOST_NOEXCEPT_IF(false)\n  {\n    f();\n  }\n};\n",
+     "~pump() BOOST_NOEXCEPT_IF(false)"},
     // "public virtual" and "virtual public" each as written, for the first base and the others.
     {"VirtualBasesInTheOrderWritten",
      "struct A : public virtual B, virtual public C, protected virtual D { };\n"
