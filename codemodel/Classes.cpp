@@ -126,11 +126,13 @@ void ClassC::addField(VariableC* field)
     fields.addField(Ref<ClassFieldInfo>(field));
 }
 
-void ClassC::setBaseAccess(int code, bool isVirtual)
+void ClassC::setBaseAccess(int code, bool isVirtual, bool accessBeforeVirtual)
 {
     const auto access = static_cast<std::uint8_t>((code << kBaseAccessShift) & kBaseAccessMask);
     m_flagsExtra = static_cast<std::uint8_t>((m_flagsExtra & ~(kBaseAccessMask | kVirtualBase)) | access |
                                              (isVirtual ? kVirtualBase : 0));
+    m_flags = static_cast<std::uint8_t>(accessBeforeVirtual ? (m_flags | kBaseAccessBeforeVirtual)
+                                                            : (m_flags & ~kBaseAccessBeforeVirtual));
 }
 
 void ClassC::addInterface(ClassInterfaceC* entry)
@@ -255,6 +257,8 @@ void ClassC::copyFrom(const ClassC& other)
     setLineLast(other.getLineLast());
     setDeclarationOnly(other.isDeclarationOnly());
     m_baseClass = other.m_baseClass;
+    m_flags = static_cast<std::uint8_t>((m_flags & ~kBaseAccessBeforeVirtual) |
+                                        (other.m_flags & kBaseAccessBeforeVirtual));
     // A group of its own: a friend added to one class later must not show in the other.
     m_friends = other.m_friends ? make<ObjectGroup>(other.m_friends->items()) : nullptr;
     m_classFlags = other.m_classFlags;

@@ -39,6 +39,9 @@ public:
     static constexpr int kBaseAccessShift = 5;
     static constexpr std::uint8_t kBaseAccessMask = 3u << kBaseAccessShift;
     static constexpr std::uint8_t kVirtualBase = 1u << 7;
+    // A bit of the namespace's flag byte, which a class has to spare: the first base's access
+    // was written before "virtual" ("public virtual B").
+    static constexpr std::uint8_t kBaseAccessBeforeVirtual = 1u << 2;
 
     // Access labels, fields, friends and out-of-class definitions are taken apart here;
     // everything else becomes a child.
@@ -88,10 +91,12 @@ public:
     // the order the parser gave them; none for a class built without source. A definition
     // written outside the class is no member here.
     const ObjectGroup* getMembers() const { return m_members.get(); }
-    // The access code and virtual mark written before the first base.
+    // The access code and virtual mark written before the first base, and whether the access
+    // came first.
     int getBaseAccess() const { return (m_flagsExtra & kBaseAccessMask) >> kBaseAccessShift; }
-    void setBaseAccess(int code, bool isVirtual);
+    void setBaseAccess(int code, bool isVirtual, bool accessBeforeVirtual = false);
     bool isBaseVirtual() const { return (m_flagsExtra & kVirtualBase) != 0; }
+    bool isBaseAccessBeforeVirtual() const { return (m_flags & kBaseAccessBeforeVirtual) != 0; }
 
     // The first method child of that name, or none.
     MethodC* findMethod(Token name) const;

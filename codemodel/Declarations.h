@@ -210,6 +210,8 @@ public:
     static constexpr const char* s_className = "ClassInterfaceC";
     static constexpr std::uint8_t kVirtualBase = 0x08;
     static constexpr std::uint8_t kPermitted = 0x10;
+    // C++: the access was written before "virtual" ("public virtual B").
+    static constexpr std::uint8_t kAccessBeforeVirtual = 0x20;
 
     int getScope() const { return m_flags & 0x07; }
     // Bits 0-2 become the code's low three bits.
@@ -217,6 +219,12 @@ public:
     // The keyword's access code and the virtual-base mark; bits 4-7 stay.
     void setScopeFlags(Token keyword, bool virtualBase);
     bool isVirtualBase() const { return (m_flags & kVirtualBase) != 0; }
+    bool isAccessBeforeVirtual() const { return (m_flags & kAccessBeforeVirtual) != 0; }
+    void setAccessBeforeVirtual(bool on)
+    {
+        m_flags = static_cast<std::uint8_t>(on ? (m_flags | kAccessBeforeVirtual)
+                                               : (m_flags & ~kAccessBeforeVirtual));
+    }
     // Java: a subclass the sealed type permits ("permits A, B"), no interface it implements.
     bool isPermitted() const { return (m_flags & kPermitted) != 0; }
     void setPermitted(bool on)

@@ -655,6 +655,15 @@ void FormaterCpp::formatClassHead(ClassC* c, bool javaOrigin)
         writeFurtherBases(c, first);
 }
 
+void FormaterCpp::writeBaseSpecifiers(int access, bool isVirtual, bool accessBeforeVirtual)
+{
+    const bool written = access >= kScopePublic && access <= kScopePrivate;
+    writeSpecifier(isVirtual && !(written && accessBeforeVirtual), "virtual");
+    if (written)
+        m_writer.writeSpaced(scopeKeyword(access));
+    writeSpecifier(isVirtual && written && accessBeforeVirtual, "virtual");
+}
+
 void FormaterCpp::writeFurtherBases(const ClassC* c, bool first)
 {
     const ObjectGroup* interfaces = c->getInterfaces();
@@ -666,10 +675,7 @@ void FormaterCpp::writeFurtherBases(const ClassC* c, bool first)
             continue;
         m_writer.append(first ? String(" :") : String(","));
         first = false;
-        if (base->isVirtualBase())
-            m_writer.writeSpaced(getKeywordText(kKwVirtual));
-        if (base->getScope() >= kScopePublic && base->getScope() <= kScopePrivate)
-            m_writer.writeSpaced(scopeKeyword(base->getScope()));
+        writeBaseSpecifiers(base->getScope(), base->isVirtualBase(), base->isAccessBeforeVirtual());
         m_writer.writeSpaced(writtenText(c->getDictionary(), base->getNameToken()));
     }
 }

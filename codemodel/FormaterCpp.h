@@ -145,6 +145,8 @@ private:
     void formatClassHead(ClassC* c, bool javaOrigin);
     // ": B, virtual public C<T>": the bases after the first, each with what was written before it.
     void writeFurtherBases(const ClassC* c, bool first);
+    // A base's access keyword (none when unwritten) and "virtual", in the order written.
+    void writeBaseSpecifiers(int access, bool isVirtual, bool accessBeforeVirtual);
     // A preprocessor line at column 0, never wrapped: a line continuation would need its "\".
     void writeDirectiveLine(const String& head, const String& rest);
     void formatClassBody(ClassC* c, bool javaOrigin);

@@ -273,9 +273,7 @@ void FormaterCpp::formatWrittenClass(ClassC* c)
     if (!c->getBaseClass().isEmpty()) {
         m_writer.append(" :");
         first = false;
-        writeSpecifier(c->isBaseVirtual(), "virtual");
-        if (c->getBaseAccess() >= kScopePublic && c->getBaseAccess() <= kScopePrivate)
-            m_writer.writeSpaced(scopeKeyword(c->getBaseAccess()));
+        writeBaseSpecifiers(c->getBaseAccess(), c->isBaseVirtual(), c->isBaseAccessBeforeVirtual());
         m_writer.writeSpaced(writtenText(d, c->getBaseClass()));
     }
     writeFurtherBases(c, first);
@@ -466,7 +464,8 @@ void FormaterCpp::formatWrittenSignature(const MethodC* method)
     writeSpecifier(unwritten(method->hasFlag(MethodC::kExtern), "extern"), "extern");
     writeSpecifier(unwritten(method->hasStaticFlag(), "static"), "static");
     writeSpecifier(unwritten(method->hasFlag(MethodC::kInline), "inline"), "inline");
-    writeSpecifier(unwritten(method->isVirtual() || method->isAbstract(), "virtual"), "virtual");
+    // "= 0" alone makes no "virtual": "f() BOOST_OVERRIDE = 0" overrides a virtual method.
+    writeSpecifier(unwritten(method->isVirtual(), "virtual"), "virtual");
     writeSpecifier(unwritten(method->hasFlag(MethodC::kExplicit), "explicit"), "explicit");
     writeSpecifier(unwritten(method->hasFlag(MethodC::kConstexpr), "constexpr") &&
                        unwritten(true, "consteval"),

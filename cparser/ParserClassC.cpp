@@ -10,6 +10,16 @@ namespace olv::cparser {
 using namespace codemodel;
 using namespace parsing;
 
+namespace {
+
+// "public BOOST_OPTIONAL_BASE_TYPE(T)": a macro's call names the base, kept whole.
+bool isMacroCallBase(Token base, Token next, const TokenDictionary& d)
+{
+    return isMacroLikeWord(base, d) && isParenthesesToken(next, d) && !isEmptyParentheses(next);
+}
+
+} // namespace
+
 Token ParserClassC::nextHeadToken(ClassC& c)
 {
     Token token = nextToken();
@@ -125,6 +135,15 @@ Token ParserClassC::readArgumentsOverLines(ClassC& c, Token name)
         words.push_back(token);
     }
     return d.addTokenGroup(words, 0);
+}
+
+Token ParserClassC::macroCallBase(ClassC& c, Token name, Token arguments)
+{
+    const Token call = getDictionary()->addTokenGroup(std::vector<Token>{name, arguments}, 0);
+    if (nextHeadToken(c).isOperator(kOpLess))
+        return readArgumentsOverLines(c, call);
+    ungetTokens(1);
+    return call;
 }
 
 Ref<ClassC> ParserClassC::parseClass(Token extra, Token prefix, Token keyword)
@@ -334,14 +353,16 @@ bool ParserClassC::parseClassHead(ClassC& c)
         Token base = nextHeadToken(c);
         int access = kScopeNone;
         bool isVirtual = false;
+        bool accessBeforeVirtual = false;
         for (; isAccessKeyword(base) || base.isKeyword(kKwVirtual); base = nextHeadToken(c)) {
-            if (base.isKeyword(kKwVirtual))
+            if (base.isKeyword(kKwVirtual)) {
+                accessBeforeVirtual = access != kScopeNone;
                 isVirtual = true;
-            else
+            } else
                 access = getScopeCode(base);
         }
         if (isCLike())
-            c.setBaseAccess(access, isVirtual);
+            c.setBaseAccess(access, isVirtual, accessBeforeVirtual);
         if (base.isOperator(kOpOpenBrace)) {
             ungetTokens(1);
             c.setDeclarationOnly(false);
@@ -350,8 +371,11 @@ bool ParserClassC::parseClassHead(ClassC& c)
         if (base.isEmpty())
             return false;
         if (isCLike() && (isNameToken(base, d) || groupKindOf(base, d) == kGroupDottedName)) {
-            if (nextHeadToken(c).isOperator(kOpLess))
+            const Token next = nextHeadToken(c);
+            if (next.isOperator(kOpLess))
                 base = readArgumentsOverLines(c, base);
+            else if (isMacroCallBase(base, next, d))
+                base = macroCallBase(c, base, next);
             else
                 ungetTokens(1);
         }
@@ -395,6 +419,7 @@ void ParserClassC::parseBaseList(ClassC& c)
     TokenDictionary& d = *getDictionary();
     Token access;
     bool isVirtual = false;
+    bool accessBeforeVirtual = false; // "public virtual B", not "virtual public B"
     // Names after "permits" (the subclasses a sealed type allows) and C# constraints are no bases;
     // Java's permitted subclasses are kept as entries of their own.
     bool dropNames = false;
@@ -419,12 +444,15 @@ void ParserClassC::parseBaseList(ClassC& c)
             continue;
         }
         if (token.isKeyword(kKwVirtual)) {
+            accessBeforeVirtual = !access.isEmpty();
             isVirtual = true;
             continue;
         }
         if (isNameToken(token, d) || groupKindOf(token, d) == kGroupDottedName) {
             if (dropNames && !permits)
                 continue;
+            if (isCLike() && isMacroCallBase(token, peekToken(), d))
+                token = macroCallBase(c, token, nextToken());
             auto entry = make<ClassInterfaceC>();
             entry->setDictionary(&d);
             entry->setNameToken(withPackExpansion(c, token));
@@ -433,9 +461,10 @@ void ParserClassC::parseBaseList(ClassC& c)
                 entry->setScopeFlags(access, isVirtual);
             else if (isCLike())
                 entry->setScopeFlags(Token(), isVirtual); // C++: the class's default access, unwritten
+            entry->setAccessBeforeVirtual(accessBeforeVirtual);
             c.addInterface(entry.get());
             access = Token();
-            isVirtual = false;
+            isVirtual = accessBeforeVirtual = false;
             continue;
         }
         ungetTokens(1);

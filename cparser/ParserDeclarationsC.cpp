@@ -314,8 +314,9 @@ Token ParserMainC::readDeclarationPrefix(Token first)
             // "Q_INVOKABLE Q_REVISION(6, 4) virtual bool f()": a macro call among the words.
             const Token arguments = nextToken();
             const Token after = isNextTokenOnNewLine() ? Token() : peekToken();
-            if (isPrimitiveTypeKeyword(after) || isStorageModifierKeyword(after) ||
-                isMethodModifierKeyword(after) || after.isKeyword(kKwConst) || isNameToken(after, d)) {
+            if (!isNameBeforeMacroAndParameters(group, arguments) &&
+                (isPrimitiveTypeKeyword(after) || isStorageModifierKeyword(after) ||
+                 isMethodModifierKeyword(after) || after.isKeyword(kKwConst) || isNameToken(after, d))) {
                 group.push_back(token);
                 group.push_back(arguments);
                 continue;
@@ -855,8 +856,11 @@ Ref<Object> ParserMainC::parseNameAndParentheses(Token name, Token parentheses)
             const std::span<const Token> parts =
                 name.isGroup() ? d.getGroupTokens(name) : std::span<const Token>();
             const Token own = parts.size() == 2 && parts[0].isOperator(kOpComplement) ? parts[1] : name;
-            const bool constructor =
-                owner && own.isIdentifier() && d.getText(own) == d.getText(owner->getNameToken());
+            // "class basic_format<C>::pump { ~pump() ... }": the class's own name is the last part.
+            Token ownerName = owner ? owner->getNameToken() : Token();
+            if (groupKindOf(ownerName, d) == kGroupCompoundName && !d.getGroupTokens(ownerName).empty())
+                ownerName = d.getGroupTokens(ownerName).back();
+            const bool constructor = owner && own.isIdentifier() && d.getText(own) == d.getText(ownerName);
             if (isCLike() && u.isIdentifier() && isMacroLikeWord(u, d) &&
                 (constructor || (plain && v.isOperator(kOpColon)))) { // "~any() BOOST_NOEXCEPT {" too
                 ungetTokens(v.isEmpty() ? 1 : 2);
@@ -1577,6 +1581,22 @@ Ref<Object> ParserMainC::parseRecord(Token prefix)
 }
 
 // --- tests on tokens ------------------------------------------------------------------------------
+
+bool ParserMainC::isNameBeforeMacroAndParameters(const std::vector<Token>& words, Token parentheses) const
+{
+    // "static I min BOOST_PREVENT_MACRO_SUBSTITUTION () BOOST_NOEXCEPT {": a function's name,
+    // after its type, then a macro's word and the parameters; a macro's call among the words
+    // ("Q_INVOKABLE Q_REVISION(6, 4) virtual bool f()") follows no such name.
+    const TokenDictionary& d = *getDictionary();
+    if (words.size() < 2 || !words.back().isIdentifier() || isMacroLikeWord(words.back(), d) ||
+        !(isEmptyParentheses(parentheses) || isParameterList(parentheses)))
+        return false;
+    const Token type = words[words.size() - 2];
+    return isPrimitiveTypeKeyword(type) || type.isKeyword(kKwConst) || type.isOperator(kOpMultiply) ||
+           type.isOperator(kOpAnd) || type.isOperator(kOpLogicalAnd) ||
+           groupKindOf(type, d) == kGroupDottedName || groupKindOf(type, d) == kGroupTemplate ||
+           (type.isIdentifier() && !isAttributeWord(type, d));
+}
 
 bool ParserMainC::isParameterList(Token parentheses) const
 {

@@ -359,6 +359,9 @@ private:
     // `name` and its template arguments from the "<" read last to the matching ">", over
     // directive lines, as one group.
     Token readArgumentsOverLines(codemodel::ClassC& c, Token name);
+    // "BOOST_PP_CAT(vector_data, N)<T0, T1>": a macro's call naming a base, its arguments read
+    // last, with the template arguments after it, as one group.
+    Token macroCallBase(codemodel::ClassC& c, Token name, Token arguments);
 
     bool m_annotationType = false;
 };

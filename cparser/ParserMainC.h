@@ -167,6 +167,9 @@ private:
     // ";" that its members follow.
     bool readEnumConstants(codemodel::EnumClassC& owner, codemodel::EnumC& values);
     bool isParameterList(Token parentheses) const;
+    // Whether the words end in a function's name after its type, so that a macro's word and
+    // these parentheses after them are the function's own ("T min MACRO (params)").
+    bool isNameBeforeMacroAndParameters(const std::vector<Token>& words, Token parentheses) const;
     bool startsStatement(Token token, Token before) const;
     // "record Name(" in Java, the word read last.
     bool isRecordStart(Token word);

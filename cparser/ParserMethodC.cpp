@@ -420,13 +420,10 @@ void ParserMethodC::setReturnTypeAndModifiers(MethodC& method, Token prefix)
         }
         if (typeWords.size() == 2 && typeWords[0].isIdentifier() && isParenthesesToken(typeWords[1], d) &&
             !isEmptyParentheses(typeWords[1]) && cLike) {
-            // "XMLPARSEAPI(XML_Parser) f(...)": the macro's argument is the type it returns.
-            frontToAnnotations();
-            const std::span<const Token> inside = d.getGroupTokens(typeWords[0]);
-            const std::size_t place = typeAt[0];
-            typeWords.assign(inside.begin(), inside.end());
-            typeAt.assign(typeWords.size(), place);
-            continue;
+            // "XMLPARSEAPI(XML_Parser) f(...)", "BOOST_ASIO_INITFN_RESULT_TYPE(H, void(int)) f(...)":
+            // the macro's call is the type, kept whole as written.
+            type = writtenType(typeWords, d);
+            break;
         }
         std::size_t primitive = 1;
         while (primitive < typeWords.size() &&
@@ -458,7 +455,9 @@ void ParserMethodC::setReturnTypeAndModifiers(MethodC& method, Token prefix)
             frontToAnnotations();
             continue;
         }
-        type = reader.newDataType();
+        // "const _Tp& min BOOST_PREVENT_MACRO_SUBSTITUTION (...)": the function's name before a
+        // macro's word the parser took for the name; every word stays, as written.
+        type = reader.hasMoreTokens() && cLike ? writtenType(typeWords, d) : reader.newDataType();
         break;
     }
     std::stable_sort(annotations.begin(), annotations.end(),

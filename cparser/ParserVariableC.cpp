@@ -129,7 +129,12 @@ void ParserVariableC::setTypeAndModifiers(VariableC& variable, Token prefix)
     bool typeOfWords = false;
     for (std::size_t i = 0; i < typeWords.size() && cLike; ++i)
         typeOfWords = typeOfWords || typeOfAt(i);
-    if (typeOfWords || (macroCallType && typeWords.size() == 2)) {
+    // "static const BOOST_MATH_INT_TABLE_TYPE(T, boost::uint16_t) denom[6]": after the
+    // modifiers, a macro's call for the type stays whole too.
+    const bool macroCallAfterModifiers =
+        cLike && macro.isEmpty() && typeWords.size() == 2 && isMacroLikeWord(typeWords[0], *d) &&
+        isParenthesesToken(typeWords[1], *d) && !isEmptyParentheses(typeWords[1]);
+    if (typeOfWords || (macroCallType && typeWords.size() == 2) || macroCallAfterModifiers) {
         variable.setType(writtenType(typeWords, *d)); // "typename decltype(r)::iterator p"
     } else if (typeWords.size() == 1 && macro.isEmpty()) {
         ParserDataTypeC type(this);

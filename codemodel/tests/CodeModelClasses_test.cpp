@@ -398,9 +398,14 @@ TEST_F(CodeModelClasses, ClassesRegisterAndLoadBack)
     auto pair = makeClass<TemplateClassC>("Pair");
     pair->getTemplateArguments()->add(TokenArray({m.word("T")}));
     pair->setBaseClass(m.word("Base"));
-    pair->addInterface(entry("Drawable").get());
+    // "public virtual Base, protected virtual Drawable": each access before "virtual".
+    const Ref<ClassInterfaceC> drawable = entry("Drawable");
+    drawable->setScope(kScopeProtected);
+    drawable->setAccessBeforeVirtual(true);
+    pair->addInterface(drawable.get());
     pair->setScope(kScopePublic);
     pair->setFlagsExtra(ClassC::kDataObject | ClassC::kComObject);
+    pair->setBaseAccess(kScopePublic, true, true);
     pair->addChild(label("public").get());
     pair->addChild(m.variable("first", m.type("T")).get());
     pair->addChild(method("swap").get());
@@ -422,7 +427,13 @@ TEST_F(CodeModelClasses, ClassesRegisterAndLoadBack)
     ASSERT_NE(loadedPair, nullptr);
     EXPECT_EQ(loadedPair->toString(), "class Pair template<T> : Base - Drawable");
     EXPECT_EQ(loadedPair->getScope(), kScopePublic);
-    EXPECT_EQ(loadedPair->getFlagsExtra(), ClassC::kDataObject | ClassC::kComObject);
+    EXPECT_EQ(loadedPair->getFlagsExtra() & ~(ClassC::kBaseAccessMask | ClassC::kVirtualBase),
+              ClassC::kDataObject | ClassC::kComObject);
+    EXPECT_EQ(loadedPair->getBaseAccess(), kScopePublic);
+    EXPECT_TRUE(loadedPair->isBaseVirtual() && loadedPair->isBaseAccessBeforeVirtual());
+    const auto* loadedDrawable = asKindOf<ClassInterfaceC>(loadedPair->getInterfaces()->get(0));
+    ASSERT_NE(loadedDrawable, nullptr);
+    EXPECT_TRUE(loadedDrawable->isAccessBeforeVirtual());
     EXPECT_TRUE(loadedPair->getAccessLabel().isEmpty());
     ASSERT_TRUE(loadedPair->getFieldList());
     ASSERT_EQ(loadedPair->getFieldList()->getFieldCount(), 1);

@@ -714,6 +714,46 @@ const SourceCase kSourceCases[] = {
      "decltype(auto) elt = x_.at(0);"},
     {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
      "g(sizeof *p, sizeof p, sizeof(int));"},
+    // A macro's call for the return type stays whole, its arguments as written.
+    {"MacroCallForTheReturnType",
+     "template <typename H>\nBOOST_ASIO_INITFN_AUTO_RESULT_TYPE(H,\n    void (int, std::size_t))\n"
+     "async_read(H&& h);\nXMLPARSEAPI(XML_Parser)\nXML_ParserCreate(const char *encoding);\n"
+     "struct S {\n  static BOOST_ASIO_INITFN_RESULT_TYPE(H, void(int)) post(H&& h)\n  {\n    return g(h);\n  "
+     "}\n};\n",
+     "BOOST_ASIO_INITFN_AUTO_RESULT_TYPE(H,void(int,std::size_t)) async_read("},
+    // A macro between a function's name and its parameters stays there.
+    {"MacroBetweenNameAndParameters",
+     "template <class _Tp>\ninline const _Tp& min BOOST_PREVENT_MACRO_SUBSTITUTION (const _Tp& __a, const "
+     "_Tp& "
+     "__b) {\n  return __b < __a ? __b : __a;\n}\ntemplate <class T>\nint fpclassify BOOST_NO_MACRO_EXPAND(T "
+     "t);\n"
+     "struct Q {\n  static T max BOOST_PREVENT_MACRO_SUBSTITUTION () { return T(); }\n"
+     "  static I min BOOST_PREVENT_MACRO_SUBSTITUTION () BOOST_NOEXCEPT_OR_NOTHROW { return I(); }\n};\n"
+     "double BOOST_MATH_TR1_DECL boost_acosh BOOST_PREVENT_MACRO_SUBSTITUTION(double x) "
+     "BOOST_MATH_C99_THROW_SPEC;\n",
+     "min BOOST_PREVENT_MACRO_SUBSTITUTION(const _Tp &__a"},
+    // "= 0" after a macro standing for "override": no "virtual" where none was written.
+    {"PureOverrideWithoutVirtual",
+     "struct E : B {\n  char const *what() const throw() BOOST_OVERRIDE = 0;\n  virtual int g() = 0;\n};\n",
+     "\tchar const * what() const"},
+    // A macro's call for a local's type after its modifiers, and for a base.
+    {"MacroCallsForLocalAndBaseTypes",
+     "template <class T> struct L {\n  static T f() {\n    static const BOOST_MATH_INT_TABLE_TYPE(T, "
+     "boost::uint16_t) denom[6] = {\n      1, 2 };\n    return denom[0];\n  }\n};\n"
+     "template <class T>\nclass optional\n  : public BOOST_OPTIONAL_BASE_TYPE(T)\n{\n  int x;\n};\n"
+     "class B : public A, protected BOOST_BASE_OF(T, U) { };\n"
+     "template <class T0, class T1>\nstruct vector2 : BOOST_PP_CAT(vector_data, 2)<T0, T1>, B2 { };\n",
+     "class optional : public BOOST_OPTIONAL_BASE_TYPE(T)"},
+    // A destructor with a macro after its parameters, in a class defined under its owner's name.
+    {"DestructorInAClassNamedThroughItsOwner",
+     "template <class C> class basic_format {\npublic:\n  class pump;\n};\ntemplate <class C>\nclass "
+     "basic_format<C>::pump {\npublic:\n  ~pump() BOOST_NOEXCEPT_IF(false)\n  {\n    f();\n  }\n};\n",
+     "~pump() BOOST_NOEXCEPT_IF(false)"},
+    // "public virtual" and "virtual public" each as written, for the first base and the others.
+    {"VirtualBasesInTheOrderWritten",
+     "struct A : public virtual B, virtual public C, protected virtual D { };\n"
+     "struct E : virtual public B, private virtual C { };\nstruct F : virtual G { };\n",
+     "struct A : public virtual B, virtual public C, protected virtual D"},
 };
 
 class CppSource : public ::testing::TestWithParam<SourceCase> {

@@ -439,8 +439,8 @@ const DeclCase kRealCode[] = {
     {"ReturnTypeAsMacroCall", Lang::C,
      "XMLPARSEAPI(XML_Parser)\nXML_ParserCreate(const XML_Char "
      "*encoding);\n\nXMLPARSEAPI(void)\nXML_SetUserData(XML_Parser parser, void *userData);\n",
-     "M(XML_ParserCreate(XML_Char* encoding))/p ret=XML_Parser other=XMLPARSEAPI "
-     "M(XML_SetUserData(XML_Parser parser, void* userData))/p ret=void other=XMLPARSEAPI"},
+     "M(XML_ParserCreate(XML_Char* encoding))/p ret=XMLPARSEAPI(XML_Parser) "
+     "M(XML_SetUserData(XML_Parser parser, void* userData))/p ret=XMLPARSEAPI(void)"},
     {"TypedefAndAttributeForms", Lang::C,
      "typedef unsigned Pgno;\ntypedef union {\n  int i;\n  double r;\n} __attribute__((packed)) Mem;\nint v "
      "__attribute__((section(\"s\"))) = 1;\n",
