@@ -728,6 +728,10 @@ void FormaterJava::formatNew(NewExpressionC* e, bool)
             formatType(anonymous->getDataType());
             m_writer.append("()");
         }
+        if (ExpressionC* list = anonymous->getList()) {
+            then([this] { m_writer.ensureSpace(); });
+            thenExpression(list, false, true);
+        }
         if (!anonymous->getBody())
             return; // a plain creation, "new StringBuilder()"
         // The anonymous class's body, its members one level deeper; the statement that holds

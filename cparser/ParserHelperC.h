@@ -520,6 +520,7 @@ private:
     Ref<codemodel::ExpressionC> parseQuestion(codemodel::ExpressionC* condition);
     Ref<codemodel::ExpressionC> parseInstanceof(codemodel::ExpressionC* object);
     Ref<codemodel::ExpressionC> parseSizeof(const Object* context);
+    Ref<codemodel::ExpressionC> tryBracedTemporary(Token type);
     Ref<codemodel::ExpressionC> nameOperand(Token name, const Object* context);
     Ref<codemodel::ExpressionC> parseGroup(Token group);
     // The operand read between parentheses, in a node that keeps them (Java).

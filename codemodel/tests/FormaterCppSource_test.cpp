@@ -712,6 +712,15 @@ const SourceCase kSourceCases[] = {
      "template <class X> void f(X &x_) {\n  decltype(auto) elt = x_.at(0);\n"
      "  for (decltype(x_.size()) i = 0; i < x_.size(); ++i)\n    g(i);\n}\n",
      "decltype(auto) elt = x_.at(0);"},
+    // Temporaries made from brace lists, as operands and arguments.
+    {"BracedTemporariesInExpressions",
+     "struct P { int a, b; };\nint f(int x) {\n  g(int{}, h(std::vector<int>{1, 2}));\n"
+     "  unsigned m = ~std::uint32_t{0};\n  m = std::uint32_t{1} + g(std::true_type{});\n"
+     "  return P{x, 2}.a;\n}\n",
+     "g(int {}, h(std::vector<int> {1, 2}));"},
+    {"PlacementNewOfABraceList",
+     "struct R { int a, b; };\nR *f(void *s, int a) {\n  R *r = new (s) R{a, 2};\n  return new R{a, 3};\n}\n",
+     "new (s) R {a, 2};"},
     {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
      "g(sizeof *p, sizeof p, sizeof(int));"},
 };
