@@ -99,6 +99,15 @@ bool isFileLike(const ObjectBlock* block)
 
 } // namespace
 
+bool startsControlStatement(Token token)
+{
+    for (const int keyword : {kKwIf, kKwFor, kKwWhile, kKwDo, kKwSwitch, kKwReturn, kKwTry, kKwThrow,
+                              kKwBreak, kKwContinue, kKwGoto})
+        if (token.isKeyword(keyword))
+            return true;
+    return false;
+}
+
 bool isMacroLikeWord(Token token, const TokenDictionary& d)
 {
     if (!token.isIdentifier())
@@ -452,7 +461,8 @@ bool ParserMainC::isStandaloneMacroWord(Token word)
 bool ParserMainC::isStatementMacroWord(Token word)
 {
     // "BOOST_MATH_STD_USING // ADL\n static const char* f = ...;": in a function's body, a
-    // macro's word alone on its line before a declaration's specifier or another such word.
+    // macro's word alone on its line before a declaration's specifier, another such word or a
+    // statement's keyword ("BOOST_MATH_STD_USING\n if (x <= 1)").
     const TokenDictionary& d = *getDictionary();
     if (!isCLike() || !isMacroLikeWord(word, d) || !isNextTokenOnNewLine())
         return false;
@@ -461,7 +471,8 @@ bool ParserMainC::isStatementMacroWord(Token word)
         return false;
     const Token next = peekToken();
     return next.isKeyword(kKwStatic) || next.isKeyword(kKwConst) || next.isKeyword(kKwTypedef) ||
-           isWord(next, d, "using") || (isMacroLikeWord(next, d) && !isParenthesesToken(next, d));
+           isWord(next, d, "using") || (isMacroLikeWord(next, d) && !isParenthesesToken(next, d)) ||
+           startsControlStatement(next);
 }
 
 Ref<Object> ParserMainC::declarationOrExpression(Token first)
@@ -947,9 +958,15 @@ Ref<Object> ParserMainC::macroCall(Token name, Token arguments, bool endsLine)
     // it heads ("list_for_each(p, &head) {") or the last statement of a block: a ";" printed
     // would be new.
     const Token after = peekToken();
+    // "BGL_FORALL_VERTICES_T(v, G, Graph) put(color, v, c);": a loop's macro before the
+    // statement it heads on the same line, in a function's body.
+    const ObjectBlock* scope = declarationScope();
+    const bool heads = isMacroLikeWord(name, *getDictionary()) && scope && !asKindOf<ClassC>(scope) &&
+                       !isFileLike(scope) && (after.isIdentifier() || startsControlStatement(after));
     if (auto* macro = asKindOf<MacroC>(statement.get());
         macro && isCLike() && !after.isOperator(kOpSemicolon) &&
-        (endsLine || after.isOperator(kOpOpenBrace) || after.isOperator(kOpCloseBrace) || after.isEmpty()))
+        (endsLine || heads || after.isOperator(kOpOpenBrace) || after.isOperator(kOpCloseBrace) ||
+         after.isEmpty()))
         macro->setEndsItsLine(true);
     takeOperator(*this, kOpSemicolon);
     return statement;

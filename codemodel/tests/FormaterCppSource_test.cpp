@@ -721,6 +721,12 @@ const SourceCase kSourceCases[] = {
     {"PlacementNewOfABraceList",
      "struct R { int a, b; };\nR *f(void *s, int a) {\n  R *r = new (s) R{a, 2};\n  return new R{a, 3};\n}\n",
      "new (s) R {a, 2};"},
+    {"StatementMacrosBeforeStatements",
+     "template <class T> T f(const T &x) {\n  BOOST_MATH_STD_USING\n  if (x <= 1) { return x; }\n"
+     "  BOOST_FOO\n  return g(x);\n}\n"
+     "void h(G &g) {\n  BGL_FORALL_VERTICES_T(v, G, Graph) put(color, v, Color::white());\n"
+     "  BOOST_MATH_STD_USING\n  for (;;) {}\n}\n",
+     "BGL_FORALL_VERTICES_T(v, G, Graph)\r\n\tput(color, v, Color::white());"},
     {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
      "g(sizeof *p, sizeof p, sizeof(int));"},
 };
