@@ -533,6 +533,22 @@ Token TokenGrouping::readBrackets()
     return m_dictionary.addTokenGroup(tokens, kGroupBrackets);
 }
 
+void TokenGrouping::appendBracketed(std::vector<Token>& tokens, Token t, int depth) const
+{
+    // A group of parentheses or brackets an earlier reading made ("static_cast<T>(rl)" read
+    // again) holds its tokens without them; among a template's arguments they stay written.
+    const int kind = groupKindOf(t, m_dictionary);
+    if ((kind != kGroupParentheses && kind != kGroupBrackets) || depth >= kTemplateDepth) {
+        tokens.push_back(t);
+        return;
+    }
+    const bool parentheses = kind == kGroupParentheses;
+    tokens.push_back(Token::operatorToken(parentheses ? kOpOpenParen : kOpOpenBracket));
+    for (const Token inner : m_dictionary.getGroupTokens(t))
+        appendBracketed(tokens, inner, depth + 1);
+    tokens.push_back(Token::operatorToken(parentheses ? kOpCloseParen : kOpCloseBracket));
+}
+
 Token TokenGrouping::readTemplate(Token first)
 {
     Level level(*this);
@@ -572,7 +588,7 @@ Token TokenGrouping::readTemplate(Token first)
             tokens.push_back(readDirectiveLine(t));
             continue;
         }
-        tokens.push_back(t);
+        appendBracketed(tokens, t, 0);
         if (t.isOperator(kOpOpenParen))
             ++parentheses;
         else if (t.isOperator(kOpCloseParen) && parentheses > 0)

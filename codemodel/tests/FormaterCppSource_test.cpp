@@ -727,6 +727,11 @@ const SourceCase kSourceCases[] = {
      "void h(G &g) {\n  BGL_FORALL_VERTICES_T(v, G, Graph) put(color, v, Color::white());\n"
      "  BOOST_MATH_STD_USING\n  for (;;) {}\n}\n",
      "BGL_FORALL_VERTICES_T(v, G, Graph)\r\n\tput(color, v, Color::white());"},
+    // Parentheses an earlier reading grouped, among template arguments read again.
+    {"ParenthesesAmongTemplateArgumentsReadAgain",
+     "template <class T> struct A {\n  using t1 = typename R<rl.e() ? x : static_cast<T>(rl)>::type;\n"
+     "  typedef typename R<a.b, (rl)>::type t2;\n  using t3 = R<a->b, static_cast<T>(rl)>;\n};\n",
+     "typedef typename R<a.b,(rl)>::type t2;"},
     {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
      "g(sizeof *p, sizeof p, sizeof(int));"},
 };
