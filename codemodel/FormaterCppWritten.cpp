@@ -236,8 +236,10 @@ void FormaterCpp::formatWrittenClass(ClassC* c)
         other.push_back(c->getOther());
     }
     if (!other.empty() && isTemplateHead(d, other.front())) {
-        m_writer.writeSpaced(writtenText(d, other.front()));
-        if (getOption(breakAfterTemplateHeader))
+        // "template <class T\n#if X\n, class U>\n#else\n>\n#endif": its lines as written.
+        writeWordsAndLines(d, d->getGroupTokens(other.front()),
+                           [this](const String& text, bool) { m_writer.writeSpaced(text); });
+        if (getOption(breakAfterTemplateHeader) && !m_writer.getLine().empty())
             m_writer.newLine();
         other.erase(other.begin());
     }

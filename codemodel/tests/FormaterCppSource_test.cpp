@@ -732,6 +732,13 @@ const SourceCase kSourceCases[] = {
      "template <class T> struct A {\n  using t1 = typename R<rl.e() ? x : static_cast<T>(rl)>::type;\n"
      "  typedef typename R<a.b, (rl)>::type t2;\n  using t3 = R<a->b, static_cast<T>(rl)>;\n};\n",
      "typedef typename R<a.b,(rl)>::type t2;"},
+    // Template heads whose arguments close in each branch of a conditional.
+    {"TemplateHeadClosedInEachBranch",
+     "template <typename P,\n#if defined(A) \\\n  && defined(B)\n    typename C = boost::ptime,\n"
+     "    typename W = time_traits<C> >\n#else // A\n    typename C = chrono::steady_clock,\n"
+     "    typename W = wait_traits<C> >\n#endif // A\nclass streambuf;\n"
+     "template <class T\n#if X\n  , class U>\n#else\n  >\n#endif\nstruct S { };\n",
+     "wait_traits<C> >\r\n#endif\r\nclass streambuf;"},
     {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
      "g(sizeof *p, sizeof p, sizeof(int));"},
 };
