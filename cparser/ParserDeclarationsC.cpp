@@ -470,9 +470,17 @@ bool ParserMainC::isStatementMacroWord(Token word)
     if (!scope || asKindOf<ClassC>(scope) || isFileLike(scope))
         return false;
     const Token next = peekToken();
-    return next.isKeyword(kKwStatic) || next.isKeyword(kKwConst) || next.isKeyword(kKwTypedef) ||
-           isWord(next, d, "using") || (isMacroLikeWord(next, d) && !isParenthesesToken(next, d)) ||
-           startsControlStatement(next);
+    if (next.isKeyword(kKwStatic) || next.isKeyword(kKwConst) || next.isKeyword(kKwTypedef) ||
+        isWord(next, d, "using") || (isMacroLikeWord(next, d) && !isParenthesesToken(next, d)) ||
+        startsControlStatement(next))
+        return true;
+    // "BOOST_ASIO_CORO_YIELD\n net::post(std::move(self));": before a qualified name's call.
+    if (groupKindOf(next, d) != kGroupCompoundName)
+        return false;
+    nextToken();
+    const Token after = nextToken();
+    ungetTokens(after.isEmpty() ? 1 : 2);
+    return isParenthesesToken(after, d) || after.isOperator(kOpOpenParen) || after.isOperator(kOpCall);
 }
 
 Ref<Object> ParserMainC::declarationOrExpression(Token first)

@@ -725,7 +725,8 @@ const SourceCase kSourceCases[] = {
      "template <class T> T f(const T &x) {\n  BOOST_MATH_STD_USING\n  if (x <= 1) { return x; }\n"
      "  BOOST_FOO\n  return g(x);\n}\n"
      "void h(G &g) {\n  BGL_FORALL_VERTICES_T(v, G, Graph) put(color, v, Color::white());\n"
-     "  BOOST_MATH_STD_USING\n  for (;;) {}\n}\n",
+     "  BOOST_MATH_STD_USING\n  for (;;) {}\n  BOOST_ASIO_CORO_YIELD\n    net::post(std::move(self));\n"
+     "  BOOST_CATCH_END\n  node_traits::set_next(last, f);\n}\n",
      "BGL_FORALL_VERTICES_T(v, G, Graph)\r\n\tput(color, v, Color::white());"},
     // Parentheses an earlier reading grouped, among template arguments read again.
     {"ParenthesesAmongTemplateArgumentsReadAgain",
