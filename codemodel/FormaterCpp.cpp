@@ -262,6 +262,8 @@ void FormaterCpp::formatObject(Object* object)
         (variable->getClass() == &classOf<VariableStatementC>() ||
          variable->getClass() == &classOf<VariableInitializerC>()))
         return formatWrittenVariable(variable);
+    if (auto* bits = asKindOf<VariableBitfieldC>(object); bits && m_readFromText && bits->getWidth())
+        return formatWrittenBitfield(bits);
     if (auto* linkage = asKindOf<ExternCBlockC>(object); linkage && m_readFromText) {
         if (linkage->getState() != ObjectBlock::kStateNotClosed)
             return formatBlock(linkage); // extern "C" { ... }

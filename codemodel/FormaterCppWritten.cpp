@@ -767,6 +767,21 @@ void FormaterCpp::formatWrittenVariable(VariableStatementC* statement)
     m_qualifyDeclarator = false;
 }
 
+void FormaterCpp::formatWrittenBitfield(VariableBitfieldC* bits)
+{
+    // "unsigned n : sizeof(unsigned) * CHAR_BIT - 1;": the width as written, with no
+    // parentheses of the printer's own; "long : 32" names no field.
+    std::string head = bits->VariableStatementC::toString().str();
+    while (!head.empty() && head.back() == ' ')
+        head.pop_back();
+    m_writer.write(String(head) + " : ");
+    thenExpression(bits->getWidth(), false);
+    then([this] {
+        m_writer.append(";");
+        m_writer.newLine();
+    });
+}
+
 void FormaterCpp::formatWrittenEnum(const EnumC* enumeration)
 {
     const TokenDictionary* d = enumeration->getDictionary();

@@ -740,6 +740,9 @@ const SourceCase kSourceCases[] = {
      "    typename W = wait_traits<C> >\n#endif // A\nclass streambuf;\n"
      "template <class T\n#if X\n  , class U>\n#else\n  >\n#endif\nstruct S { };\n",
      "wait_traits<C> >\r\n#endif\r\nclass streambuf;"},
+    {"BitFieldWidthsAsWritten",
+     "struct C {\n  unsigned a : sizeof(unsigned)*CHAR_BIT-1;\n  unsigned b : (1 + 2);\n  long : 32;\n};\n",
+     "unsigned a : sizeof(unsigned) * CHAR_BIT - 1;"},
     {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
      "g(sizeof *p, sizeof p, sizeof(int));"},
 };
