@@ -850,8 +850,14 @@ Ref<Object> ParserMainC::parseNameAndParentheses(Token name, Token parentheses)
         } else if (isParenthesesToken(u, d)) {
             // T (*xRowid)(cursor*, T*): a pointer to a function whose return type is a name.
             if (isCLike() && pointerDeclaratorName(parentheses, d) != 0) {
-                const Token typeParts[] = {name, u};
-                return parseVariable(d.addTokenGroup(typeParts, 0), parentheses, nextToken());
+                // "S (T::*ptr)(A) const;": a member function's qualifiers join its parameters.
+                std::vector<Token> typeParts{name, u};
+                Token after = nextToken();
+                while ((after.isKeyword(kKwConst) || after.isKeyword(kKwVolatile)) && typeParts.size() < 8) {
+                    typeParts.push_back(after);
+                    after = nextToken();
+                }
+                return parseVariable(d.addTokenGroup(typeParts, 0), parentheses, after);
             }
             if (Ref<Object> function = functionReturningPointer(name, parentheses, u))
                 return function;

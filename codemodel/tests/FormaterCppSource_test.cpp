@@ -743,6 +743,11 @@ const SourceCase kSourceCases[] = {
     {"BitFieldWidthsAsWritten",
      "struct C {\n  unsigned a : sizeof(unsigned)*CHAR_BIT-1;\n  unsigned b : (1 + 2);\n  long : 32;\n};\n",
      "unsigned a : sizeof(unsigned) * CHAR_BIT - 1;"},
+    {"MemberFunctionPointerMembersWithQualifiers",
+     "template <class S, class T, class A> struct F {\n  S (T::*ptr)(A) const;\n  S (T::*q)() const "
+     "volatile;\n"
+     "  S (T::*r)(int);\n};\n",
+     "S (T:: *ptr)(A) const;"},
     {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
      "g(sizeof *p, sizeof p, sizeof(int));"},
 };
