@@ -1078,7 +1078,8 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
         const std::vector<Ref<Object>> body = conditionalBody(conditional);
         const auto* label = asKindOf<SwitchCaseC>(conditional);
         const bool arrowBlock = label && label->getForm() == SwitchCaseC::kArrowBlock;
-        if (body.empty() && label && !arrowBlock && label->getForm() != SwitchCaseC::kColonBlock) {
+        if (body.empty() && label && !arrowBlock && label->getForm() != SwitchCaseC::kColonBlock &&
+            conditional->getBraces() != ConditionalC::kBracesWritten) {
             m_writer.newLine(); // a label that the next one shares its statements with
         } else if (body.empty() && conditional->getBraces() == ConditionalC::kBracesLeftOut) {
             m_writer.newLine(); // its statement stands after the branch it ended in

@@ -748,6 +748,10 @@ const SourceCase kSourceCases[] = {
      "volatile;\n"
      "  S (T::*r)(int);\n};\n",
      "S (T:: *ptr)(A) const;"},
+    {"EmptyBlocksAfterCaseLabels",
+     "int f(int k) {\n  switch (k) {\n  case 1: break;\n  default:\n    {} // none\n  }\n"
+     "  switch (k) { case 2: {} case 3: k++; }\n  return k;\n}\n",
+     "case 2:{}"},
     {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
      "g(sizeof *p, sizeof p, sizeof(int));"},
 };
