@@ -752,6 +752,12 @@ const SourceCase kSourceCases[] = {
      "int f(int k) {\n  switch (k) {\n  case 1: break;\n  default:\n    {} // none\n  }\n"
      "  switch (k) { case 2: {} case 3: k++; }\n  return k;\n}\n",
      "case 2:{}"},
+    {"FriendsNamedWithTheirNamespace",
+     "class fiber {\n  template <typename Ctx, typename S, typename Fn>\n"
+     "  friend detail::rec *detail::create_fiber1(S &&, Fn &&);\n  friend int ns::g(int);\n  friend int "
+     "k(int);\n"
+     "  friend void ::h();\n};\n",
+     "friend detail::rec * detail::create_fiber1("},
     {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
      "g(sizeof *p, sizeof p, sizeof(int));"},
 };
