@@ -758,6 +758,10 @@ const SourceCase kSourceCases[] = {
      "k(int);\n"
      "  friend void ::h();\n};\n",
      "friend detail::rec * detail::create_fiber1("},
+    {"QualifiedBaseInitialisedFromABraceList",
+     "struct A : B {\n  explicit A(int* p)noexcept:A::iterator_adaptor_{p}{}\n"
+     "  A(const A& x):\n    A::iterator_adaptor_{x.base()}{}\n  A(long p) : B{p}, c{2} {}\n  int c;\n};\n",
+     ": A::iterator_adaptor_{x.base()}"},
     {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
      "g(sizeof *p, sizeof p, sizeof(int));"},
 };
