@@ -918,6 +918,16 @@ Ref<Object> ParserMainC::parseNameAndParentheses(Token name, Token parentheses)
 Ref<Object> ParserMainC::parseNameAndToken(Token name, Token next)
 {
     if (next.isOperator(kOpOpenBrace)) {
+        // "detail::relaxed_equal{}(a, b);", "std::vector<int>{1, 2}.size();": in a function's
+        // body a qualified or template type before a brace list on its line makes a temporary.
+        const TokenDictionary& d = *getDictionary();
+        const ObjectBlock* scope = declarationScope();
+        const int kind = groupKindOf(name, d);
+        if (isCLike() && !isPlainC(&d) && (kind == kGroupCompoundName || kind == kGroupTemplate) &&
+            !isLastTokenFirstOnLine() && scope && !asKindOf<ClassC>(scope) && !isFileLike(scope)) {
+            resetToMark();
+            return expressionStatement();
+        }
         ungetTokens(1);
         return newNamedBlock(name);
     }

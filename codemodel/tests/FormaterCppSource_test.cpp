@@ -762,6 +762,11 @@ const SourceCase kSourceCases[] = {
      "struct A : B {\n  explicit A(int* p)noexcept:A::iterator_adaptor_{p}{}\n"
      "  A(const A& x):\n    A::iterator_adaptor_{x.base()}{}\n  A(long p) : B{p}, c{2} {}\n  int c;\n};\n",
      ": A::iterator_adaptor_{x.base()}"},
+    {"StatementsStartingWithBracedTemporaries",
+     "void f(int x) {\n  detail::relaxed_equal{}(this->metadata(), o.metadata());\n"
+     "  detail::rethrow<trait::is_ptr<E>::value>{base::ex<T, E>(x)};  // NOLINT\n"
+     "  std::vector<int>{1, 2}.size();\n  BOOST_TRY {\n    g();\n  }\n  BOOST_CATCH(...) {\n  }\n}\n",
+     "detail::relaxed_equal {}(this->metadata(), o.metadata());"},
     {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
      "g(sizeof *p, sizeof p, sizeof(int));"},
 };
