@@ -767,6 +767,11 @@ const SourceCase kSourceCases[] = {
      "  detail::rethrow<trait::is_ptr<E>::value>{base::ex<T, E>(x)};  // NOLINT\n"
      "  std::vector<int>{1, 2}.size();\n  BOOST_TRY {\n    g();\n  }\n  BOOST_CATCH(...) {\n  }\n}\n",
      "detail::relaxed_equal {}(this->metadata(), o.metadata());"},
+    {"GlobalCallsWithOperandsAsWritten",
+     "void f(int n) {\n  void* p = ::operator new(sizeof(T) * n, std::nothrow);\n  ::operator delete(p);\n"
+     "  while (::write(sink, &data[0], sizeof(int) *2) == -1) n++;\n  ::g(2 * sizeof(int), (a + b) * "
+     "2);\n}\n",
+     "::operator new(sizeof(T) * n, std::nothrow);"},
     {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
      "g(sizeof *p, sizeof p, sizeof(int));"},
 };
