@@ -102,7 +102,9 @@ void ClassC::addMember(MethodC* method)
             return;
         }
     }
-    method->setNamespace(this);
+    // "friend R *detail::make(A);": a friend named with its own namespace stays of it.
+    if (!method->hasFlag(MethodC::kFriend) || !method->getNamespace())
+        method->setNamespace(this);
     if (!m_accessLabel.isEmpty())
         method->setScope(m_accessLabel);
     if (method->getNameToken().isEmpty() && (method->isConstructor() || method->isDestructor()))

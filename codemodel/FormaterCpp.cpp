@@ -262,6 +262,8 @@ void FormaterCpp::formatObject(Object* object)
         (variable->getClass() == &classOf<VariableStatementC>() ||
          variable->getClass() == &classOf<VariableInitializerC>()))
         return formatWrittenVariable(variable);
+    if (auto* bits = asKindOf<VariableBitfieldC>(object); bits && m_readFromText && bits->getWidth())
+        return formatWrittenBitfield(bits);
     if (auto* linkage = asKindOf<ExternCBlockC>(object); linkage && m_readFromText) {
         if (linkage->getState() != ObjectBlock::kStateNotClosed)
             return formatBlock(linkage); // extern "C" { ... }
@@ -333,8 +335,10 @@ void FormaterCpp::formatCall(CallExpressionC* call)
         return false;
     };
     const ObjectGroup* arguments = call->getParams();
+    // "::write(s, &n, sizeof(int) * 2)": a call at the global scope, its "::" before the name.
+    const bool global = call->getClass() == &classOf<GlobalCallC>();
     const bool plain =
-        call->getClass() == &classOf<CallExpressionC>() || call->getClass() == &classOf<MacroC>();
+        call->getClass() == &classOf<CallExpressionC>() || call->getClass() == &classOf<MacroC>() || global;
     if (auto* macro = asKindOf<MacroC>(call); macro && macro->isWordAlone()) {
         m_writer.write(call->tokenToString(call->getNameToken())); // no parentheses were written
         return;
@@ -348,7 +352,7 @@ void FormaterCpp::formatCall(CallExpressionC* call)
         thenExpression(onObject->getObject(), true);
         then([this, onObject] { m_writer.append(onObject->tokenToString(onObject->getOperator())); });
     }
-    then([this, call] {
+    then([this, call, global] {
         // The name as written: the method it was bound to may be named otherwise ("bool(t)"
         // bound to "operator bool").
         String name = call->tokenToString(call->getNameToken());
@@ -357,7 +361,7 @@ void FormaterCpp::formatCall(CallExpressionC* call)
             method->appendName(text);
             name = text.toString();
         }
-        m_writer.append(name + "(");
+        m_writer.append((global ? getOperatorText(kOpScope) : String()) + name + "(");
     });
     thenArguments(call->getParams());
 }

@@ -23,6 +23,7 @@ class ExpressionLinesC;
 class UnknownExpressionC;
 class TypedefStatementC;
 class VariableConstructorC;
+class VariableBitfieldC;
 
 class FormaterCpp : public Extends<FormaterCpp, FormaterJava> {
 public:
@@ -112,6 +113,7 @@ private:
     void writeSpecifier(bool on, const char* word);
 
     // A variable with its storage words, declarator and initial value.
+    void formatWrittenBitfield(VariableBitfieldC* bits);
     void formatWrittenVariable(VariableStatementC* statement);
     // A variable and its initial value; then "," when the object after it is a further
     // declarator of the same declaration, else ";".

@@ -236,8 +236,10 @@ void FormaterCpp::formatWrittenClass(ClassC* c)
         other.push_back(c->getOther());
     }
     if (!other.empty() && isTemplateHead(d, other.front())) {
-        m_writer.writeSpaced(writtenText(d, other.front()));
-        if (getOption(breakAfterTemplateHeader))
+        // "template <class T\n#if X\n, class U>\n#else\n>\n#endif": its lines as written.
+        writeWordsAndLines(d, d->getGroupTokens(other.front()),
+                           [this](const String& text, bool) { m_writer.writeSpaced(text); });
+        if (getOption(breakAfterTemplateHeader) && !m_writer.getLine().empty())
             m_writer.newLine();
         other.erase(other.begin());
     }
@@ -762,6 +764,21 @@ void FormaterCpp::formatWrittenVariable(VariableStatementC* statement)
     formatWrittenDeclaration(variable, initialized ? initialized->getExpression() : nullptr,
                              getNextSibling());
     m_qualifyDeclarator = false;
+}
+
+void FormaterCpp::formatWrittenBitfield(VariableBitfieldC* bits)
+{
+    // "unsigned n : sizeof(unsigned) * CHAR_BIT - 1;": the width as written, with no
+    // parentheses of the printer's own; "long : 32" names no field.
+    std::string head = bits->VariableStatementC::toString().str();
+    while (!head.empty() && head.back() == ' ')
+        head.pop_back();
+    m_writer.write(String(head) + " : ");
+    thenExpression(bits->getWidth(), false);
+    then([this] {
+        m_writer.append(";");
+        m_writer.newLine();
+    });
 }
 
 void FormaterCpp::formatWrittenEnum(const EnumC* enumeration)

@@ -728,6 +728,10 @@ void FormaterJava::formatNew(NewExpressionC* e, bool)
             formatType(anonymous->getDataType());
             m_writer.append("()");
         }
+        if (ExpressionC* list = anonymous->getList()) {
+            then([this] { m_writer.ensureSpace(); });
+            thenExpression(list, false, true);
+        }
         if (!anonymous->getBody())
             return; // a plain creation, "new StringBuilder()"
         // The anonymous class's body, its members one level deeper; the statement that holds
@@ -1074,7 +1078,8 @@ void FormaterJava::formatConditional(ConditionalC* conditional)
         const std::vector<Ref<Object>> body = conditionalBody(conditional);
         const auto* label = asKindOf<SwitchCaseC>(conditional);
         const bool arrowBlock = label && label->getForm() == SwitchCaseC::kArrowBlock;
-        if (body.empty() && label && !arrowBlock && label->getForm() != SwitchCaseC::kColonBlock) {
+        if (body.empty() && label && !arrowBlock && label->getForm() != SwitchCaseC::kColonBlock &&
+            conditional->getBraces() != ConditionalC::kBracesWritten) {
             m_writer.newLine(); // a label that the next one shares its statements with
         } else if (body.empty() && conditional->getBraces() == ConditionalC::kBracesLeftOut) {
             m_writer.newLine(); // its statement stands after the branch it ended in

@@ -51,6 +51,14 @@ NewClassExpressionC::~NewClassExpressionC()
 {
     releaseDeferred(m_constructor);
     releaseDeferred(m_body);
+    releaseDeferred(m_list);
+}
+
+void NewClassExpressionC::setList(ExpressionC* list)
+{
+    m_list = list;
+    if (list)
+        list->linkParent(this);
 }
 
 void NewClassExpressionC::writeParts(TextParts& parts) const
@@ -58,6 +66,8 @@ void NewClassExpressionC::writeParts(TextParts& parts) const
     parts.text(parsing::getKeywordText(parsing::kKwNew));
     if (m_constructor)
         parts.text(" ").object(m_constructor.get());
+    if (m_list)
+        parts.text(" {...}");
 }
 
 Ref<VectorObject> NewClassExpressionC::getChildren()
@@ -70,12 +80,14 @@ void NewClassExpressionC::setParent(ObjectTokenized* parent, TokenDictionary* di
     NewExpressionC::setParent(parent, dictionary);
     passParent(m_body.get(), this, dictionary);
     passParent(m_constructor.get(), this, dictionary);
+    passParent(m_list.get(), this, dictionary);
 }
 
 void NewClassExpressionC::declareFields(ObjectFields& fields)
 {
     fields.addObject("m_constructor", "CallExpressionC", &NewClassExpressionC::m_constructor);
     fields.addObject("m_body", "BlockC", &NewClassExpressionC::m_body);
+    fields.addObject("m_list", "ExpressionC", &NewClassExpressionC::m_list);
     fields.addBoolean("m_withoutArguments", &NewClassExpressionC::m_withoutArguments);
 }
 

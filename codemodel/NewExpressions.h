@@ -52,6 +52,9 @@ public:
     // C++'s "new T;": the type written without an argument list, which "new T()" is not.
     bool isWithoutArguments() const { return m_withoutArguments; }
     void setWithoutArguments(bool on) { m_withoutArguments = on; }
+    // C++'s "new T{a, b}": the brace list written in place of the arguments.
+    ExpressionC* getList() const { return m_list.get(); }
+    void setList(ExpressionC* list);
 
     // "new" alone without a constructor call.
     void writeParts(TextParts& parts) const override;
@@ -65,6 +68,7 @@ public:
 private:
     Ref<CallExpressionC> m_constructor;
     Ref<BlockC> m_body;
+    Ref<ExpressionC> m_list;
     bool m_withoutArguments = false;
 };
 

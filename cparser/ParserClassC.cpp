@@ -146,18 +146,37 @@ Token ParserClassC::macroCallBase(ClassC& c, Token name, Token arguments)
     return call;
 }
 
+namespace {
+
+// "template <class T\n#if X\n, class U>\n#else\n>\n#endif": a head whose arguments close
+// in each branch of a conditional, before the group's last token.
+bool closesInBranches(Token head, const TokenDictionary& d)
+{
+    const std::span<const Token> tokens = d.getGroupTokens(head);
+    int depth = 0;
+    for (std::size_t i = 0; i < tokens.size(); ++i) {
+        depth += angleDepthChange(tokens[i]);
+        if (depth <= 0 && i > 1 && i + 1 < tokens.size())
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 Ref<ClassC> ParserClassC::parseClass(Token extra, Token prefix, Token keyword)
 {
     TokenDictionary& d = *getDictionary();
     Ref<ClassC> result;
     if (keyword.isKeyword(kKwClass)) {
         Token templateGroup;
-        if (groupKindOf(prefix, d) == kGroupTemplate) {
+        if (groupKindOf(prefix, d) == kGroupTemplate && !closesInBranches(prefix, d)) {
             templateGroup = prefix;
             prefix = Token();
         } else if (prefix.isGroup() && groupKindOf(prefix, d) == 0 && !isAnnotationGroup(prefix, d)) {
             std::vector<Token> words = prefixWords(prefix, d);
-            if (!words.empty() && groupKindOf(words.front(), d) == kGroupTemplate) {
+            if (!words.empty() && groupKindOf(words.front(), d) == kGroupTemplate &&
+                !closesInBranches(words.front(), d)) {
                 templateGroup = words.front();
                 words.erase(words.begin());
                 prefix = words.empty()       ? Token()

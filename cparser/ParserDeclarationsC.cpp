@@ -99,6 +99,15 @@ bool isFileLike(const ObjectBlock* block)
 
 } // namespace
 
+bool startsControlStatement(Token token)
+{
+    for (const int keyword : {kKwIf, kKwFor, kKwWhile, kKwDo, kKwSwitch, kKwReturn, kKwTry, kKwThrow,
+                              kKwBreak, kKwContinue, kKwGoto})
+        if (token.isKeyword(keyword))
+            return true;
+    return false;
+}
+
 bool isMacroLikeWord(Token token, const TokenDictionary& d)
 {
     if (!token.isIdentifier())
@@ -453,7 +462,8 @@ bool ParserMainC::isStandaloneMacroWord(Token word)
 bool ParserMainC::isStatementMacroWord(Token word)
 {
     // "BOOST_MATH_STD_USING // ADL\n static const char* f = ...;": in a function's body, a
-    // macro's word alone on its line before a declaration's specifier or another such word.
+    // macro's word alone on its line before a declaration's specifier, another such word or a
+    // statement's keyword ("BOOST_MATH_STD_USING\n if (x <= 1)").
     const TokenDictionary& d = *getDictionary();
     if (!isCLike() || !isMacroLikeWord(word, d) || !isNextTokenOnNewLine())
         return false;
@@ -461,8 +471,17 @@ bool ParserMainC::isStatementMacroWord(Token word)
     if (!scope || asKindOf<ClassC>(scope) || isFileLike(scope))
         return false;
     const Token next = peekToken();
-    return next.isKeyword(kKwStatic) || next.isKeyword(kKwConst) || next.isKeyword(kKwTypedef) ||
-           isWord(next, d, "using") || (isMacroLikeWord(next, d) && !isParenthesesToken(next, d));
+    if (next.isKeyword(kKwStatic) || next.isKeyword(kKwConst) || next.isKeyword(kKwTypedef) ||
+        isWord(next, d, "using") || (isMacroLikeWord(next, d) && !isParenthesesToken(next, d)) ||
+        startsControlStatement(next))
+        return true;
+    // "BOOST_ASIO_CORO_YIELD\n net::post(std::move(self));": before a qualified name's call.
+    if (groupKindOf(next, d) != kGroupCompoundName)
+        return false;
+    nextToken();
+    const Token after = nextToken();
+    ungetTokens(after.isEmpty() ? 1 : 2);
+    return isParenthesesToken(after, d) || after.isOperator(kOpOpenParen) || after.isOperator(kOpCall);
 }
 
 Ref<Object> ParserMainC::declarationOrExpression(Token first)
@@ -832,8 +851,14 @@ Ref<Object> ParserMainC::parseNameAndParentheses(Token name, Token parentheses)
         } else if (isParenthesesToken(u, d)) {
             // T (*xRowid)(cursor*, T*): a pointer to a function whose return type is a name.
             if (isCLike() && pointerDeclaratorName(parentheses, d) != 0) {
-                const Token typeParts[] = {name, u};
-                return parseVariable(d.addTokenGroup(typeParts, 0), parentheses, nextToken());
+                // "S (T::*ptr)(A) const;": a member function's qualifiers join its parameters.
+                std::vector<Token> typeParts{name, u};
+                Token after = nextToken();
+                while ((after.isKeyword(kKwConst) || after.isKeyword(kKwVolatile)) && typeParts.size() < 8) {
+                    typeParts.push_back(after);
+                    after = nextToken();
+                }
+                return parseVariable(d.addTokenGroup(typeParts, 0), parentheses, after);
             }
             if (Ref<Object> function = functionReturningPointer(name, parentheses, u))
                 return function;
@@ -897,6 +922,16 @@ Ref<Object> ParserMainC::parseNameAndParentheses(Token name, Token parentheses)
 Ref<Object> ParserMainC::parseNameAndToken(Token name, Token next)
 {
     if (next.isOperator(kOpOpenBrace)) {
+        // "detail::relaxed_equal{}(a, b);", "std::vector<int>{1, 2}.size();": in a function's
+        // body a qualified or template type before a brace list on its line makes a temporary.
+        const TokenDictionary& d = *getDictionary();
+        const ObjectBlock* scope = declarationScope();
+        const int kind = groupKindOf(name, d);
+        if (isCLike() && !isPlainC(&d) && (kind == kGroupCompoundName || kind == kGroupTemplate) &&
+            !isLastTokenFirstOnLine() && scope && !asKindOf<ClassC>(scope) && !isFileLike(scope)) {
+            resetToMark();
+            return expressionStatement();
+        }
         ungetTokens(1);
         return newNamedBlock(name);
     }
@@ -951,9 +986,15 @@ Ref<Object> ParserMainC::macroCall(Token name, Token arguments, bool endsLine)
     // it heads ("list_for_each(p, &head) {") or the last statement of a block: a ";" printed
     // would be new.
     const Token after = peekToken();
+    // "BGL_FORALL_VERTICES_T(v, G, Graph) put(color, v, c);": a loop's macro before the
+    // statement it heads on the same line, in a function's body.
+    const ObjectBlock* scope = declarationScope();
+    const bool heads = isMacroLikeWord(name, *getDictionary()) && scope && !asKindOf<ClassC>(scope) &&
+                       !isFileLike(scope) && (after.isIdentifier() || startsControlStatement(after));
     if (auto* macro = asKindOf<MacroC>(statement.get());
         macro && isCLike() && !after.isOperator(kOpSemicolon) &&
-        (endsLine || after.isOperator(kOpOpenBrace) || after.isOperator(kOpCloseBrace) || after.isEmpty()))
+        (endsLine || heads || after.isOperator(kOpOpenBrace) || after.isOperator(kOpCloseBrace) ||
+         after.isEmpty()))
         macro->setEndsItsLine(true);
     takeOperator(*this, kOpSemicolon);
     return statement;

@@ -607,20 +607,8 @@ Ref<ExpressionC> ParserExpressionC::parsePrimary(Token token, const Object* cont
         next();
         return parseCall(token, after, context);
     }
-    if (after.isOperator(kOpOpenBrace) && isCLike() && !isPlainC(d) &&
-        (token.isIdentifier() || kind == kGroupTemplate || kind == kGroupCompoundName)) {
-        // C++'s "T{a, b}": the type's word before its brace list on its line (a "{" that
-        // starts a line opens a block after a macro's word).
-        next();
-        if (isLastTokenFirstOnLine()) {
-            back(after);
-            return nameOperand(token, context);
-        }
-        auto word = node<UnknownKeywordExpressionC>();
-        word->setKeyword(token);
-        word->setExpression(parseInitStruct().get());
-        return word;
-    }
+    if (Ref<ExpressionC> temporary = tryBracedTemporary(token))
+        return temporary;
     if (token.isIdentifier() && !isStop(after) && !after.isOperator() &&
         groupKindOf(after, *d) != kGroupBrackets && !after.isKeyword(kKwInstanceof) &&
         !isPreprocessorKeyword(after) && Nesting::fits(*this, 1)) {
@@ -633,6 +621,27 @@ Ref<ExpressionC> ParserExpressionC::parsePrimary(Token token, const Object* cont
         return word;
     }
     return nameOperand(token, context);
+}
+
+Ref<ExpressionC> ParserExpressionC::tryBracedTemporary(Token type)
+{
+    // C++'s "T{a, b}", "int{}" and "std::vector<int>{1, 2}": the type's word before its brace
+    // list on its line (a "{" that starts a line opens a block after a macro's word).
+    TokenDictionary* d = getDictionary();
+    const int kind = groupKindOf(type, *d);
+    if (!isCLike() || isPlainC(d) || !peekToken().isOperator(kOpOpenBrace) ||
+        !(type.isIdentifier() || isPrimitiveTypeKeyword(type) || kind == kGroupTemplate ||
+          kind == kGroupCompoundName))
+        return nullptr;
+    const Token brace = next();
+    if (isLastTokenFirstOnLine()) {
+        back(brace);
+        return nullptr;
+    }
+    auto word = node<UnknownKeywordExpressionC>();
+    word->setKeyword(type);
+    word->setExpression(parseInitStruct().get());
+    return word;
 }
 
 Ref<ExpressionC> ParserExpressionC::nameOperand(Token name, const Object* context)
@@ -826,6 +835,9 @@ Ref<ExpressionC> ParserExpressionC::parseMember(ReferenceExpressionC* reference)
         next();
         return parseCall(member, after, reference);
     }
+    if (reference->getOperator().isOperator(kOpScope))
+        if (Ref<ExpressionC> temporary = tryBracedTemporary(member))
+            return temporary;
     return constantOrName(member, reference);
 }
 
@@ -1505,6 +1517,10 @@ Ref<ExpressionC> ParserExpressionC::parseNew(const Object* context)
         token = next();
     } else if (isCLike() && !token.isOperator(kOpOpenBrace)) {
         created->setWithoutArguments(true); // "new T;"
+    } else if (isCLike()) {
+        created->setWithoutArguments(true); // "new T{a, b}"
+        created->setList(parseInitStruct().get());
+        return created;
     }
     if (!token.isOperator(kOpOpenBrace)) {
         back(token);

@@ -385,6 +385,8 @@ std::vector<Token> prefixWords(Token prefix, const TokenDictionary& dictionary);
 bool isAnnotationGroup(Token token, const TokenDictionary& dictionary);
 // A word written as macros are, in capitals ("Q_OBJECT", "LLVM_NODISCARD"): no lower-case letter.
 bool isMacroLikeWord(Token token, const TokenDictionary& dictionary);
+// "if", "for", "return" and the other keywords a statement of control starts with.
+bool startsControlStatement(Token token);
 // The declarator of a pointer to a function or an array: "(*name)", "(CALLBACK *name)",
 // "(*name[4])", "(* const name)", "(&name)". The name's position in the group; 0 when it is none.
 std::size_t pointerDeclaratorName(Token parentheses, const TokenDictionary& dictionary);
@@ -523,6 +525,7 @@ private:
     Ref<codemodel::ExpressionC> parseQuestion(codemodel::ExpressionC* condition);
     Ref<codemodel::ExpressionC> parseInstanceof(codemodel::ExpressionC* object);
     Ref<codemodel::ExpressionC> parseSizeof(const Object* context);
+    Ref<codemodel::ExpressionC> tryBracedTemporary(Token type);
     Ref<codemodel::ExpressionC> nameOperand(Token name, const Object* context);
     Ref<codemodel::ExpressionC> parseGroup(Token group);
     // The operand read between parentheses, in a node that keeps them (Java).

@@ -850,8 +850,10 @@ void ParserMethodC::collectInitializers(MethodC& method, bool memberList)
             return;
         }
         if (token.isOperator(kOpOpenBrace)) {
-            // m_a{1}: a brace initialiser after a member's name, not the body.
-            if (!memberList || !(previous.isIdentifier() || groupKindOf(previous, d) == kGroupTemplate)) {
+            // m_a{1}, base_::type_{p}: a brace initialiser after a member's or a base's name, not
+            // the body.
+            if (!memberList || !(previous.isIdentifier() || groupKindOf(previous, d) == kGroupTemplate ||
+                                 groupKindOf(previous, d) == kGroupCompoundName)) {
                 ungetTokens(1);
                 return;
             }

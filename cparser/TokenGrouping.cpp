@@ -228,8 +228,16 @@ Token TokenGrouping::readDirectiveLine(Token first)
 {
     std::vector<Token> tokens{first};
     SkipWhiteSpaceTokenParser* skipper = m_parser.getSkippingReader();
-    while (skipper && !skipper->isAtLineEnd() && tokens.size() < kTemplateLookAhead)
-        tokens.push_back(next());
+    while (skipper && !skipper->isAtLineEnd() && tokens.size() < kTemplateLookAhead) {
+        const Token t = next();
+        // "#else // A": the comment read, the token after it stands on the next line.
+        if (!t.isEmpty() && (skipper->getGapFlags() & SkipWhiteSpaceTokenParser::kGapNewline) &&
+            !(skipper->getGapFlags() & SkipWhiteSpaceTokenParser::kGapContinuation)) {
+            putBack();
+            break;
+        }
+        tokens.push_back(t);
+    }
     return m_dictionary.addTokenGroup(tokens, kGroupDirective);
 }
 
@@ -544,6 +552,22 @@ Token TokenGrouping::readBrackets()
     return m_dictionary.addTokenGroup(tokens, kGroupBrackets);
 }
 
+void TokenGrouping::appendBracketed(std::vector<Token>& tokens, Token t, int depth) const
+{
+    // A group of parentheses or brackets an earlier reading made ("static_cast<T>(rl)" read
+    // again) holds its tokens without them; among a template's arguments they stay written.
+    const int kind = groupKindOf(t, m_dictionary);
+    if ((kind != kGroupParentheses && kind != kGroupBrackets) || depth >= kTemplateDepth) {
+        tokens.push_back(t);
+        return;
+    }
+    const bool parentheses = kind == kGroupParentheses;
+    tokens.push_back(Token::operatorToken(parentheses ? kOpOpenParen : kOpOpenBracket));
+    for (const Token inner : m_dictionary.getGroupTokens(t))
+        appendBracketed(tokens, inner, depth + 1);
+    tokens.push_back(Token::operatorToken(parentheses ? kOpCloseParen : kOpCloseBracket));
+}
+
 Token TokenGrouping::readTemplate(Token first)
 {
     Level level(*this);
@@ -570,7 +594,11 @@ Token TokenGrouping::readTemplate(Token first)
     tokens.push_back(t);
     int depth = 1;
     int parentheses = 0;
-    while (depth > 0) {
+    // "template <class T\n#if X\n, class U>\n#else\n>\n#endif": where the arguments close
+    // inside a branch, each branch closes them and the group ends with the "#endif".
+    int open = 0; // "#if" lines read here whose "#endif" is still to come
+    bool closedInBranch = false;
+    while (depth > 0 || (closedInBranch && open > 0)) {
         t = next();
         if (t.isEmpty())
             break;
@@ -580,10 +608,24 @@ Token TokenGrouping::readTemplate(Token first)
         }
         if (startsDirectiveLine(t)) {
             // "template <class T\n#if X\n, class U\n#endif\n>": the line stays whole.
-            tokens.push_back(readDirectiveLine(t));
+            const Token line = readDirectiveLine(t);
+            const std::string_view word = directiveWord(line);
+            if (word.starts_with("if"))
+                ++open;
+            else if (word == "endif" && open > 0)
+                --open;
+            tokens.push_back(line);
+            if (closedInBranch && open == 1 && (word == "else" || word.starts_with("elif"))) {
+                depth = 1;
+                parentheses = 0;
+            }
             continue;
         }
-        tokens.push_back(t);
+        if (depth <= 0) {
+            tokens.push_back(t); // after the branch's close, up to its "#else" or "#endif"
+            continue;
+        }
+        appendBracketed(tokens, t, 0);
         if (t.isOperator(kOpOpenParen))
             ++parentheses;
         else if (t.isOperator(kOpCloseParen) && parentheses > 0)
@@ -592,6 +634,7 @@ Token TokenGrouping::readTemplate(Token first)
             ++depth;
         else if (parentheses == 0)
             depth -= closedLevels(t);
+        closedInBranch = closedInBranch || (depth <= 0 && open > 0);
     }
     return makeGroup(tokens, kGroupTemplate);
 }

@@ -62,6 +62,8 @@ public:
     Token readBrackets();
     // From a name (or the keyword template, or nothing for a bare list) and the "<" after it.
     Token readTemplate(Token first);
+    // The token, or a group of parentheses or brackets as its tokens between them.
+    void appendBracketed(std::vector<Token>& tokens, Token t, int depth) const;
     // Whether the tokens after the "<" just read look like template arguments. Reads nothing.
     // With `expressions`, C++ arguments may hold logical and equality operators.
     bool isTemplateAhead(bool expressions = false) const;

@@ -712,6 +712,66 @@ const SourceCase kSourceCases[] = {
      "template <class X> void f(X &x_) {\n  decltype(auto) elt = x_.at(0);\n"
      "  for (decltype(x_.size()) i = 0; i < x_.size(); ++i)\n    g(i);\n}\n",
      "decltype(auto) elt = x_.at(0);"},
+    // Temporaries made from brace lists, as operands and arguments.
+    {"BracedTemporariesInExpressions",
+     "struct P { int a, b; };\nint f(int x) {\n  g(int{}, h(std::vector<int>{1, 2}));\n"
+     "  unsigned m = ~std::uint32_t{0};\n  m = std::uint32_t{1} + g(std::true_type{});\n"
+     "  return P{x, 2}.a;\n}\n",
+     "g(int {}, h(std::vector<int> {1, 2}));"},
+    {"PlacementNewOfABraceList",
+     "struct R { int a, b; };\nR *f(void *s, int a) {\n  R *r = new (s) R{a, 2};\n  return new R{a, 3};\n}\n",
+     "new (s) R {a, 2};"},
+    {"StatementMacrosBeforeStatements",
+     "template <class T> T f(const T &x) {\n  BOOST_MATH_STD_USING\n  if (x <= 1) { return x; }\n"
+     "  BOOST_FOO\n  return g(x);\n}\n"
+     "void h(G &g) {\n  BGL_FORALL_VERTICES_T(v, G, Graph) put(color, v, Color::white());\n"
+     "  BOOST_MATH_STD_USING\n  for (;;) {}\n  BOOST_ASIO_CORO_YIELD\n    net::post(std::move(self));\n"
+     "  BOOST_CATCH_END\n  node_traits::set_next(last, f);\n}\n",
+     "BGL_FORALL_VERTICES_T(v, G, Graph)\r\n\tput(color, v, Color::white());"},
+    // Parentheses an earlier reading grouped, among template arguments read again.
+    {"ParenthesesAmongTemplateArgumentsReadAgain",
+     "template <class T> struct A {\n  using t1 = typename R<rl.e() ? x : static_cast<T>(rl)>::type;\n"
+     "  typedef typename R<a.b, (rl)>::type t2;\n  using t3 = R<a->b, static_cast<T>(rl)>;\n};\n",
+     "typedef typename R<a.b,(rl)>::type t2;"},
+    // Template heads whose arguments close in each branch of a conditional.
+    {"TemplateHeadClosedInEachBranch",
+     "template <typename P,\n#if defined(A) \\\n  && defined(B)\n    typename C = boost::ptime,\n"
+     "    typename W = time_traits<C> >\n#else // A\n    typename C = chrono::steady_clock,\n"
+     "    typename W = wait_traits<C> >\n#endif // A\nclass streambuf;\n"
+     "template <class T\n#if X\n  , class U>\n#else\n  >\n#endif\nstruct S { };\n",
+     "wait_traits<C> >\r\n#endif\r\nclass streambuf;"},
+    {"BitFieldWidthsAsWritten",
+     "struct C {\n  unsigned a : sizeof(unsigned)*CHAR_BIT-1;\n  unsigned b : (1 + 2);\n  long : 32;\n};\n",
+     "unsigned a : sizeof(unsigned) * CHAR_BIT - 1;"},
+    {"MemberFunctionPointerMembersWithQualifiers",
+     "template <class S, class T, class A> struct F {\n  S (T::*ptr)(A) const;\n  S (T::*q)() const "
+     "volatile;\n"
+     "  S (T::*r)(int);\n};\n",
+     "S (T:: *ptr)(A) const;"},
+    {"EmptyBlocksAfterCaseLabels",
+     "int f(int k) {\n  switch (k) {\n  case 1: break;\n  default:\n    {} // none\n  }\n"
+     "  switch (k) { case 2: {} case 3: k++; }\n  return k;\n}\n",
+     "case 2:{}"},
+    {"FriendsNamedWithTheirNamespace",
+     "class fiber {\n  template <typename Ctx, typename S, typename Fn>\n"
+     "  friend detail::rec *detail::create_fiber1(S &&, Fn &&);\n  friend int ns::g(int);\n  friend int "
+     "k(int);\n"
+     "  friend void ::h();\n};\n",
+     "friend detail::rec * detail::create_fiber1("},
+    {"QualifiedBaseInitialisedFromABraceList",
+     "struct A : B {\n  explicit A(int* p)noexcept:A::iterator_adaptor_{p}{}\n"
+     "  A(const A& x):\n    A::iterator_adaptor_{x.base()}{}\n  A(long p) : B{p}, c{2} {}\n  int c;\n};\n",
+     ": A::iterator_adaptor_{x.base()}"},
+    {"StatementsStartingWithBracedTemporaries",
+     "void f(int x) {\n  detail::relaxed_equal{}(this->metadata(), o.metadata());\n"
+     "  detail::rethrow<trait::is_ptr<E>::value>{base::ex<T, E>(x)};  // NOLINT\n"
+     "  std::vector<int>{1, 2}.size();\n  BOOST_TRY {\n    g();\n  }\n  BOOST_CATCH(...) {\n  }\n}\n",
+     "detail::relaxed_equal {}(this->metadata(), o.metadata());"},
+    {"GlobalCallsWithOperandsAsWritten",
+     "void f(int n) {\n  void* p = ::operator new(sizeof(T) * n, std::nothrow);\n  ::operator delete(p);\n"
+     "  while (::write(sink, &data[0], sizeof(int) *2) == -1) n++;\n  ::g(2 * sizeof(int), (a + b) * "
+     "2);\n}\n",
+     "::operator new(sizeof(T) * n, std::nothrow);"},
     {"CSizeofWithoutParentheses", "void f(int *p) { g(sizeof *p, sizeof p, sizeof(int)); }\n",
      "g(sizeof *p, sizeof p, sizeof(int));"},
     // A macro's call for the return type stays whole, its arguments as written.
