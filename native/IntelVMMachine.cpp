@@ -485,6 +485,25 @@ void IntelVMMachine::noteJumpFrame(std::int64_t key)
             at.registers[g] = nullptr;
 }
 
+void IntelVMMachine::noteExitFrame(std::int64_t address)
+{
+    auto [found, inserted] = m_state->m_exitFrames.try_emplace(address);
+    if (inserted || (found->second.espLost && !m_espLost))
+        found->second = frameState();
+}
+
+void IntelVMMachine::enterAt(const FrameState& frame)
+{
+    m_stack->clear();
+    for (std::size_t i = 0; i < frame.stack.size(); ++i)
+        m_stack->add(m_state->m_uninitialized);
+    m_espAdjust = frame.espAdjust;
+    m_stackAtAdjust = frame.stackAtAdjust;
+    m_ebpBase = frame.ebpBase;
+    m_espLost = frame.espLost;
+    m_ebpLost = frame.ebpLost;
+}
+
 bool IntelVMMachine::meetLabelFrame(std::int64_t key, bool afterEnd, bool withRegisters)
 {
     const auto found = m_state->m_labelFrames.find(key);

@@ -100,6 +100,9 @@ public:
     // The frames jumps leave for the places they reach, by the place's key: its address for
     // the decoding pass, its label's offset for the converting pass.
     std::map<std::int64_t, LabelFrame> m_labelFrames;
+    // The frames the jumps into other functions leave, by the address they reach: the first
+    // known one. A part of this function placed apart (".cold") starts from it.
+    std::map<std::int64_t, FrameState> m_exitFrames;
     // One interned register expression per register id, for this function.
     std::array<Ref<codemodel::ExpressionC>, 72> m_registerExpressions;
 };
@@ -183,6 +186,12 @@ public:
     void setFrameState(const FrameState& frame);
     // A jump to the place `key` leaves the frame (and registers) as they stand now.
     void noteJumpFrame(std::int64_t key);
+    // A jump into another function at `address` leaves the frame as it stands now.
+    void noteExitFrame(std::int64_t address);
+    // The machine of a function entered by a jump from another's body starts from the frame
+    // that jump left: ESP and EBP as deep below that function's entry, the dwords pushed there
+    // without values of their own.
+    void enterAt(const FrameState& frame);
     // At the place `key`, the depth flows in from the jumps that reach it. After a path that
     // ended (a jump, a return) the machine takes the first known frame those jumps left, and
     // with `withRegisters` the registers they agree on; a path that runs on into the place

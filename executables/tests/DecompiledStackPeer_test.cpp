@@ -300,13 +300,15 @@ TEST(DecompiledStackPeer, FewFunctionsReadAnUnsetStackSlot)
     // programs had 115 functions with "Uninitialized" values, libstdc++ 1,457; with it lost
     // after every call whose callee tells nothing of its arguments, the programs had 52 and
     // the libraries 1,067 (without the Fortran runtime). With ESP lost after a SUB ESP of a
-    // run-time size, the programs had 21 functions reading ESP, the libraries 814. What is
-    // left: ".cold" parts entered by a jump at their function's depth, x87 operands the
-    // decoder leaves as instructions, and code it does not know (VEX-encoded instructions).
+    // run-time size, the programs had 21 functions reading ESP, the libraries 814. With
+    // ".cold" parts entered at a call's depth rather than at their function's, the libraries
+    // had 216 functions with "Uninitialized" values and 737 reading ESP. What is left: x87
+    // operands the decoder leaves as instructions, and code it does not know (VEX-encoded
+    // instructions).
     EXPECT_LE(programs.withMarkers, 0) << report.str();
     EXPECT_LE(programs.withFramePointers, 5) << report.str();
-    EXPECT_LE(libraries.withMarkers, 216) << report.str();
-    EXPECT_LE(libraries.withFramePointers, 737) << report.str();
+    EXPECT_LE(libraries.withMarkers, 46) << report.str();
+    EXPECT_LE(libraries.withFramePointers, 465) << report.str();
 }
 
 } // namespace
