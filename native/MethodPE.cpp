@@ -37,6 +37,28 @@ bool isEmptyList(const ObjectGroup* list)
     return !list || list->isEmpty();
 }
 
+// The frame a part placed apart starts from as its own unwind entry gives it: the frame's base
+// at ESP + n, n other than the 4 of a call's return address, puts ESP n - 4 bytes below the
+// entry ESP of the function the part belongs to.
+std::optional<FrameState> entryFrameFromUnwind(const MethodPE& method)
+{
+    constexpr int kEsp = 4;
+    ObjectFilePE* owner = method.getOwner();
+    const UnwindRange* range = owner ? owner->findUnwindRange(method.getOffset()) : nullptr;
+    if (!range || range->cfaRegister != kEsp || range->cfaOffset <= 4 || range->cfaOffset % 4 != 0 ||
+        range->cfaOffset > (std::int64_t(1) << 20))
+        return std::nullopt;
+    FrameState frame;
+    frame.espAdjust = (range->cfaOffset - 4) / 4;
+    frame.espLost = false;
+    frame.ebpLost = true;
+    return frame;
+}
+
+// Where a function starts: at the depth its unwind entry gives, else at the one a jump from
+// another function leaves, else at a call's entry (none).
+std::optional<FrameState> entryFrame(const MethodPE& method, int chain, int& decodes);
+
 // How many functions back the frame a jump leaves is looked for (a part placed apart may be
 // entered from another such part), and how many functions are decoded for it at most.
 constexpr int kMaxEntryChain = 4;
@@ -63,7 +85,7 @@ std::optional<FrameState> entryFrameFromJumps(const MethodPE& method, int chain,
         if (++decodes > kMaxEntryDecodes)
             break;
         Parser_IntelVM parser(source);
-        if (const std::optional<FrameState> seed = entryFrameFromJumps(*source, chain + 1, decodes))
+        if (const std::optional<FrameState> seed = entryFrame(*source, chain + 1, decodes))
             parser.enterAt(*seed);
         parser.beginBody();
         const auto& exits = parser.state().m_exitFrames;
@@ -75,6 +97,13 @@ std::optional<FrameState> entryFrameFromJumps(const MethodPE& method, int chain,
         return found->second;
     }
     return std::nullopt;
+}
+
+std::optional<FrameState> entryFrame(const MethodPE& method, int chain, int& decodes)
+{
+    if (std::optional<FrameState> frame = entryFrameFromUnwind(method))
+        return frame;
+    return entryFrameFromJumps(method, chain, decodes);
 }
 
 } // namespace
@@ -237,7 +266,7 @@ void MethodPE::decompile(bool withC)
     m_decompiledGeneration = generation;
     m_decompiledSize = m_size;
     int decodes = 0;
-    const std::optional<FrameState> entry = entryFrameFromJumps(*this, 0, decodes);
+    const std::optional<FrameState> entry = entryFrame(*this, 0, decodes);
     Parser_IntelVM parser(this);
     if (entry)
         parser.enterAt(*entry);

@@ -302,13 +302,14 @@ TEST(DecompiledStackPeer, FewFunctionsReadAnUnsetStackSlot)
     // the libraries 1,067 (without the Fortran runtime). With ESP lost after a SUB ESP of a
     // run-time size, the programs had 21 functions reading ESP, the libraries 814. With
     // ".cold" parts entered at a call's depth rather than at their function's, the libraries
-    // had 216 functions with "Uninitialized" values and 737 reading ESP. What is left: x87
-    // operands the decoder leaves as instructions, and code it does not know (VEX-encoded
-    // instructions).
+    // had 216 functions with "Uninitialized" values and 737 reading ESP; with only the jumps
+    // from their function's body telling their depth (not the landing pads' jumps, which
+    // their unwind entries tell), 46 and 465. What is left: x87 operands the decoder leaves
+    // as instructions, and code it does not know (VEX-encoded instructions).
     EXPECT_LE(programs.withMarkers, 0) << report.str();
     EXPECT_LE(programs.withFramePointers, 5) << report.str();
-    EXPECT_LE(libraries.withMarkers, 46) << report.str();
-    EXPECT_LE(libraries.withFramePointers, 465) << report.str();
+    EXPECT_LE(libraries.withMarkers, 20) << report.str();
+    EXPECT_LE(libraries.withFramePointers, 364) << report.str();
 }
 
 } // namespace
