@@ -80,6 +80,8 @@ public:
     // The value last stored into argument slot n (key n) and local slot -n (key n).
     std::map<std::int64_t, Ref<codemodel::ExpressionC>> m_argumentValues;
     std::map<std::int64_t, Ref<codemodel::ExpressionC>> m_localValues;
+    // The value last stored into a local the frame gives a variable ("var_" N).
+    std::map<const codemodel::VariableC*, Ref<codemodel::ExpressionC>> m_variableValues;
     // "var_" N under key N, "stackReturn_" N under key N.
     std::map<std::int64_t, Ref<codemodel::VariableC>> m_locals;
     std::map<int, Ref<codemodel::VariableC>> m_stackReturns;
@@ -157,6 +159,9 @@ public:
     Ref<codemodel::ExpressionC> makeStackOperand(int regId, int byteOffset);
     Ref<codemodel::ExpressionC> outgoingArgument(int index, int byteOffset);
     codemodel::VariableC* getLocal(std::int64_t n);
+    // Slot -n lies in the function's own stack and holds no saved frame pointer (the dword EBP
+    // points at): a local.
+    bool isLocalSlot(std::int64_t n) const;
     // The local of a frame operand whose offset is no multiple of 4, or none outside the frame.
     codemodel::VariableC* unalignedLocal(int regId, std::int64_t byteOffset);
     codemodel::VariableC* getStackReturn(int index);

@@ -304,12 +304,15 @@ TEST(DecompiledStackPeer, FewFunctionsReadAnUnsetStackSlot)
     // ".cold" parts entered at a call's depth rather than at their function's, the libraries
     // had 216 functions with "Uninitialized" values and 737 reading ESP; with only the jumps
     // from their function's body telling their depth (not the landing pads' jumps, which
-    // their unwind entries tell), 46 and 465. What is left: x87 operands the decoder leaves
-    // as instructions, and code it does not know (VEX-encoded instructions).
+    // their unwind entries tell), 46 and 465; with the dword below the return address no
+    // local, 20 and 364. What is left: callees whose stack arguments are counted wrong
+    // (register-passing helpers, a thiscall whose RET pops fewer than it is given), x87
+    // operands the decoder leaves as instructions, and code it does not know (VEX-encoded
+    // instructions).
     EXPECT_LE(programs.withMarkers, 0) << report.str();
-    EXPECT_LE(programs.withFramePointers, 5) << report.str();
-    EXPECT_LE(libraries.withMarkers, 20) << report.str();
-    EXPECT_LE(libraries.withFramePointers, 364) << report.str();
+    EXPECT_LE(programs.withFramePointers, 4) << report.str();
+    EXPECT_LE(libraries.withMarkers, 6) << report.str();
+    EXPECT_LE(libraries.withFramePointers, 299) << report.str();
 }
 
 } // namespace
