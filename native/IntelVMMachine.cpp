@@ -326,7 +326,7 @@ void IntelVMMachine::recordAssignment(const codemodel::BinaryExpressionC& assign
     }
     if (auto* field = dynamic_cast<codemodel::FieldIdentifierC*>(left);
         field && field->getVariable() && field->getVariable()->getScope() == codemodel::kScopeLocal) {
-        m_state->m_variableValues[field->getVariable()] = value;
+        m_state->m_variableValues[field->getVariable()] = op.getId() == parsing::kOpAssign ? value : nullptr;
         return;
     }
     auto* slot = dynamic_cast<StackIdentifierC*>(left);
