@@ -1049,7 +1049,7 @@ VariableC* IntelVMConverter::getLocalPart(int regId, std::int64_t byteOffset)
         return nullptr;
     const std::int64_t c = slotOf(regId, byteOffset - within);
     // Only the function's own locals: a part of a parameter or a return address is no variable.
-    if (c >= 0 || c < -(m_espAdjust + m_stack->size()) || -c < 2)
+    if (!isLocalSlot(-c))
         return nullptr;
     Ref<VariableC>& part = m_localParts[{-c - 1, within}];
     if (!part) {

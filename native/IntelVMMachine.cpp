@@ -171,7 +171,7 @@ Object* IntelVMMachine::frameVariable(int regId, std::int64_t byteOffset)
     if (c == 0)
         return nullptr;
     if (c < 0)
-        return c >= -(m_espAdjust + m_stack->size()) ? getLocal(-c) : nullptr;
+        return isLocalSlot(-c) ? getLocal(-c) : nullptr;
     if (m_state->m_thisOnStack) {
         if (c == 1)
             return m_state->m_thisConstant.get();
@@ -246,7 +246,7 @@ VariableC* IntelVMMachine::unalignedLocal(int regId, std::int64_t byteOffset)
     const std::int64_t entry = byteOffset - 4 * base;
     const std::int64_t slot = entry >= 0 ? entry / 4 : -((-entry + 3) / 4);
     const std::int64_t n = -slot;
-    if (n < 2 || n > m_espAdjust + m_stack->size())
+    if (!isLocalSlot(n))
         return nullptr;
     // A byte or word kept on its own (a flag unoptimised code parks in the frame): a variable
     // of its own, named after the dword that holds it and its place there.
@@ -264,9 +264,14 @@ VariableC* IntelVMMachine::unalignedLocal(int regId, std::int64_t byteOffset)
     return local.get();
 }
 
+bool IntelVMMachine::isLocalSlot(std::int64_t n) const
+{
+    return n >= 1 && n <= m_espAdjust + m_stack->size() && (m_ebpLost || n != m_ebpBase);
+}
+
 VariableC* IntelVMMachine::getLocal(std::int64_t n)
 {
-    if (n < 2)
+    if (n < 1)
         return nullptr;
     Ref<VariableC>& local = m_state->m_locals[n - 1];
     if (!local) {
@@ -317,6 +322,11 @@ void IntelVMMachine::recordAssignment(const codemodel::BinaryExpressionC& assign
             setRegisterValue(g, op.getId() == parsing::kOpAssign ? value : nullptr);
         else if (!trackFrameRegister(g, op, right, value))
             setRegisterValue(g, value);
+        return;
+    }
+    if (auto* field = dynamic_cast<codemodel::FieldIdentifierC*>(left);
+        field && field->getVariable() && field->getVariable()->getScope() == codemodel::kScopeLocal) {
+        m_state->m_variableValues[field->getVariable()] = op.getId() == parsing::kOpAssign ? value : nullptr;
         return;
     }
     auto* slot = dynamic_cast<StackIdentifierC*>(left);
@@ -483,6 +493,25 @@ void IntelVMMachine::noteJumpFrame(std::int64_t key)
     for (int g = 0; g < kGeneralCount; ++g)
         if (at.registers[g] != m_registers[g])
             at.registers[g] = nullptr;
+}
+
+void IntelVMMachine::noteExitFrame(std::int64_t address)
+{
+    auto [found, inserted] = m_state->m_exitFrames.try_emplace(address);
+    if (inserted || (found->second.espLost && !m_espLost))
+        found->second = frameState();
+}
+
+void IntelVMMachine::enterAt(const FrameState& frame)
+{
+    m_stack->clear();
+    for (std::size_t i = 0; i < frame.stack.size(); ++i)
+        m_stack->add(m_state->m_uninitialized);
+    m_espAdjust = frame.espAdjust;
+    m_stackAtAdjust = frame.stackAtAdjust;
+    m_ebpBase = frame.ebpBase;
+    m_espLost = frame.espLost;
+    m_ebpLost = frame.ebpLost;
 }
 
 bool IntelVMMachine::meetLabelFrame(std::int64_t key, bool afterEnd, bool withRegisters)

@@ -80,6 +80,8 @@ public:
     // The value last stored into argument slot n (key n) and local slot -n (key n).
     std::map<std::int64_t, Ref<codemodel::ExpressionC>> m_argumentValues;
     std::map<std::int64_t, Ref<codemodel::ExpressionC>> m_localValues;
+    // The value last stored into a local the frame gives a variable ("var_" N).
+    std::map<const codemodel::VariableC*, Ref<codemodel::ExpressionC>> m_variableValues;
     // "var_" N under key N, "stackReturn_" N under key N.
     std::map<std::int64_t, Ref<codemodel::VariableC>> m_locals;
     std::map<int, Ref<codemodel::VariableC>> m_stackReturns;
@@ -100,6 +102,9 @@ public:
     // The frames jumps leave for the places they reach, by the place's key: its address for
     // the decoding pass, its label's offset for the converting pass.
     std::map<std::int64_t, LabelFrame> m_labelFrames;
+    // The frames the jumps into other functions leave, by the address they reach: the first
+    // known one. A part of this function placed apart (".cold") starts from it.
+    std::map<std::int64_t, FrameState> m_exitFrames;
     // One interned register expression per register id, for this function.
     std::array<Ref<codemodel::ExpressionC>, 72> m_registerExpressions;
 };
@@ -154,6 +159,9 @@ public:
     Ref<codemodel::ExpressionC> makeStackOperand(int regId, int byteOffset);
     Ref<codemodel::ExpressionC> outgoingArgument(int index, int byteOffset);
     codemodel::VariableC* getLocal(std::int64_t n);
+    // Slot -n lies in the function's own stack and holds no saved frame pointer (the dword EBP
+    // points at): a local.
+    bool isLocalSlot(std::int64_t n) const;
     // The local of a frame operand whose offset is no multiple of 4, or none outside the frame.
     codemodel::VariableC* unalignedLocal(int regId, std::int64_t byteOffset);
     codemodel::VariableC* getStackReturn(int index);
@@ -183,6 +191,12 @@ public:
     void setFrameState(const FrameState& frame);
     // A jump to the place `key` leaves the frame (and registers) as they stand now.
     void noteJumpFrame(std::int64_t key);
+    // A jump into another function at `address` leaves the frame as it stands now.
+    void noteExitFrame(std::int64_t address);
+    // The machine of a function entered by a jump from another's body starts from the frame
+    // that jump left: ESP and EBP as deep below that function's entry, the dwords pushed there
+    // without values of their own.
+    void enterAt(const FrameState& frame);
     // At the place `key`, the depth flows in from the jumps that reach it. After a path that
     // ended (a jump, a return) the machine takes the first known frame those jumps left, and
     // with `withRegisters` the registers they agree on; a path that runs on into the place

@@ -9,6 +9,7 @@
 #include "platform/runtime/ObjectFields.h"
 #include "platform/runtime/SourceTypes.h"
 
+#include <optional>
 #include <unordered_set>
 #include <utility>
 
@@ -29,6 +30,80 @@ int indexOfLink(const ObjectGroup* list, const Object* object)
             return i;
     }
     return -1;
+}
+
+bool isEmptyList(const ObjectGroup* list)
+{
+    return !list || list->isEmpty();
+}
+
+// The frame a part placed apart starts from as its own unwind entry gives it: the frame's base
+// at ESP + n, n other than the 4 of a call's return address, puts ESP n - 4 bytes below the
+// entry ESP of the function the part belongs to.
+std::optional<FrameState> entryFrameFromUnwind(const MethodPE& method)
+{
+    constexpr int kEsp = 4;
+    ObjectFilePE* owner = method.getOwner();
+    const UnwindRange* range = owner ? owner->findUnwindRange(method.getOffset()) : nullptr;
+    if (!range || range->cfaRegister != kEsp || range->cfaOffset <= 4 || range->cfaOffset % 4 != 0 ||
+        range->cfaOffset > (std::int64_t(1) << 20))
+        return std::nullopt;
+    FrameState frame;
+    frame.espAdjust = (range->cfaOffset - 4) / 4;
+    frame.espLost = false;
+    frame.ebpLost = true;
+    return frame;
+}
+
+// Where a function starts: at the depth its unwind entry gives, else at the one a jump from
+// another function leaves, else at a call's entry (none).
+std::optional<FrameState> entryFrame(const MethodPE& method, int chain, int& decodes);
+
+// How many functions back the frame a jump leaves is looked for (a part placed apart may be
+// entered from another such part), and how many functions are decoded for it at most.
+constexpr int kMaxEntryChain = 4;
+constexpr int kMaxEntryDecodes = 8;
+
+// The frame a function no call enters (a ".cold" part, a block of another function's code)
+// starts from: what the first jump to its first byte from another function left, where that
+// function's machine knew ESP. None for a function that calls, pointers or exports reach, or
+// that the jumps leave at the entry depth (a tail call: the entry of a call).
+std::optional<FrameState> entryFrameFromJumps(const MethodPE& method, int chain, int& decodes)
+{
+    ObjectFilePE* owner = method.getOwner();
+    const int callType = method.getCallType();
+    if (!owner || chain >= kMaxEntryChain || asKindOf<MethodPEExport>(&method) ||
+        callType == MethodPE::kCallHandler || !isEmptyList(method.getCallers()) ||
+        !isEmptyList(method.getReferences()) || isEmptyList(method.getJumps()) ||
+        owner->isRelocationTarget(method.getOffset()) || owner->getEntryPoint() == method.getOffset())
+        return std::nullopt;
+    for (const Ref<Object>& item : *method.getJumps()) {
+        auto* link = dynamic_cast<ObjectAggregateWeak*>(item.get());
+        auto* source = asKindOf<MethodPE>(link ? link->getAggregate() : item.get());
+        if (!source || source == &method || source->getSize() == 0)
+            continue;
+        if (++decodes > kMaxEntryDecodes)
+            break;
+        Parser_IntelVM parser(source);
+        if (const std::optional<FrameState> seed = entryFrame(*source, chain + 1, decodes))
+            parser.enterAt(*seed);
+        parser.beginBody();
+        const auto& exits = parser.state().m_exitFrames;
+        const auto found = exits.find(method.getOffset());
+        if (found == exits.end() || found->second.espLost)
+            continue;
+        if (found->second.espDepth() == 0 && callType != MethodPE::kCallIrregular)
+            return std::nullopt;
+        return found->second;
+    }
+    return std::nullopt;
+}
+
+std::optional<FrameState> entryFrame(const MethodPE& method, int chain, int& decodes)
+{
+    if (std::optional<FrameState> frame = entryFrameFromUnwind(method))
+        return frame;
+    return entryFrameFromJumps(method, chain, decodes);
 }
 
 } // namespace
@@ -190,7 +265,11 @@ void MethodPE::decompile(bool withC)
         return;
     m_decompiledGeneration = generation;
     m_decompiledSize = m_size;
+    int decodes = 0;
+    const std::optional<FrameState> entry = entryFrame(*this, 0, decodes);
     Parser_IntelVM parser(this);
+    if (entry)
+        parser.enterAt(*entry);
     parser.beginBody();
     m_asmBlock = parser.getAsmBlock();
     auto parsed = make<ParsedAsmBlockC>();
@@ -205,6 +284,8 @@ void MethodPE::decompile(bool withC)
     c->setDictionary(getDictionary());
     c->setName("C++");
     IntelVMConverter converter(this);
+    if (entry)
+        converter.enterAt(*entry);
     converter.convertMethod(*parser.getStatements(), *c, &parser.state());
     m_cBlock = c;
 }

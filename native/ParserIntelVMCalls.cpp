@@ -9,6 +9,8 @@
 
 #include "codemodel/Calls.h"
 #include "codemodel/Classes.h"
+#include "codemodel/Declarations.h"
+#include "codemodel/Identifiers.h"
 #include "parsing/CodeKeywordTables.h"
 
 namespace olv::native {
@@ -134,6 +136,11 @@ MethodPE* Parser_IntelVM::getVirtualTarget(int regId, int slot) const
 
 ExpressionC* Parser_IntelVM::lastStoredValue(ExpressionC* value) const
 {
+    if (auto* field = asKindOf<codemodel::FieldIdentifierC>(value);
+        field && field->getVariable() && field->getVariable()->getScope() == codemodel::kScopeLocal) {
+        const auto found = m_state->m_variableValues.find(field->getVariable());
+        return found != m_state->m_variableValues.end() ? found->second.get() : nullptr;
+    }
     auto* slot = asKindOf<StackIdentifierC>(value);
     if (!slot)
         return value;

@@ -383,6 +383,7 @@ Ref<GotoStatementC> Parser_IntelVM::makeGotoMethod(MethodPE* method, std::int64_
 {
     if (method == m_state->m_method || method == m_decoded)
         return makeGoto(address);
+    noteExitFrame(address);
     auto jump = made<GotoMethodPE>();
     jump->setMethod(method);
     jump->setTargetAddress(static_cast<int>(address));

@@ -4,6 +4,7 @@
 #include "platform/runtime/Throwable.h"
 
 #include <algorithm>
+#include <limits>
 #include <map>
 #include <optional>
 
@@ -72,11 +73,105 @@ std::optional<std::int64_t> readForm(ByteCursor& in, std::uint8_t encoding)
     }
 }
 
-// What the FDEs of one CIE need: the encoding of their initial location.
+// What the FDEs of one CIE need: the encoding of their initial location, the factor of
+// factored offsets and where the initial instructions lie in the section.
 struct CommonEntry {
     std::uint8_t encoding = kAbsolute;
     bool augmented = false;
+    std::int64_t dataAlignment = 1;
+    std::size_t instructions = 0;
+    std::size_t instructionsEnd = 0;
 };
+
+// The frame's base rule as instructions leave it: a register and an offset.
+struct FrameBase {
+    int reg = -1;
+    std::int64_t offset = 0;
+};
+
+std::int64_t factored(std::int64_t value, std::int64_t factor)
+{
+    return std::clamp<std::int64_t>(value, std::numeric_limits<std::int32_t>::min(),
+                                    std::numeric_limits<std::int32_t>::max()) *
+           factor;
+}
+
+// Runs call-frame instructions from `from` to `to` until the first one that moves past the
+// entry's location; false on one that is not known or gives the base as an expression.
+bool runEntryInstructions(std::span<const std::uint8_t> bytes, std::size_t from, std::size_t to,
+                          std::int64_t dataAlignment, FrameBase& base)
+{
+    ByteCursor in(bytes.first(to));
+    in.seek(from);
+    while (!in.atEnd()) {
+        const std::uint8_t op = in.readU8("frame instruction");
+        switch (op >> 6) {
+        case 1: // advance_loc
+            return true;
+        case 2: // offset
+            readUleb(in);
+            continue;
+        case 3: // restore
+            continue;
+        default:
+            break;
+        }
+        switch (op) {
+        case 0x00: // nop
+        case 0x0A: // remember_state
+        case 0x0B: // restore_state
+            break;
+        case 0x02: // advance_loc1, 2, 4
+        case 0x03:
+        case 0x04:
+            return true;
+        case 0x0C: // def_cfa
+            base.reg = static_cast<int>(std::min<std::uint64_t>(readUleb(in), 0xFFFF));
+            base.offset = static_cast<std::int64_t>(readUleb(in) & 0xFFFFFFFF);
+            break;
+        case 0x0D: // def_cfa_register
+            base.reg = static_cast<int>(std::min<std::uint64_t>(readUleb(in), 0xFFFF));
+            break;
+        case 0x0E: // def_cfa_offset
+            base.offset = static_cast<std::int64_t>(readUleb(in) & 0xFFFFFFFF);
+            break;
+        case 0x12: // def_cfa_sf
+            base.reg = static_cast<int>(std::min<std::uint64_t>(readUleb(in), 0xFFFF));
+            base.offset = factored(readSleb(in), dataAlignment);
+            break;
+        case 0x13: // def_cfa_offset_sf
+            base.offset = factored(readSleb(in), dataAlignment);
+            break;
+        case 0x05: // offset_extended, register, val_offset, GNU_negative_offset_extended
+        case 0x09:
+        case 0x14:
+        case 0x2F:
+            readUleb(in);
+            readUleb(in);
+            break;
+        case 0x11: // offset_extended_sf, val_offset_sf
+        case 0x15:
+            readUleb(in);
+            readSleb(in);
+            break;
+        case 0x06: // restore_extended, undefined, same_value, GNU_args_size
+        case 0x07:
+        case 0x08:
+        case 0x2E:
+            readUleb(in);
+            break;
+        case 0x10: // expression, val_expression
+        case 0x16:
+            readUleb(in);
+            in.skip(static_cast<std::size_t>(std::min<std::uint64_t>(readUleb(in), in.remaining())),
+                    "expression");
+            break;
+        default: // def_cfa_expression and what is not known
+            return false;
+        }
+    }
+    return true;
+}
 
 std::optional<CommonEntry> readCommonEntry(ByteCursor& in)
 {
@@ -93,15 +188,21 @@ std::optional<CommonEntry> readCommonEntry(ByteCursor& in)
     if (version >= 4)
         in.skip(2, "address and segment size");
     readUleb(in); // code alignment
-    readSleb(in); // data alignment
+    cie.dataAlignment = std::clamp<std::int64_t>(readSleb(in), -256, 256);
     if (version == 1)
         in.readU8("return register");
     else
         readUleb(in);
-    if (augmentation.empty() || augmentation.front() != 'z')
+    cie.instructionsEnd = in.size();
+    if (augmentation.empty() || augmentation.front() != 'z') {
+        cie.instructions = in.position();
         return augmentation.empty() || augmentation == "eh" ? std::optional<CommonEntry>(cie) : std::nullopt;
+    }
     cie.augmented = true;
-    readUleb(in); // augmentation data length
+    const std::uint64_t data = readUleb(in);
+    if (data > in.remaining())
+        return std::nullopt;
+    cie.instructions = in.position() + static_cast<std::size_t>(data);
     for (const char c : augmentation.substr(1)) {
         if (c == 'R') {
             cie.encoding = in.readU8("FDE encoding");
@@ -116,6 +217,29 @@ std::optional<CommonEntry> readCommonEntry(ByteCursor& in)
         }
     }
     return cie;
+}
+
+// The frame's base at the FDE's first byte: the CIE's initial instructions, then the FDE's own
+// up to its first advance. The cursor stands after the FDE's address range.
+void readEntryBase(std::span<const std::uint8_t> bytes, ByteCursor& record, const CommonEntry& cie,
+                   UnwindRange& range)
+{
+    // Instructions cut or damaged leave the base unknown; the range stands.
+    try {
+        if (cie.augmented) {
+            const std::uint64_t data = readUleb(record);
+            if (data > record.remaining())
+                return;
+            record.skip(static_cast<std::size_t>(data), "augmentation data");
+        }
+        FrameBase base;
+        if (!runEntryInstructions(bytes, cie.instructions, cie.instructionsEnd, cie.dataAlignment, base) ||
+            !runEntryInstructions(bytes, record.position(), record.size(), cie.dataAlignment, base))
+            return;
+        range.cfaRegister = base.reg;
+        range.cfaOffset = base.offset;
+    } catch (const EFormat&) {
+    }
 }
 
 } // namespace
@@ -160,9 +284,12 @@ std::vector<UnwindRange> readUnwindRanges(std::span<const std::uint8_t> bytes, s
                                 (encoding & 0x70) == kPcRelative
                                     ? std::int64_t(sectionAddress) + std::int64_t(at) + *begin
                                     : *begin - std::int64_t(imageBase);
-                            if (location >= 0 && *size > 0 && location + *size <= (std::int64_t(1) << 32))
-                                ranges.push_back({static_cast<std::uint32_t>(location),
-                                                  static_cast<std::uint32_t>(*size)});
+                            if (location >= 0 && *size > 0 && location + *size <= (std::int64_t(1) << 32)) {
+                                UnwindRange range{static_cast<std::uint32_t>(location),
+                                                  static_cast<std::uint32_t>(*size)};
+                                readEntryBase(bytes, record, *cie->second, range);
+                                ranges.push_back(range);
+                            }
                         }
                     }
                 }

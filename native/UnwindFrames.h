@@ -17,6 +17,12 @@ namespace olv::native {
 struct UnwindRange {
     std::uint32_t start = 0; // relative to the image base
     std::uint32_t size = 0;
+    // The frame's base (the stack pointer before the call) at the range's first byte, as the
+    // entry's instructions give it: a register (DWARF numbers: 4 ESP, 5 EBP) plus an offset;
+    // register -1 where they give it otherwise or not at all. A function entered by a call
+    // starts at ESP + 4; a part placed apart, entered by a jump, where its function stood.
+    int cfaRegister = -1;
+    std::int64_t cfaOffset = 0;
 };
 
 // The ranges of the section whose bytes lie at `sectionAddress` (relative) in an image based

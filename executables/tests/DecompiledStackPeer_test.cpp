@@ -235,6 +235,40 @@ int main(int argc, char** argv)
     }
 }
 
+// At -O2 the throw in `guarded` moves to a part placed apart, "guarded.cold", which the
+// function's JG enters with its frame set up: the part stores the exception's size into the
+// outgoing argument slot at [ESP], the local that holds the format of the function's own
+// printf call, and its own printf call binds both arguments.
+TEST(DecompiledStackPeer, TheColdPartStartsFromItsFunctionsFrame)
+{
+    olv::testing::TempDir dir;
+    const std::string file = buildProgram(dir, true, "-O2");
+    const auto symbols = textSymbols(file);
+    ASSERT_TRUE(symbols.count("__Z7guardedi") && symbols.count("__Z7guardedi.cold") &&
+                symbols.count("__Z6printfPKcz"));
+    Ref<ObjectExe> exe = olv::testing::readPeImage(file);
+    ASSERT_TRUE(exe);
+    ObjectFilePE& image = *exe->getImage();
+    image.ensureAnalyzed();
+    MethodPE* guarded = functionAt(image, symbols.at("__Z7guardedi"));
+    MethodPE* cold = functionAt(image, symbols.at("__Z7guardedi.cold"));
+    MethodPE* print = functionAt(image, symbols.at("__Z6printfPKcz"));
+    ASSERT_TRUE(guarded && cold && print);
+    const std::string call = DecompiledCWriter::cName(print->getName()).str() + "(";
+    const std::string parent = DecompiledCWriter::functionText(guarded).str();
+    const std::size_t own = parent.find(call);
+    ASSERT_NE(own, std::string::npos) << parent;
+    const std::string format = parent.substr(own + call.size(), parent.find(',', own) - own - call.size());
+    ASSERT_EQ(format.rfind("var_", 0), 0u) << parent;
+    const std::string text = DecompiledCWriter::functionText(cold).str();
+    EXPECT_NE(text.find("\t" + format + " = 0x8;"), std::string::npos) << parent << "\n" << text;
+    const std::size_t at = text.find(call);
+    ASSERT_NE(at, std::string::npos) << text;
+    EXPECT_NE(text.substr(at, text.find(')', at) - at).find(','), std::string::npos) << text;
+    EXPECT_EQ(text.find("Uninitialized"), std::string::npos) << text;
+    EXPECT_FALSE(std::regex_search(text, std::regex(R"(\bESP\b)"))) << text;
+}
+
 // Every function of the corpus's programs and of the runtime libraries.
 TEST(DecompiledStackPeer, FewFunctionsReadAnUnsetStackSlot)
 {
@@ -266,13 +300,19 @@ TEST(DecompiledStackPeer, FewFunctionsReadAnUnsetStackSlot)
     // programs had 115 functions with "Uninitialized" values, libstdc++ 1,457; with it lost
     // after every call whose callee tells nothing of its arguments, the programs had 52 and
     // the libraries 1,067 (without the Fortran runtime). With ESP lost after a SUB ESP of a
-    // run-time size, the programs had 21 functions reading ESP, the libraries 814. What is
-    // left: ".cold" parts entered by a jump at their function's depth, x87 operands the
-    // decoder leaves as instructions, and code it does not know (VEX-encoded instructions).
-    EXPECT_LE(programs.withMarkers, 1) << report.str();
-    EXPECT_LE(programs.withFramePointers, 5) << report.str();
-    EXPECT_LE(libraries.withMarkers, 216) << report.str();
-    EXPECT_LE(libraries.withFramePointers, 737) << report.str();
+    // run-time size, the programs had 21 functions reading ESP, the libraries 814. With
+    // ".cold" parts entered at a call's depth rather than at their function's, the libraries
+    // had 216 functions with "Uninitialized" values and 737 reading ESP; with only the jumps
+    // from their function's body telling their depth (not the landing pads' jumps, which
+    // their unwind entries tell), 46 and 465; with the dword below the return address no
+    // local, 20 and 364. What is left: callees whose stack arguments are counted wrong
+    // (register-passing helpers, a thiscall whose RET pops fewer than it is given), x87
+    // operands the decoder leaves as instructions, and code it does not know (VEX-encoded
+    // instructions).
+    EXPECT_LE(programs.withMarkers, 0) << report.str();
+    EXPECT_LE(programs.withFramePointers, 4) << report.str();
+    EXPECT_LE(libraries.withMarkers, 6) << report.str();
+    EXPECT_LE(libraries.withFramePointers, 299) << report.str();
 }
 
 } // namespace

@@ -76,9 +76,10 @@ TEST_F(PeDecompile, FragmentsBecomeTheirStatements)
          frame + "mov eax, [ebp+8]\nmov ecx, [ebp+12]",
          {saveEsp, "EAX = this", "ECX = param_1"},
          makeMember},
+        // Without a saved frame pointer, the dword below the return address is a local too.
         {"sub esp with an empty stack",
          "sub esp, 8\nmov eax, [esp]\nmov ecx, [esp+4]",
-         {"ESP -= 8", "decl var_1", "EAX = var_1", "ECX = ESP[4]"}},
+         {"ESP -= 8", "decl var_1", "EAX = var_1", "decl var_0", "ECX = var_0"}},
         {"a byte offset inside the frame is a local of its own",
          frame + "sub esp, 8\nmov al, [ebp-1]\nmov [ebp-2], al\nmov eax, [ebp-4]",
          {saveEsp, "ESP -= 8", "decl var_1_3", "AL = var_1_3", "decl var_1_2", "var_1_2 = AL", "decl var_1",

@@ -25,8 +25,10 @@ struct Section {
         for (int i = 0; i < 4; ++i)
             bytes[at + i] = static_cast<std::uint8_t>(v >> (8 * i));
     }
-    // A CIE: version 1, the augmentation, code alignment 1, data alignment -4, return column 8.
-    std::size_t cie(const char* augmentation, std::uint8_t encoding)
+    // A CIE: version 1, the augmentation, code alignment 1, data alignment -4, return column 8,
+    // then the instructions.
+    std::size_t cie(const char* augmentation, std::uint8_t encoding,
+                    std::vector<std::uint8_t> instructions = {})
     {
         const std::size_t at = bytes.size();
         u32(0);
@@ -42,11 +44,14 @@ struct Section {
             u8(1);
             u8(encoding);
         }
+        bytes.insert(bytes.end(), instructions.begin(), instructions.end());
         put32(at, static_cast<std::uint32_t>(bytes.size() - at - 4));
         return at;
     }
-    // An FDE of the CIE at `cie` whose initial location field holds `location`.
-    void fde(std::size_t cie, std::uint32_t location, std::uint32_t size, bool augmented)
+    // An FDE of the CIE at `cie` whose initial location field holds `location`, then the
+    // instructions.
+    void fde(std::size_t cie, std::uint32_t location, std::uint32_t size, bool augmented,
+             std::vector<std::uint8_t> instructions = {})
     {
         const std::size_t at = bytes.size();
         u32(0);
@@ -55,6 +60,7 @@ struct Section {
         u32(size);
         if (augmented)
             u8(0);
+        bytes.insert(bytes.end(), instructions.begin(), instructions.end());
         put32(at, static_cast<std::uint32_t>(bytes.size() - at - 4));
     }
 };
@@ -117,6 +123,41 @@ TEST(UnwindFrames, DamagedSectionsGiveFewerRanges)
             s.bytes[random() % s.bytes.size()] = static_cast<std::uint8_t>(random());
         for (const UnwindRange& r : readUnwindRanges(s.bytes, 0x3000, 0x400000))
             EXPECT_GT(r.size, 0u);
+    }
+}
+
+// The frame's base at each range's first byte: the CIE's initial instructions, then the FDE's
+// own up to its first advance. A part placed apart starts where its function stood (ESP + 32
+// here); one whose instructions give the base otherwise, or are cut, has none.
+TEST(UnwindFrames, TheFrameBaseAtTheFirstByte)
+{
+    // def_cfa ESP+4; offset of the return column.
+    const std::vector<std::uint8_t> initial = {0x0C, 0x04, 0x04, 0x88, 0x01};
+    struct Case {
+        const char* name;
+        std::vector<std::uint8_t> instructions;
+        int baseRegister;
+        std::int64_t offset;
+    };
+    const Case cases[] = {
+        {"CalledFunction", {}, 4, 4},
+        // def_cfa_offset 32, offset EBX, advance, def_cfa_offset 36.
+        {"ColdPart", {0x0E, 0x20, 0x83, 0x03, 0x41, 0x0E, 0x24}, 4, 32},
+        // def_cfa_register EBP, def_cfa_offset_sf -2 (times -4).
+        {"FramePointer", {0x0D, 0x05, 0x13, 0x7E}, 5, 8},
+        {"NopsAndStates", {0x00, 0x0A, 0x0E, 0x10, 0x0B, 0x2E, 0x08}, 4, 16},
+        {"Expression", {0x0F, 0x02, 0x74, 0x00}, -1, 0},
+        {"Cut", {0x0E}, -1, 0},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Section s;
+        const std::size_t cie = s.cie("zR", 0x00, initial);
+        s.fde(cie, 0x401000, 0x40, true, c.instructions);
+        const std::vector<UnwindRange> ranges = readUnwindRanges(s.bytes, 0x3000, 0x400000);
+        ASSERT_EQ(ranges.size(), 1u);
+        EXPECT_EQ(ranges[0].cfaRegister, c.baseRegister);
+        EXPECT_EQ(ranges[0].cfaOffset, c.offset);
     }
 }
 
