@@ -133,6 +133,10 @@ void IntelVMConverter::convertMethod(VectorObject& statements, ObjectBlock& targ
                                      const Parser_IntelVM_State* decoded)
 {
     m_decoded = decoded;
+    // Labels this sweep meets before any goto to them take the depths the decoding pass's jumps
+    // left there; its keys are addresses, this pass's label offsets.
+    if (decoded && m_state->m_method)
+        m_state->m_earlierFrames = labelDepths(*decoded, m_state->m_method->getOffset(), false);
     m_liveness = std::make_unique<RegisterLiveness>(statements, m_state->m_method);
     std::unordered_set<const Object*> walked;
     collectFlagSetters(statements, 0, walked);
@@ -407,6 +411,7 @@ Ref<Object> IntelVMConverter::commentFor(Object* instruction)
 
 Ref<codemodel::ReturnStatementC> IntelVMConverter::convertReturn()
 {
+    m_afterReturn = true;
     auto statement = made<codemodel::ReturnStatementC>();
     MethodPE* method = m_state->m_method;
     TypeBase* type = method ? method->getReturnType() : nullptr;

@@ -9,6 +9,7 @@
 #include "platform/runtime/ObjectFields.h"
 #include "platform/runtime/SourceTypes.h"
 
+#include <memory>
 #include <unordered_set>
 #include <utility>
 
@@ -190,8 +191,16 @@ void MethodPE::decompile(bool withC)
         return;
     m_decompiledGeneration = generation;
     m_decompiledSize = m_size;
-    Parser_IntelVM parser(this);
-    parser.beginBody();
+    auto decoding = std::make_unique<Parser_IntelVM>(this);
+    decoding->beginBody();
+    // Code past an end that only jumps from further down reach is decoded again with the
+    // depths those jumps left.
+    if (auto earlier = IntelVMMachine::labelDepths(decoding->state(), 0, true); !earlier.empty()) {
+        decoding = std::make_unique<Parser_IntelVM>(this);
+        decoding->state().m_earlierFrames = std::move(earlier);
+        decoding->beginBody();
+    }
+    Parser_IntelVM& parser = *decoding;
     m_asmBlock = parser.getAsmBlock();
     auto parsed = make<ParsedAsmBlockC>();
     parsed->setDictionary(getDictionary());

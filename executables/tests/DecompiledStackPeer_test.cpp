@@ -147,6 +147,29 @@ TEST(DecompiledStackPeer, TheBlockAJumpReachesKnowsTheFrame)
     EXPECT_FALSE(std::regex_search(text, std::regex(R"(\bESP\b)"))) << text;
 }
 
+// The runtime's ___gdtoa returns at 0x8c6; the block after it is reached only by a JE from far
+// down the function. Decoded in one forward sweep, it met no jump first and kept the frame
+// the RET left: its frame slots stayed ESP reads, and the block its path runs on into had two
+// depths meet. The depth the backward jump leaves holds there as well.
+TEST(DecompiledStackPeer, CodeOnlyABackwardJumpReachesKnowsTheFrame)
+{
+    olv::testing::TempDir dir;
+    const std::string file = buildProgram(dir, false, "-O0");
+    const auto symbols = textSymbols(file);
+    ASSERT_TRUE(symbols.count("___gdtoa"));
+    Ref<ObjectExe> exe = olv::testing::readPeImage(file);
+    ASSERT_TRUE(exe);
+    ObjectFilePE& image = *exe->getImage();
+    image.ensureAnalyzed();
+    MethodPE* gdtoa = functionAt(image, symbols.at("___gdtoa"));
+    ASSERT_TRUE(gdtoa);
+    const std::string text = DecompiledCWriter::functionText(gdtoa).str();
+    // Instructions left as they stand are comments naming their operands.
+    const std::string statements = std::regex_replace(text, std::regex(R"(/\*[^*]*\*/)"), "");
+    EXPECT_FALSE(std::regex_search(statements, std::regex(R"(\bESP\b)"))) << text;
+    EXPECT_EQ(text.find("different depths"), std::string::npos) << text;
+}
+
 // The symbols of an image's import slots name the stdcall imports with the bytes they pop
 // ("__imp__GetProcAddress@8"): analysis gives such an import its parameters, so calls to it
 // bind their arguments and leave the frame depth known wherever the caller put them.
@@ -266,13 +289,15 @@ TEST(DecompiledStackPeer, FewFunctionsReadAnUnsetStackSlot)
     // programs had 115 functions with "Uninitialized" values, libstdc++ 1,457; with it lost
     // after every call whose callee tells nothing of its arguments, the programs had 52 and
     // the libraries 1,067 (without the Fortran runtime). With ESP lost after a SUB ESP of a
-    // run-time size, the programs had 21 functions reading ESP, the libraries 814. What is
-    // left: ".cold" parts entered by a jump at their function's depth, x87 operands the
-    // decoder leaves as instructions, and code it does not know (VEX-encoded instructions).
+    // run-time size, the programs had 21 functions reading ESP, the libraries 814; with code
+    // past a return that only backward jumps reach on the return's frame, the libraries had
+    // 737. What is left: ".cold" parts entered by a jump at their function's depth, x87
+    // operands the decoder leaves as instructions, and code it does not know (VEX-encoded
+    // instructions).
     EXPECT_LE(programs.withMarkers, 1) << report.str();
     EXPECT_LE(programs.withFramePointers, 5) << report.str();
-    EXPECT_LE(libraries.withMarkers, 216) << report.str();
-    EXPECT_LE(libraries.withFramePointers, 737) << report.str();
+    EXPECT_LE(libraries.withMarkers, 215) << report.str();
+    EXPECT_LE(libraries.withFramePointers, 734) << report.str();
 }
 
 } // namespace
