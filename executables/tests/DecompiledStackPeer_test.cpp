@@ -170,6 +170,57 @@ TEST(DecompiledStackPeer, CodeOnlyABackwardJumpReachesKnowsTheFrame)
     EXPECT_EQ(text.find("different depths"), std::string::npos) << text;
 }
 
+// Converting a floating-point value to an integer, the compiler saves the x87 control word to
+// a frame slot, loads a truncating one and stores the integer with FISTP; an integer operand
+// comes in with FILD. Those memory operands are frame slots and parameters like any other,
+// not instructions left as they stand naming [ESP+n] or [EBP-n].
+TEST(DecompiledStackPeer, X87LoadsAndStoresReadTheFrame)
+{
+    olv::testing::TempDir dir;
+    dir.write("x87.c", String(R"(#include <stdio.h>
+__attribute__((noinline)) int scaled(double x, int scale)
+{
+    return (int)(x * scale);
+}
+__attribute__((noinline)) long long widened(float x)
+{
+    return (long long)x;
+}
+int main(int argc, char** argv)
+{
+    (void)argv;
+    printf("%d %lld\n", scaled(argc * 1.5, argc), widened(argc * 2.5f));
+    return 0;
+}
+)"));
+    for (const std::string level : {"-O0", "-O2"}) {
+        const std::string exe = "x87" + level.substr(1) + ".exe";
+        runPeer({"i686-w64-mingw32-gcc", level, "-o", exe, "x87.c"}, dir.path().str());
+        const std::string file = dir.path(exe).str();
+        const auto symbols = textSymbols(file);
+        Ref<ObjectExe> image = olv::testing::readPeImage(file);
+        ASSERT_TRUE(image) << level;
+        image->getImage()->ensureAnalyzed();
+        for (const char* name : {"_scaled", "_widened"}) {
+            ASSERT_TRUE(symbols.count(name)) << level << " " << name;
+            MethodPE* method = functionAt(*image->getImage(), symbols.at(name));
+            ASSERT_TRUE(method) << level << " " << name;
+            const std::string text = DecompiledCWriter::functionText(method).str();
+            EXPECT_FALSE(std::regex_search(text, std::regex(R"(\b(ESP|FILD|FISTP|FLDCW|FNSTCW)\b)")))
+                << level << "\n"
+                << text;
+            // The saved control word is loaded back.
+            const std::smatch saved = [&] {
+                std::smatch match;
+                std::regex_search(text, match, std::regex(R"((var_\w+) = FCW;)"));
+                return match;
+            }();
+            ASSERT_FALSE(saved.empty()) << level << "\n" << text;
+            EXPECT_NE(text.find("FCW = " + saved[1].str() + ";"), std::string::npos) << level << "\n" << text;
+        }
+    }
+}
+
 // The symbols of an image's import slots name the stdcall imports with the bytes they pop
 // ("__imp__GetProcAddress@8"): analysis gives such an import its parameters, so calls to it
 // bind their arguments and leave the frame depth known wherever the caller put them.
@@ -291,13 +342,14 @@ TEST(DecompiledStackPeer, FewFunctionsReadAnUnsetStackSlot)
     // the libraries 1,067 (without the Fortran runtime). With ESP lost after a SUB ESP of a
     // run-time size, the programs had 21 functions reading ESP, the libraries 814; with code
     // past a return that only backward jumps reach on the return's frame, the libraries had
-    // 737. What is left: ".cold" parts entered by a jump at their function's depth, x87
-    // operands the decoder leaves as instructions, and code it does not know (VEX-encoded
-    // instructions).
+    // 737; with x87 loads and stores of integers and control words left as instructions, the
+    // programs had 5 (___gdtoa in each) and the libraries 734. What is left: ".cold" parts
+    // entered by a jump at their function's depth, and code the decoder does not know (SSE
+    // and VEX-encoded instructions).
     EXPECT_LE(programs.withMarkers, 1) << report.str();
-    EXPECT_LE(programs.withFramePointers, 5) << report.str();
+    EXPECT_LE(programs.withFramePointers, 1) << report.str();
     EXPECT_LE(libraries.withMarkers, 215) << report.str();
-    EXPECT_LE(libraries.withFramePointers, 734) << report.str();
+    EXPECT_LE(libraries.withFramePointers, 594) << report.str();
 }
 
 } // namespace
