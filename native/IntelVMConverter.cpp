@@ -1,6 +1,7 @@
 #include "native/IntelVMConverter.h"
 
 #include "native/ObjectFilePE.h"
+#include "native/X86Instructions.h"
 #include "native/X86Registers.h"
 
 #include "codemodel/Calls.h"
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <limits>
 #include <optional>
+#include <regex>
 
 namespace olv::native {
 
@@ -405,8 +407,22 @@ Ref<Object> IntelVMConverter::commentFor(Object* instruction)
     comment->setDictionary(dictionary);
     std::string line = "// " + machine->toString().str();
     line.erase(line.find_last_not_of(' ') + 1);
+    if (const String slot = frameSlotName(*machine); !slot.isEmpty()) {
+        static const std::regex frameOperand(R"((?:[A-Z]S:)?\[(?:ESP|EBP)(?:[+-][0-9]+)?\])");
+        line = std::regex_replace(line, frameOperand, slot.str(), std::regex_constants::format_first_only);
+    }
     comment->addComment(dictionary->getCommentToken(line));
     return comment;
+}
+
+String IntelVMConverter::frameSlotName(const x86::Instruction& instruction)
+{
+    std::int32_t displacement = 0;
+    const int base = instruction.getBaseAndDisplacement(displacement);
+    if (base != reg::kESP && base != reg::kEBP)
+        return String();
+    auto* variable = asKindOf<VariableC>(frameVariable(base, displacement));
+    return variable ? variable->getName() : String();
 }
 
 Ref<codemodel::ReturnStatementC> IntelVMConverter::convertReturn()

@@ -343,13 +343,14 @@ TEST(DecompiledStackPeer, FewFunctionsReadAnUnsetStackSlot)
     // run-time size, the programs had 21 functions reading ESP, the libraries 814; with code
     // past a return that only backward jumps reach on the return's frame, the libraries had
     // 737; with x87 loads and stores of integers and control words left as instructions, the
-    // programs had 5 (___gdtoa in each) and the libraries 734. What is left: ".cold" parts
-    // entered by a jump at their function's depth, and code the decoder does not know (SSE
-    // and VEX-encoded instructions).
+    // programs had 5 (___gdtoa in each) and the libraries 734; with the frame operands of
+    // other instructions left as they stand named [ESP+n], the libraries had 594. What is
+    // left: ".cold" parts entered by a jump at their function's depth (376 of the libraries'
+    // functions), and code the decoder does not know (SSE and VEX-encoded instructions).
     EXPECT_LE(programs.withMarkers, 1) << report.str();
     EXPECT_LE(programs.withFramePointers, 1) << report.str();
     EXPECT_LE(libraries.withMarkers, 215) << report.str();
-    EXPECT_LE(libraries.withFramePointers, 594) << report.str();
+    EXPECT_LE(libraries.withFramePointers, 560) << report.str();
 }
 
 } // namespace
