@@ -731,7 +731,8 @@ void CFunctionFormater::formatExpressionNow(ExpressionC* e, bool parenthesize, b
             m_writer.write("0 " + commentText(name));
             return;
         }
-        if (startsWithNumber(name.view(), "ret_"))
+        if (startsWithNumber(name.view(), "ret_") || name == decompilerVocabulary().fpuControlWord ||
+            name == decompilerVocabulary().fpuStatusWord)
             noteDword(name);
     }
     FormaterCpp::formatExpressionNow(e, parenthesize, inlineLists);

@@ -30,6 +30,9 @@ struct DecompilerVocabulary {
     String stringMove{"StringMove"};
     String stringCompare{"StringCompare"};
     String null{"null"};
+    // The x87 control and status words, as the C reads and writes them.
+    String fpuControlWord{"FCW"};
+    String fpuStatusWord{"FSW"};
     String dynamicAllocation{"stack space of a size known only at run time is set aside here"};
     String depthsDiffer{
         "the paths that meet here leave the stack at different depths: the first one's is used"};

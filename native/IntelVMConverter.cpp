@@ -1,6 +1,7 @@
 #include "native/IntelVMConverter.h"
 
 #include "native/ObjectFilePE.h"
+#include "native/X86Instructions.h"
 #include "native/X86Registers.h"
 
 #include "codemodel/Calls.h"
@@ -13,6 +14,7 @@
 #include <cstdlib>
 #include <limits>
 #include <optional>
+#include <regex>
 
 namespace olv::native {
 
@@ -133,6 +135,10 @@ void IntelVMConverter::convertMethod(VectorObject& statements, ObjectBlock& targ
                                      const Parser_IntelVM_State* decoded)
 {
     m_decoded = decoded;
+    // Labels this sweep meets before any goto to them take the depths the decoding pass's jumps
+    // left there; its keys are addresses, this pass's label offsets.
+    if (decoded && m_state->m_method)
+        m_state->m_earlierFrames = labelDepths(*decoded, m_state->m_method->getOffset(), false);
     m_liveness = std::make_unique<RegisterLiveness>(statements, m_state->m_method);
     std::unordered_set<const Object*> walked;
     collectFlagSetters(statements, 0, walked);
@@ -401,12 +407,27 @@ Ref<Object> IntelVMConverter::commentFor(Object* instruction)
     comment->setDictionary(dictionary);
     std::string line = "// " + machine->toString().str();
     line.erase(line.find_last_not_of(' ') + 1);
+    if (const String slot = frameSlotName(*machine); !slot.isEmpty()) {
+        static const std::regex frameOperand(R"((?:[A-Z]S:)?\[(?:ESP|EBP)(?:[+-][0-9]+)?\])");
+        line = std::regex_replace(line, frameOperand, slot.str(), std::regex_constants::format_first_only);
+    }
     comment->addComment(dictionary->getCommentToken(line));
     return comment;
 }
 
+String IntelVMConverter::frameSlotName(const x86::Instruction& instruction)
+{
+    std::int32_t displacement = 0;
+    const int base = instruction.getBaseAndDisplacement(displacement);
+    if (base != reg::kESP && base != reg::kEBP)
+        return String();
+    auto* variable = asKindOf<VariableC>(frameVariable(base, displacement));
+    return variable ? variable->getName() : String();
+}
+
 Ref<codemodel::ReturnStatementC> IntelVMConverter::convertReturn()
 {
+    m_afterReturn = true;
     auto statement = made<codemodel::ReturnStatementC>();
     MethodPE* method = m_state->m_method;
     TypeBase* type = method ? method->getReturnType() : nullptr;

@@ -25,6 +25,10 @@
 
 namespace olv::native {
 
+namespace x86 {
+class Instruction;
+}
+
 class IntelVMConverter : public IntelVMMachine {
 public:
     explicit IntelVMConverter(MethodPE* method);
@@ -84,7 +88,10 @@ private:
     // may have changed what they read. After SUB and DEC (ADD and INC of a constant) an ordering
     // jump compares the register's value before the setter with the amount taken (added).
     Ref<codemodel::BinaryExpressionC> comparisonAtSetter(FlagConditionC& condition);
+    // An instruction left as it stands, as a comment; a frame operand in it is named as the
+    // slot it is where the frame is known.
     Ref<Object> commentFor(Object* instruction);
+    String frameSlotName(const x86::Instruction& instruction);
     Ref<codemodel::ExpressionC> registerVariableExpression(int regId);
     // A variable as an expression, shared through the pool when there is one.
     Ref<codemodel::ExpressionC> variableExpression(codemodel::VariableC* variable);

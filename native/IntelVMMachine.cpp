@@ -428,6 +428,7 @@ int IntelVMMachine::countArgumentSlots() const
 
 void IntelVMMachine::settleReturn(int popped)
 {
+    m_afterReturn = true;
     MethodPE* method = m_state->m_method;
     if (!method || m_espLost || m_espAdjust != 0)
         return;
@@ -469,6 +470,7 @@ void IntelVMMachine::setFrameState(const FrameState& frame)
     m_ebpBase = frame.ebpBase;
     m_espLost = frame.espLost;
     m_ebpLost = frame.ebpLost;
+    m_afterReturn = false;
 }
 
 void IntelVMMachine::noteJumpFrame(std::int64_t key)
@@ -517,8 +519,24 @@ void IntelVMMachine::enterAt(const FrameState& frame)
 bool IntelVMMachine::meetLabelFrame(std::int64_t key, bool afterEnd, bool withRegisters)
 {
     const auto found = m_state->m_labelFrames.find(key);
-    if (found == m_state->m_labelFrames.end())
+    if (found == m_state->m_labelFrames.end()) {
+        if (!afterEnd)
+            return false;
+        // No jump here came first: a later one may have been found by an earlier sweep. The
+        // frame a RET left is none of this code's; after a jump (through a table the sweep did
+        // not read, over a loop's body) the depth likely runs on.
+        if (const auto earlier = m_state->m_earlierFrames.find(key);
+            earlier != m_state->m_earlierFrames.end()) {
+            setFrameState(earlier->second);
+        } else {
+            m_state->m_unframedLabels.push_back(key);
+            if (m_afterReturn)
+                m_espLost = m_ebpLost = true;
+        }
+        m_afterReturn = false;
         return false;
+    }
+    m_afterReturn = false;
     const LabelFrame& at = found->second;
     if (afterEnd) {
         setFrameState(at.frame);
@@ -538,6 +556,31 @@ bool IntelVMMachine::meetLabelFrame(std::int64_t key, bool afterEnd, bool withRe
         differs = true;
     setFrameState(now);
     return differs;
+}
+
+std::map<std::int64_t, FrameState> IntelVMMachine::labelDepths(const Parser_IntelVM_State& sweep,
+                                                               std::int64_t keyShift, bool unframedOnly)
+{
+    std::map<std::int64_t, FrameState> depths;
+    auto add = [&](std::int64_t key, const FrameState& frame) {
+        if (frame.espLost && frame.ebpLost)
+            return;
+        FrameState& kept = depths[key - keyShift] = frame;
+        for (Ref<Object>& entry : kept.stack)
+            if (getRegisterId(entry.get()) < 0)
+                entry = nullptr;
+        // Values pushed before the place are no arguments of its calls.
+        kept.stackAtAdjust = static_cast<std::int64_t>(kept.stack.size());
+    };
+    if (unframedOnly) {
+        for (const std::int64_t key : sweep.m_unframedLabels)
+            if (const auto found = sweep.m_labelFrames.find(key); found != sweep.m_labelFrames.end())
+                add(key, found->second.frame);
+    } else {
+        for (const auto& [key, at] : sweep.m_labelFrames)
+            add(key, at.frame);
+    }
+    return depths;
 }
 
 Ref<Object> IntelVMMachine::commentLine(const String& text) const

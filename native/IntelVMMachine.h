@@ -105,6 +105,12 @@ public:
     // The frames the jumps into other functions leave, by the address they reach: the first
     // known one. A part of this function placed apart (".cold") starts from it.
     std::map<std::int64_t, FrameState> m_exitFrames;
+    // The places a sweep met past an end before any jump to them had left a frame (code reached
+    // only by jumps from further down), by the same keys.
+    std::vector<std::int64_t> m_unframedLabels;
+    // The depths an earlier sweep's jumps left at such places, for a later sweep (a second
+    // decoding, the converting pass) to take there.
+    std::map<std::int64_t, FrameState> m_earlierFrames;
     // One interned register expression per register id, for this function.
     std::array<Ref<codemodel::ExpressionC>, 72> m_registerExpressions;
 };
@@ -203,6 +209,12 @@ public:
     // keeps its own frame, and takes theirs for an ESP or EBP it lost. True when the paths
     // left known depths that differ: the first one's is used, the fall-through path first.
     bool meetLabelFrame(std::int64_t key, bool afterEnd, bool withRegisters);
+    // The depths the jumps of a sweep left at the places they reach, keyed less `keyShift`:
+    // only the saved registers among the pushed values are kept, since the values are that
+    // sweep's, and none counts as a pushed argument. With `unframedOnly`, only the places the
+    // sweep met past an end without a frame.
+    static std::map<std::int64_t, FrameState> labelDepths(const Parser_IntelVM_State& sweep,
+                                                          std::int64_t keyShift, bool unframedOnly);
     // The remark that the paths meeting at a label left different stack depths, as a comment
     // line among the statements; none without a dictionary.
     Ref<Object> depthNote() const;
@@ -238,6 +250,8 @@ protected:
     std::int64_t m_ebpBase = 0;
     bool m_espLost = false;
     bool m_ebpLost = false;
+    // Set from a RET to the next label or frame taken: the frame as it stands is the caller's.
+    bool m_afterReturn = false;
     std::array<Ref<codemodel::ExpressionC>, kGeneralCount> m_registers;
     StringBuffer m_nameBuffer{128};
     VectorObject* m_output = nullptr;

@@ -9,6 +9,7 @@
 #include "platform/runtime/ObjectFields.h"
 #include "platform/runtime/SourceTypes.h"
 
+#include <memory>
 #include <optional>
 #include <unordered_set>
 #include <utility>
@@ -267,10 +268,20 @@ void MethodPE::decompile(bool withC)
     m_decompiledSize = m_size;
     int decodes = 0;
     const std::optional<FrameState> entry = entryFrame(*this, 0, decodes);
-    Parser_IntelVM parser(this);
+    auto decoding = std::make_unique<Parser_IntelVM>(this);
     if (entry)
-        parser.enterAt(*entry);
-    parser.beginBody();
+        decoding->enterAt(*entry);
+    decoding->beginBody();
+    // Code past an end that only jumps from further down reach is decoded again with the
+    // depths those jumps left.
+    if (auto earlier = IntelVMMachine::labelDepths(decoding->state(), 0, true); !earlier.empty()) {
+        decoding = std::make_unique<Parser_IntelVM>(this);
+        if (entry)
+            decoding->enterAt(*entry);
+        decoding->state().m_earlierFrames = std::move(earlier);
+        decoding->beginBody();
+    }
+    Parser_IntelVM& parser = *decoding;
     m_asmBlock = parser.getAsmBlock();
     auto parsed = make<ParsedAsmBlockC>();
     parsed->setDictionary(getDictionary());

@@ -54,6 +54,35 @@ const Mnemonics& mnemonics()
     return m;
 }
 
+// The x87-list index of a mnemonic.
+int x87MnemonicIndex(std::string_view name)
+{
+    for (int i = 1; i <= kX87MnemonicCount; ++i)
+        if (getX87Mnemonic(i).view() == name)
+            return i;
+    return -1;
+}
+
+// The x87 instructions that move a value between ST0 or a control register and memory without
+// computing with it, and are no load or store row of their own.
+struct X87Moves {
+    int fild = x87MnemonicIndex("FILD");
+    int fist = x87MnemonicIndex("FIST");
+    int fistp = x87MnemonicIndex("FISTP");
+    int fst = x87MnemonicIndex("FST");
+    int fldcw = x87MnemonicIndex("FLDCW");
+    int fnstcw = x87MnemonicIndex("FNSTCW");
+    int fstcw = x87MnemonicIndex("FSTCW");
+    int fnstsw = x87MnemonicIndex("FNSTSW");
+    int fstsw = x87MnemonicIndex("FSTSW");
+};
+
+const X87Moves& x87Moves()
+{
+    static const X87Moves m;
+    return m;
+}
+
 // The one return statement without a value, shared by every function.
 Ref<codemodel::ReturnStatementC> sharedEmptyReturn()
 {
@@ -799,6 +828,32 @@ Ref<Object> Parser_IntelVM::makeFloatStatement(x86::Instruction& instruction, co
         return makeUnary(decoder, descriptor.getOperatorId());
     if (asKindOf<x86::FPCompare>(&instruction))
         return makeCompare(decoder);
+    return makeFloatMove(instruction, decoder);
+}
+
+Ref<Object> Parser_IntelVM::makeFloatMove(x86::Instruction& instruction, const X86Decoder& decoder)
+{
+    const X87Moves& m = x87Moves();
+    const int index = decoder.m_descriptor->m_mnemonic;
+    // The memory operand is the second one of the rows that name ST0 first.
+    const int row = decoder.isMemoryOperand(1) ? 1 : 2;
+    if (!decoder.isMemoryOperand(row) && index != m.fst)
+        return Ref<Object>(&instruction);
+    const DecompilerVocabulary& words = decompilerVocabulary();
+    if (index == m.fild)
+        return assign(makeRegisterExpression(reg::kST0), parsing::kOpAssign, makeOperand(decoder, row));
+    if (index == m.fist || index == m.fistp)
+        return assign(makeOperand(decoder, row), parsing::kOpAssign, makeRegisterExpression(reg::kST0));
+    if (index == m.fst && decoder.getOperandCount() == 1)
+        return assign(makeOperand(decoder, 1), parsing::kOpAssign, makeRegisterExpression(reg::kST0));
+    if (index == m.fst)
+        return assign(makeOperand(decoder, 1), parsing::kOpAssign, makeOperand(decoder, 2));
+    if (index == m.fldcw)
+        return assign(identifier(words.fpuControlWord), parsing::kOpAssign, makeOperand(decoder, row));
+    if (index == m.fnstcw || index == m.fstcw)
+        return assign(makeOperand(decoder, row), parsing::kOpAssign, identifier(words.fpuControlWord));
+    if (index == m.fnstsw || index == m.fstsw)
+        return assign(makeOperand(decoder, row), parsing::kOpAssign, identifier(words.fpuStatusWord));
     return Ref<Object>(&instruction);
 }
 

@@ -83,6 +83,10 @@ public:
     Ref<Object> makeCompare(const X86Decoder& decoder);
     Ref<Object> makeConversion(const X86Decoder& decoder);
     Ref<Object> makeFloatStatement(x86::Instruction& instruction, const X86Decoder& decoder);
+    // FILD, FIST(P), FST and the stores and loads of the control and status words: an
+    // assignment between ST0 (or the word) and the operand, whose memory reads and writes as
+    // the frame slot or variable it is. Other instructions stay as they are.
+    Ref<Object> makeFloatMove(x86::Instruction& instruction, const X86Decoder& decoder);
 
     // Calls.
     Ref<Object> makeCall(x86::Instruction& instruction, const X86Decoder& decoder);

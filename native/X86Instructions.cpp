@@ -41,6 +41,20 @@ int Instruction::getLength() const
     return decodeAt(getBytes()).getLength();
 }
 
+int Instruction::getBaseAndDisplacement(std::int32_t& displacement) const
+{
+    const X86Decoder decoder = decodeAt(getBytes());
+    if (!decoder.m_descriptor || !decoder.hasMemoryOperand() || decoder.getIndexRegister() >= 0 ||
+        decoder.isAddressSize16())
+        return -1;
+    for (int row = 1; row <= decoder.getOperandCount(); ++row)
+        if (decoder.isMemoryOperand(row)) {
+            displacement = decoder.m_displacement;
+            return decoder.getBaseRegister(row);
+        }
+    return -1;
+}
+
 String Instruction::toString() const
 {
     StringBuffer line(128);

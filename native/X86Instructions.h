@@ -22,6 +22,9 @@ public:
     int getLength() const;
     // "0x", the offset in at least four hex digits, four blanks, then the disassembly line.
     String toString() const override;
+    // The base register of the memory operand when it is a register plus a displacement (no
+    // index, 32-bit addressing), and the displacement; -1 when there is no such operand.
+    int getBaseAndDisplacement(std::int32_t& displacement) const;
 
     const std::uint8_t* getCode() const { return m_code; }
     int getCodeSize() const { return m_codeSize; }

@@ -147,6 +147,80 @@ TEST(DecompiledStackPeer, TheBlockAJumpReachesKnowsTheFrame)
     EXPECT_FALSE(std::regex_search(text, std::regex(R"(\bESP\b)"))) << text;
 }
 
+// The runtime's ___gdtoa returns at 0x8c6; the block after it is reached only by a JE from far
+// down the function. Decoded in one forward sweep, it met no jump first and kept the frame
+// the RET left: its frame slots stayed ESP reads, and the block its path runs on into had two
+// depths meet. The depth the backward jump leaves holds there as well.
+TEST(DecompiledStackPeer, CodeOnlyABackwardJumpReachesKnowsTheFrame)
+{
+    olv::testing::TempDir dir;
+    const std::string file = buildProgram(dir, false, "-O0");
+    const auto symbols = textSymbols(file);
+    ASSERT_TRUE(symbols.count("___gdtoa"));
+    Ref<ObjectExe> exe = olv::testing::readPeImage(file);
+    ASSERT_TRUE(exe);
+    ObjectFilePE& image = *exe->getImage();
+    image.ensureAnalyzed();
+    MethodPE* gdtoa = functionAt(image, symbols.at("___gdtoa"));
+    ASSERT_TRUE(gdtoa);
+    const std::string text = DecompiledCWriter::functionText(gdtoa).str();
+    // Instructions left as they stand are comments naming their operands.
+    const std::string statements = std::regex_replace(text, std::regex(R"(/\*[^*]*\*/)"), "");
+    EXPECT_FALSE(std::regex_search(statements, std::regex(R"(\bESP\b)"))) << text;
+    EXPECT_EQ(text.find("different depths"), std::string::npos) << text;
+}
+
+// Converting a floating-point value to an integer, the compiler saves the x87 control word to
+// a frame slot, loads a truncating one and stores the integer with FISTP; an integer operand
+// comes in with FILD. Those memory operands are frame slots and parameters like any other,
+// not instructions left as they stand naming [ESP+n] or [EBP-n].
+TEST(DecompiledStackPeer, X87LoadsAndStoresReadTheFrame)
+{
+    olv::testing::TempDir dir;
+    dir.write("x87.c", String(R"(#include <stdio.h>
+__attribute__((noinline)) int scaled(double x, int scale)
+{
+    return (int)(x * scale);
+}
+__attribute__((noinline)) long long widened(float x)
+{
+    return (long long)x;
+}
+int main(int argc, char** argv)
+{
+    (void)argv;
+    printf("%d %lld\n", scaled(argc * 1.5, argc), widened(argc * 2.5f));
+    return 0;
+}
+)"));
+    for (const std::string level : {"-O0", "-O2"}) {
+        const std::string exe = "x87" + level.substr(1) + ".exe";
+        runPeer({"i686-w64-mingw32-gcc", level, "-o", exe, "x87.c"}, dir.path().str());
+        const std::string file = dir.path(exe).str();
+        const auto symbols = textSymbols(file);
+        Ref<ObjectExe> image = olv::testing::readPeImage(file);
+        ASSERT_TRUE(image) << level;
+        image->getImage()->ensureAnalyzed();
+        for (const char* name : {"_scaled", "_widened"}) {
+            ASSERT_TRUE(symbols.count(name)) << level << " " << name;
+            MethodPE* method = functionAt(*image->getImage(), symbols.at(name));
+            ASSERT_TRUE(method) << level << " " << name;
+            const std::string text = DecompiledCWriter::functionText(method).str();
+            EXPECT_FALSE(std::regex_search(text, std::regex(R"(\b(ESP|FILD|FISTP|FLDCW|FNSTCW)\b)")))
+                << level << "\n"
+                << text;
+            // The saved control word is loaded back.
+            const std::smatch saved = [&] {
+                std::smatch match;
+                std::regex_search(text, match, std::regex(R"((var_\w+) = FCW;)"));
+                return match;
+            }();
+            ASSERT_FALSE(saved.empty()) << level << "\n" << text;
+            EXPECT_NE(text.find("FCW = " + saved[1].str() + ";"), std::string::npos) << level << "\n" << text;
+        }
+    }
+}
+
 // The symbols of an image's import slots name the stdcall imports with the bytes they pop
 // ("__imp__GetProcAddress@8"): analysis gives such an import its parameters, so calls to it
 // bind their arguments and leave the frame depth known wherever the caller put them.
@@ -300,19 +374,20 @@ TEST(DecompiledStackPeer, FewFunctionsReadAnUnsetStackSlot)
     // programs had 115 functions with "Uninitialized" values, libstdc++ 1,457; with it lost
     // after every call whose callee tells nothing of its arguments, the programs had 52 and
     // the libraries 1,067 (without the Fortran runtime). With ESP lost after a SUB ESP of a
-    // run-time size, the programs had 21 functions reading ESP, the libraries 814. With
-    // ".cold" parts entered at a call's depth rather than at their function's, the libraries
-    // had 216 functions with "Uninitialized" values and 737 reading ESP; with only the jumps
-    // from their function's body telling their depth (not the landing pads' jumps, which
-    // their unwind entries tell), 46 and 465; with the dword below the return address no
-    // local, 20 and 364. What is left: callees whose stack arguments are counted wrong
-    // (register-passing helpers, a thiscall whose RET pops fewer than it is given), x87
-    // operands the decoder leaves as instructions, and code it does not know (VEX-encoded
-    // instructions).
+    // run-time size, the programs had 21 functions reading ESP, the libraries 814; with code
+    // past a return that only backward jumps reach on the return's frame, the libraries had
+    // 737; with x87 loads and stores of integers and control words left as instructions, the
+    // programs had 5 (___gdtoa in each). With ".cold" parts entered at a call's depth rather
+    // than at their function's, the libraries had 216 functions with "Uninitialized" values;
+    // with only the jumps from their function's body telling their depth (not the landing
+    // pads' jumps, which their unwind entries tell), 46 and with the dword below the return
+    // address no local, 20. What is left: callees whose stack arguments are counted wrong
+    // (register-passing helpers, a thiscall whose RET pops fewer than it is given), and code
+    // the decoder does not know (SSE and VEX-encoded instructions).
     EXPECT_LE(programs.withMarkers, 0) << report.str();
-    EXPECT_LE(programs.withFramePointers, 4) << report.str();
-    EXPECT_LE(libraries.withMarkers, 6) << report.str();
-    EXPECT_LE(libraries.withFramePointers, 299) << report.str();
+    EXPECT_LE(programs.withFramePointers, 0) << report.str();
+    EXPECT_LE(libraries.withMarkers, 0) << report.str();
+    EXPECT_LE(libraries.withFramePointers, 0) << report.str();
 }
 
 } // namespace
