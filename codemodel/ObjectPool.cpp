@@ -115,7 +115,20 @@ void ObjectPoolC::addDataType(TypeBase* type)
     const Token token = typeNameToken(type->getName());
     if (token.isKeyword())
         return;
-    addOnce(m_dataTypes, type);
+    // A short list is searched; a long one is looked up in the set, filled from it once.
+    constexpr int kSearched = 64;
+    if (!m_dataTypes)
+        m_dataTypes = make<ObjectGroup>();
+    if (m_dataTypes->size() < kSearched) {
+        if (m_dataTypes->indexOf(type) < 0)
+            m_dataTypes->add(type);
+    } else {
+        if (m_dataTypeSet.empty())
+            for (const Ref<Object>& held : m_dataTypes->items())
+                m_dataTypeSet.insert(held.get());
+        if (m_dataTypeSet.insert(type).second)
+            m_dataTypes->add(type);
+    }
     getNamespace(token);
 }
 

@@ -14,6 +14,7 @@
 #include "platform/runtime/Values.h"
 
 #include <unordered_map>
+#include <unordered_set>
 
 namespace olv::codemodel {
 
@@ -112,6 +113,8 @@ private:
     Ref<ObjectGroup> m_methods;
     Ref<ObjectGroup> m_fields;
     Ref<ObjectGroup> m_dataTypes;
+    // The types m_dataTypes holds once it is long, so that adding one does not search it.
+    std::unordered_set<const Object*> m_dataTypeSet;
     Ref<HashTableString> m_identifiers;
     Ref<HashTableString> m_nsMap;
     Ref<HashTableString> m_constants;

@@ -380,7 +380,12 @@ public:
     using Base::Base;
     using DirectBase = Base;
 
-    ClassHelper* getClass() const override { return &ClassRecord<Self>::helper(); }
+    ClassHelper* getClass() const override
+    {
+        // Kept here and read inline: the record's own function is a call at every use.
+        static ClassHelper* const cls = &ClassRecord<Self>::helper();
+        return cls;
+    }
     static ClassHelper& staticClass() { return ClassRecord<Self>::helper(); }
     OLV_CLASS_ALLOCATION(ClassRecord<Self>::helper())
 
@@ -497,7 +502,9 @@ inline Ref<Object> keepAlive(Interface* object)
 template <class T>
 T* asKindOf(Object* object)
 {
-    return object && object->getClass()->isKindOf(&classOf<T>()) ? static_cast<T*>(object) : nullptr;
+    // T's record, kept once per type: the parsers ask this of nearly every object they pass.
+    static const ClassHelper* const cls = &classOf<T>();
+    return object && object->getClass()->isKindOf(cls) ? static_cast<T*>(object) : nullptr;
 }
 template <class T>
 const T* asKindOf(const Object* object)
