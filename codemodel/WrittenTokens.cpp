@@ -63,7 +63,8 @@ bool needsBlank(const std::string& text, std::string_view next)
 class Writer {
 public:
     // `spaced`: a declaration's layout, "const char *s = 0, int n" (a blank after a comma, around
-    // "=" and before a declarator's stars), where the tokens hold no blanks of their own.
+    // "=", before a declarator's stars and between ")" and a word), where the tokens hold no
+    // blanks of their own.
     explicit Writer(const TokenDictionary& d, bool spaced = false) : m_d(d), m_spaced(spaced) {}
 
     void token(Token t, int depth)
@@ -103,10 +104,17 @@ private:
     {
         if (text.empty())
             return;
-        if ((m_blank && !m_text.empty()) || needsBlank(m_text, text) || spacedBefore(text))
+        if ((m_blank && !m_text.empty()) || (needsBlank(m_text, text) && !closesTemplates(text)) ||
+            spacedBefore(text))
             m_text += ' ';
         m_blank = false;
         m_text.append(text);
+    }
+
+    // "A<B<C<int>>>>": a declaration writes its templates' closers together, as the parser read them.
+    bool closesTemplates(std::string_view text) const
+    {
+        return m_spaced && !m_text.empty() && m_text.back() == '>' && text.front() == '>';
     }
 
     bool spacedBefore(std::string_view text) const
@@ -116,6 +124,8 @@ private:
         const char last = m_text.back();
         if (last == ',' || last == '=' || text == "=")
             return true;
+        if (last == ')' && isWordByte(text.front()))
+            return true; // "throw() BOOST_OVERRIDE", "__attribute__((unused)) int x"
         return (text == "*" || text == "&" || text == "&&") && (isWordByte(last) || last == '>');
     }
 
