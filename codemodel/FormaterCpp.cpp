@@ -394,9 +394,10 @@ void FormaterCpp::formatTypeName(const TypeBase* type)
         }
         m_writer.writeSpaced(writtenText(dictionary, written->getQualifiers()));
         // A type kept as its written words ("M(H, void(int))", "const T &f MACRO") is laid out
-        // as a declaration is.
-        const bool words =
-            written->getTypeToken().isGroup() && dictionary->getGroupType(written->getTypeToken()) == 0;
+        // as a declaration is. Template closers stay as the words hold them: spaced, ">>>>>"
+        // would be split where the parser did not split it.
+        const bool words = written->getTypeToken().isGroup() &&
+                           dictionary->getGroupType(written->getTypeToken()) == 0 && text.indexOf('>') < 0;
         m_writer.writeSpaced(words ? spacedText(dictionary, written->getTypeToken()) : text);
         if (!written->getPointerWords().isEmpty())
             m_writer.writeSpaced(writtenText(dictionary, written->getPointerWords()));

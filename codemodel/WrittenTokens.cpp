@@ -104,17 +104,10 @@ private:
     {
         if (text.empty())
             return;
-        if ((m_blank && !m_text.empty()) || (needsBlank(m_text, text) && !closesTemplates(text)) ||
-            spacedBefore(text))
+        if ((m_blank && !m_text.empty()) || needsBlank(m_text, text) || spacedBefore(text))
             m_text += ' ';
         m_blank = false;
         m_text.append(text);
-    }
-
-    // "A<B<C<int>>>>": a declaration writes its templates' closers together, as the parser read them.
-    bool closesTemplates(std::string_view text) const
-    {
-        return m_spaced && !m_text.empty() && m_text.back() == '>' && text.front() == '>';
     }
 
     bool spacedBefore(std::string_view text) const
