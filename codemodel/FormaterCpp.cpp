@@ -397,7 +397,12 @@ void FormaterCpp::formatTypeName(const TypeBase* type)
             return;
         }
         m_writer.writeSpaced(writtenText(dictionary, written->getQualifiers()));
-        m_writer.writeSpaced(text);
+        // A type kept as its written words ("M(H, void(int))", "const T &f MACRO") is laid out
+        // as a declaration is. Template closers stay as the words hold them: spaced, ">>>>>"
+        // would be split where the parser did not split it.
+        const bool words = written->getTypeToken().isGroup() &&
+                           dictionary->getGroupType(written->getTypeToken()) == 0 && text.indexOf('>') < 0;
+        m_writer.writeSpaced(words ? spacedText(dictionary, written->getTypeToken()) : text);
         if (!written->getPointerWords().isEmpty())
             m_writer.writeSpaced(writtenText(dictionary, written->getPointerWords()));
         else if (written->getPointer() > 0)

@@ -63,7 +63,8 @@ bool needsBlank(const std::string& text, std::string_view next)
 class Writer {
 public:
     // `spaced`: a declaration's layout, "const char *s = 0, int n" (a blank after a comma, around
-    // "=" and before a declarator's stars), where the tokens hold no blanks of their own.
+    // "=", before a declarator's stars and between ")" and a word), where the tokens hold no
+    // blanks of their own.
     explicit Writer(const TokenDictionary& d, bool spaced = false) : m_d(d), m_spaced(spaced) {}
 
     void token(Token t, int depth)
@@ -116,6 +117,8 @@ private:
         const char last = m_text.back();
         if (last == ',' || last == '=' || text == "=")
             return true;
+        if (last == ')' && isWordByte(text.front()))
+            return true; // "throw() BOOST_OVERRIDE", "__attribute__((unused)) int x"
         return (text == "*" || text == "&" || text == "&&") && (isWordByte(last) || last == '>');
     }
 

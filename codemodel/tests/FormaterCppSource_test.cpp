@@ -645,7 +645,7 @@ const SourceCase kSourceCases[] = {
      "template <class R> struct C {\n  typedef M(R, a, b)\n      first;\n  typedef typename N(R, 2) "
      "second;\n};\n"
      "typedef BOOST_PP_CAT(list, 3) type;\n",
-     "typedef M(R,a,b) first;"},
+     "typedef M(R, a, b) first;"},
     // Specifiers after macro words stay where written.
     {"SpecifiersAfterMacroWords",
      "struct D {\n  BOOST_CONSTEXPR BOOST_GPU_ENABLED explicit D(int t0) : a(t0) {}\n"
@@ -705,7 +705,7 @@ const SourceCase kSourceCases[] = {
      "template <class H> void f(H &handler) {\n  BOOST_ASIO_READ_HANDLER_CHECK(ReadHandler, handler) "
      "type_check;\n"
      "  g(handler);\n}\n",
-     "BOOST_ASIO_READ_HANDLER_CHECK(ReadHandler,handler) type_check;"},
+     "BOOST_ASIO_READ_HANDLER_CHECK(ReadHandler, handler) type_check;"},
     {"PlacementNewWithoutArguments", "void f(void *t) {\n  ::new(t) T;\n  new (t) T;\n  ::new(t) T(1);\n}\n",
      "::new(t) T;"},
     {"LocalsOfDecltypeTypes",
@@ -780,7 +780,7 @@ const SourceCase kSourceCases[] = {
      "async_read(H&& h);\nXMLPARSEAPI(XML_Parser)\nXML_ParserCreate(const char *encoding);\n"
      "struct S {\n  static BOOST_ASIO_INITFN_RESULT_TYPE(H, void(int)) post(H&& h)\n  {\n    return g(h);\n  "
      "}\n};\n",
-     "BOOST_ASIO_INITFN_AUTO_RESULT_TYPE(H,void(int,std::size_t)) async_read("},
+     "BOOST_ASIO_INITFN_AUTO_RESULT_TYPE(H, void(int, std::size_t)) async_read("},
     // A macro between a function's name and its parameters stays there.
     {"MacroBetweenNameAndParameters",
      "template <class _Tp>\ninline const _Tp& min BOOST_PREVENT_MACRO_SUBSTITUTION (const _Tp& __a, const "
@@ -791,11 +791,11 @@ const SourceCase kSourceCases[] = {
      "  static I min BOOST_PREVENT_MACRO_SUBSTITUTION () BOOST_NOEXCEPT_OR_NOTHROW { return I(); }\n};\n"
      "double BOOST_MATH_TR1_DECL boost_acosh BOOST_PREVENT_MACRO_SUBSTITUTION(double x) "
      "BOOST_MATH_C99_THROW_SPEC;\n",
-     "min BOOST_PREVENT_MACRO_SUBSTITUTION(const _Tp &__a"},
+     "const _Tp &min BOOST_PREVENT_MACRO_SUBSTITUTION(const _Tp &__a"},
     // "= 0" after a macro standing for "override": no "virtual" where none was written.
     {"PureOverrideWithoutVirtual",
      "struct E : B {\n  char const *what() const throw() BOOST_OVERRIDE = 0;\n  virtual int g() = 0;\n};\n",
-     "\tchar const * what() const"},
+     "\tchar const * what() const throw() BOOST_OVERRIDE = 0;"},
     // A macro's call for a local's type after its modifiers, and for a base.
     {"MacroCallsForLocalAndBaseTypes",
      "template <class T> struct L {\n  static T f() {\n    static const BOOST_MATH_INT_TABLE_TYPE(T, "
