@@ -264,6 +264,23 @@ void ImagesToTrees(benchmark::State& state)
     state.counters["lines"] = double(lines);
 }
 
+// The .exe and .dll read whole into memory as ImagesToTrees reads them, and nothing more: the
+// part of that row no tree can shorten while an image is held whole.
+void ReadImagesWhole(benchmark::State& state)
+{
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        for (const std::string& path : files())
+            if (isImage(path)) {
+                auto source = olv::make<olv::FileInputStream>(olv::String(path));
+                bytes += static_cast<std::size_t>(source->getSize());
+            }
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["MB"] = double(bytes) / 1e6;
+}
+
 // The peers' views of the same directories.
 void ObjdumpPrivateImages(benchmark::State& state)
 {
@@ -367,6 +384,7 @@ BENCHMARK(ReadToTrees)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ReadAndRenderTrees)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ObjdumpAll)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ImagesToTrees)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ReadImagesWhole)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ObjdumpPrivateImages)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ReadobjDirectories)->Unit(benchmark::kMillisecond)->Iterations(1);
 
