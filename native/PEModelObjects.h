@@ -213,6 +213,8 @@ public:
     }
     // The ordinal padded to 5, then the variable's text.
     String toString() const override;
+    // The same text, appended.
+    void appendText(StringBuffer& out) const;
 
 private:
     int m_ordinal = 0;
