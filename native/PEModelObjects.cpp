@@ -258,11 +258,18 @@ String StaticObjectPE::getValueText() const
 String StaticObjectPE::toString() const
 {
     StringBuffer out(128);
+    appendText(out);
+    return std::move(out).toString();
+}
+
+void StaticObjectPE::appendText(StringBuffer& out) const
+{
+    const int start = out.length();
     out.append("0x").append(hexText(m_start));
-    padTo(out, 7);
+    padTo(out, start + 7);
     out.append(" - ").append(m_size);
     if (m_descriptor) {
-        padTo(out, 15);
+        padTo(out, start + 15);
         out.append(" : ");
         // An exported variable, the most common descriptor, writes its text in place.
         if (m_descriptor->getClass() == &VariablePEExport::staticClass())
@@ -272,7 +279,6 @@ String StaticObjectPE::toString() const
         if (const String value = getValueText(); !value.isEmpty())
             out.append(" = ").append(value);
     }
-    return std::move(out).toString();
 }
 
 // --- Data views ---------------------------------------------------------------------------------
