@@ -14,6 +14,7 @@
 #include "bench/BenchRatios.h"
 #include "bench/BenchTool.h"
 #include "platform/runtime/FileBytes.h"
+#include "platform/runtime/FileStreams.h"
 #include "platform/runtime/ProcessMemory.h"
 #include "platform/runtime/RuntimeClasses.h"
 #include "platform/runtime/Streams.h"
@@ -200,7 +201,9 @@ void ObjdumpImages(benchmark::State& state)
 
 // What objdump -p shows of an image tree: its headers' records and its data directories
 // (exports, imports, relocations, debug entries ...) with every text made, but not the COFF
-// symbol table nor the sections' own headers, which that tool shows for -t and -h.
+// symbol table nor the sections' own headers, which that tool shows for -t and -h, nor the
+// "Code" node's pages of the image model, which it shows nowhere (the model is still made:
+// the directories' nodes show its objects).
 template <class Line>
 void visitHeadersAndDirectories(olv::Object& tree, Line& line)
 {
@@ -215,7 +218,8 @@ void visitHeadersAndDirectories(olv::Object& tree, Line& line)
     for (const olv::Ref<olv::Object>& child : *root) {
         auto* vector = olv::asKindOf<olv::ObjectVector>(child.get());
         if ((vector && vector->getName() == "Symbols") ||
-            olv::asKindOf<olv::executables::SymbolTablePE>(child.get()))
+            olv::asKindOf<olv::executables::SymbolTablePE>(child.get()) ||
+            olv::asKindOf<olv::native::ObjectFilePE>(child.get()))
             continue;
         if (!vector || vector->getName() != "Sections") {
             olv::resources::testing::visitTree(*child, indent, line, 1);
@@ -233,8 +237,9 @@ void visitHeadersAndDirectories(olv::Object& tree, Line& line)
     }
 }
 
-// The .exe and .dll alone read to full trees, as opening them does, and the headers and data
-// directories rendered: the job objdump -p does.
+// The .exe and .dll alone read to full trees, as opening them does (the file read whole into
+// one block, as the program's file streams read it), and the headers and data directories
+// rendered: the job objdump -p does.
 void ImagesToTrees(benchmark::State& state)
 {
     olv::registerRuntimeClasses();
@@ -249,7 +254,7 @@ void ImagesToTrees(benchmark::State& state)
         for (const std::string& path : files()) {
             if (!isImage(path))
                 continue;
-            olv::Ref<olv::IByteArray> source(new olv::MemoryInputStream(olv::readFileBytes(path)));
+            auto source = olv::make<olv::FileInputStream>(olv::String(path));
             if (olv::Ref<olv::Object> tree =
                     olv::executables::parseExecutableBytes(kindOf(path), path, source.get()))
                 visitHeadersAndDirectories(*tree, line);
@@ -257,6 +262,23 @@ void ImagesToTrees(benchmark::State& state)
         benchmark::DoNotOptimize(lines);
     }
     state.counters["lines"] = double(lines);
+}
+
+// The .exe and .dll read whole into memory as ImagesToTrees reads them, and nothing more: the
+// part of that row no tree can shorten while an image is held whole.
+void ReadImagesWhole(benchmark::State& state)
+{
+    std::size_t bytes = 0;
+    for (auto _ : state) {
+        bytes = 0;
+        for (const std::string& path : files())
+            if (isImage(path)) {
+                auto source = olv::make<olv::FileInputStream>(olv::String(path));
+                bytes += static_cast<std::size_t>(source->getSize());
+            }
+        benchmark::DoNotOptimize(bytes);
+    }
+    state.counters["MB"] = double(bytes) / 1e6;
 }
 
 // The peers' views of the same directories.
@@ -362,6 +384,7 @@ BENCHMARK(ReadToTrees)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ReadAndRenderTrees)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ObjdumpAll)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ImagesToTrees)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(ReadImagesWhole)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ObjdumpPrivateImages)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(ReadobjDirectories)->Unit(benchmark::kMillisecond)->Iterations(1);
 

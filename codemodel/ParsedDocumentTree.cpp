@@ -141,7 +141,8 @@ void ObjectTokenized::declareFields(ObjectFields& fields)
 
 // --- ObjectBlock --------------------------------------------------------------------------
 
-ObjectBlock::ObjectBlock() : m_objects(make<ObjectGroup>()) {}
+// Most blocks of a binary's model never get a child: the list is made by the first one.
+ObjectBlock::ObjectBlock() = default;
 
 ObjectBlock::~ObjectBlock()
 {
@@ -154,6 +155,12 @@ ObjectGroup& ObjectBlock::objects()
     if (!m_objects)
         m_objects = make<ObjectGroup>();
     return *m_objects;
+}
+
+const ObjectGroup* ObjectBlock::getObjects() const
+{
+    static const Ref<ObjectGroup> empty = make<ObjectGroup>();
+    return m_objects ? m_objects.get() : empty.get();
 }
 
 void ObjectBlock::checkNotHeldBy(const Object* object) const

@@ -120,7 +120,8 @@ public:
     bool hasChildren() override { return getChildCount() > 0; }
     // A new vector of the children in order (empty when there are none).
     Ref<VectorObject> getChildren() override;
-    const ObjectGroup* getObjects() const { return m_objects.get(); }
+    // The children's list; one shared empty list while the block has none.
+    const ObjectGroup* getObjects() const;
 
     // The child block that holds a 0-based line, one level down: none past this block's last
     // line, none between child blocks.

@@ -1,6 +1,7 @@
 #include "executables/ExecutableNodes.h"
 
 #include "native/NameUndecorator.h"
+#include "native/PEModelObjects.h"
 
 #include "platform/runtime/Namespace.h"
 
@@ -57,23 +58,26 @@ String ObjectPERelocationEntry::toString() const
         head[at--] = kDigits[offset & 0xF];
         offset >>= 4;
     } while (offset != 0);
-    std::string text;
-    text.reserve(96);
+    StringBuffer text(96);
     text.append(head, sizeof head);
     const Enum* types = relocationTypes();
     if (const String* name = types ? types->findName(getType()) : nullptr)
-        text += name->view();
+        text.append(*name);
     if (getType() == 3) {
-        text += " - ";
+        text.append(" - ");
         if (const Object* target = getAggregate()) {
-            text += target->toString().view();
+            // A static object, the most common target, writes its text in place.
+            if (target->getClass() == &native::StaticObjectPE::staticClass())
+                static_cast<const native::StaticObjectPE*>(target)->appendText(text);
+            else
+                text.append(target->toString());
         } else {
             char digits[10];
             const auto end = std::to_chars(std::begin(digits), std::end(digits), m_targetAddress, 16).ptr;
-            text.append("0x").append(digits, end);
+            text.append("0x").append(digits, static_cast<std::size_t>(end - digits));
         }
     }
-    return String(std::move(text));
+    return std::move(text).toString();
 }
 
 String ObjectPERelocationBlock::toString() const

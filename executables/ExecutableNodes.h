@@ -110,6 +110,9 @@ public:
     std::uint32_t getPage() const { return m_page; }
     // The entries' bytes held, after the 8-byte header.
     std::span<const std::uint8_t> getBlock() const { return m_block; }
+    // Room for the children the reader adds: the header's record, the page's objects and an
+    // entry per word.
+    void reserveChildren(std::size_t count) { m_items.reserve(count); }
     String toString() const override;
 
 private:

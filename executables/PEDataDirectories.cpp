@@ -462,6 +462,7 @@ void ParserPE::finishRelocationBlocks()
     for (const Ref<ObjectPERelocationBlock>& block : m_relocationBlocks) {
         const auto bytes = block->getBlock();
         const std::uint32_t page = block->getPage();
+        block->reserveChildren(2 + (bytes.size() - 8) / 2);
         block->add(make<ObjectProperties>(Ref<ObjectFields>(exeRecord(ExeRecord::BaseRelocation)),
                                           RecordData(bytes.first(8), false,
                                                      static_cast<std::uint64_t>(bytes.data() - m_data),

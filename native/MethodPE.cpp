@@ -146,12 +146,19 @@ ObjectGroup& MethodPE::group(Ref<ObjectGroup>& list)
 
 bool MethodPE::undecorateInto(const String& name)
 {
-    NameUndecorator undecorator;
-    const bool understood = undecorator.parseInto(this, name);
+    // Most names (all of C code's) cannot undecorate: they need no reader to be refused.
+    bool understood = false;
+    String qualifier;
+    if (NameUndecorator::mayBeDecorated(name.view())) {
+        NameUndecorator undecorator;
+        understood = undecorator.parseInto(this, name);
+        qualifier = undecorator.getQualifierText();
+    } else {
+        NameUndecorator::keepWhole(this, name);
+    }
     ObjectFilePE* owner = getOwner();
     if (!owner)
         return understood;
-    const String qualifier = undecorator.getQualifierText();
     if (!qualifier.isEmpty() && getDictionary()) {
         Token token = getDictionary()->getToken(qualifier.view());
         owner->findOrCreateClass(token)->addChild(this);

@@ -322,7 +322,7 @@ NameUndecorator::~NameUndecorator() = default;
 String NameUndecorator::undecorate(const String& decoratedName)
 {
     // Only these can undecorate; the rest (most symbols of C code) need no dictionary.
-    if (!decoratedName.view().starts_with('?') && !decoratedName.view().starts_with(kImportPrefix))
+    if (!mayBeDecorated(decoratedName.view()))
         return decoratedName;
     const Ref<Object> created = globalRuntime().createObject("TokenDictionaryCpp");
     auto* dictionary = dynamic_cast<TokenDictionary*>(created.get());
@@ -330,6 +330,19 @@ String NameUndecorator::undecorate(const String& decoratedName)
         return decoratedName;
     NameUndecorator state;
     return state.undecorateText(decoratedName, dictionary);
+}
+
+bool NameUndecorator::mayBeDecorated(std::string_view name)
+{
+    return name.starts_with('?') || name.starts_with(kImportPrefix);
+}
+
+void NameUndecorator::keepWhole(MethodC* target, const String& name)
+{
+    if (!target || !target->getDictionary())
+        return;
+    target->setNamespace(nullptr);
+    target->setNameToken(target->getDictionary()->getToken(name.view()));
 }
 
 String NameUndecorator::undecorateText(const String& decoratedName, TokenDictionary* dictionary)
@@ -348,6 +361,8 @@ String NameUndecorator::getQualifierText() const
 
 String NameUndecorator::qualifiedText(const std::vector<String>& components) const
 {
+    if (components.empty())
+        return String();
     StringBuffer out(64);
     for (auto it = components.rbegin(); it != components.rend(); ++it) {
         if (it != components.rbegin())
@@ -377,6 +392,10 @@ bool NameUndecorator::parseInto(MethodC* target, const String& decoratedName)
 {
     if (!target || !target->getDictionary())
         return false;
+    if (!mayBeDecorated(decoratedName.view())) {
+        keepWhole(target, decoratedName);
+        return false;
+    }
     m_method = target;
     m_dictionary = target->getDictionary();
     m_text = decoratedName;
@@ -385,8 +404,7 @@ bool NameUndecorator::parseInto(MethodC* target, const String& decoratedName)
         fillMethod();
         return true;
     }
-    target->setNamespace(nullptr);
-    target->setNameToken(m_dictionary->getToken(decoratedName.view()));
+    keepWhole(target, decoratedName);
     return false;
 }
 

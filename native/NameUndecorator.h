@@ -14,6 +14,7 @@
 #include "platform/runtime/TokenDictionary.h"
 
 #include <memory>
+#include <string_view>
 #include <vector>
 
 namespace olv::native {
@@ -41,6 +42,11 @@ public:
     // Fills an existing method (which must have its dictionary). A refused name leaves the
     // method without namespace, named by the whole decorated name.
     bool parseInto(codemodel::MethodC* target, const String& decoratedName);
+    // Only a name starting "?" or "__imp_" can undecorate; any other is refused unread.
+    static bool mayBeDecorated(std::string_view name);
+    // A refused name's method: no namespace, named by the whole name (which must have its
+    // dictionary; one without is left as it is).
+    static void keepWhole(codemodel::MethodC* target, const String& name);
 
     codemodel::MethodC* getMethod() const { return m_method.get(); }
     // The qualifying names, innermost first: a group handle of the dictionary, or a single

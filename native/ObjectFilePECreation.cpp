@@ -306,7 +306,9 @@ Ref<Object> ObjectFilePE::addExport(const String& name, int ordinal, std::uint32
 {
     auto method = make<MethodPEExport>();
     method->setOwner(this);
-    method->initExport(name.isEmpty() ? "export_" + String::valueOf(ordinal) : name, ordinal, address);
+    // A named export's name is passed on as it is, not copied.
+    const String unnamed = name.isEmpty() ? "export_" + String::valueOf(ordinal) : String();
+    method->initExport(name.isEmpty() ? unnamed : name, ordinal, address);
     if (isCodeAddress(address)) {
         if (address < m_imageSize)
             addCodeReference(method.get(), address);

@@ -3,6 +3,8 @@
 #include "native/ObjectFilePE.h"
 #include "native/X86Instructions.h"
 
+#include "parsing/CodeKeywordTables.h"
+
 #include "platform/runtime/ByteOrder.h"
 #include "platform/runtime/HexText.h"
 #include "platform/runtime/RecordTypes.h"
@@ -87,18 +89,33 @@ String VariablePE::toString() const
 
 void VariablePE::appendQualified(StringBuffer& out) const
 {
-    if (codemodel::NamespaceC* ns = getNamespace())
+    codemodel::NamespaceC* ns = getNamespace();
+    if (ns)
         out.append(ns->getName()).append("::");
-    out.append(VariableC::toString());
+    // VariableC::toString, written in place: relocation entries show this text by the thousand.
+    if (ns && !ns->isDeclarationOnly()) {
+        out.append(getName());
+        return;
+    }
+    out.append(getTypeString()).append(' ');
+    if (ns)
+        out.append(ns->getName()).append(parsing::getOperatorText(parsing::kOpScope));
+    out.append(getName());
 }
 
 String VariablePEExport::toString() const
 {
     StringBuffer out(128);
-    out.append(m_ordinal);
-    padTo(out, 5);
-    appendQualified(out);
+    appendText(out);
     return std::move(out).toString();
+}
+
+void VariablePEExport::appendText(StringBuffer& out) const
+{
+    const int start = out.length();
+    out.append(m_ordinal);
+    padTo(out, start + 5);
+    appendQualified(out);
 }
 
 MethodPE* VariablePEVftable::getMethod(int index) const
@@ -241,16 +258,27 @@ String StaticObjectPE::getValueText() const
 String StaticObjectPE::toString() const
 {
     StringBuffer out(128);
+    appendText(out);
+    return std::move(out).toString();
+}
+
+void StaticObjectPE::appendText(StringBuffer& out) const
+{
+    const int start = out.length();
     out.append("0x").append(hexText(m_start));
-    padTo(out, 7);
+    padTo(out, start + 7);
     out.append(" - ").append(m_size);
     if (m_descriptor) {
-        padTo(out, 15);
-        out.append(" : ").append(m_descriptor->toString());
+        padTo(out, start + 15);
+        out.append(" : ");
+        // An exported variable, the most common descriptor, writes its text in place.
+        if (m_descriptor->getClass() == &VariablePEExport::staticClass())
+            static_cast<const VariablePEExport*>(m_descriptor.get())->appendText(out);
+        else
+            out.append(m_descriptor->toString());
         if (const String value = getValueText(); !value.isEmpty())
             out.append(" = ").append(value);
     }
-    return std::move(out).toString();
 }
 
 // --- Data views ---------------------------------------------------------------------------------

@@ -213,6 +213,8 @@ public:
     }
     // The ordinal padded to 5, then the variable's text.
     String toString() const override;
+    // The same text, appended.
+    void appendText(StringBuffer& out) const;
 
 private:
     int m_ordinal = 0;
@@ -289,6 +291,8 @@ public:
     // The value as text: a string for character arrays, the value for other typed variables.
     String getValueText() const;
     String toString() const override;
+    // The same text, appended.
+    void appendText(StringBuffer& out) const;
 
 private:
     Weak<ObjectFilePE> m_owner;

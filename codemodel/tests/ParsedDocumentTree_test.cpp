@@ -194,6 +194,18 @@ TEST_F(ParsedDocumentTree, ABlockNeverHoldsItselfOrABlockAboveIt)
     EXPECT_EQ(top->getChildCount(), 2);
 }
 
+TEST_F(ParsedDocumentTree, AChildlessBlockHandsOutAnEmptyList)
+{
+    auto empty = make<ObjectBlock>();
+    auto filled = make<ObjectBlock>();
+    ASSERT_NE(empty->getObjects(), nullptr);
+    EXPECT_TRUE(empty->getObjects()->isEmpty());
+    EXPECT_EQ(empty->getChildren()->size(), 0);
+    filled->addChild(run("x").get());
+    EXPECT_TRUE(empty->getObjects()->isEmpty()) << "the first child goes into its own block's list";
+    EXPECT_EQ(filled->getObjects()->size(), 1);
+}
+
 TEST_F(ParsedDocumentTree, SmallBlocksAreCompacted)
 {
     for (const int count : {19, 20}) {

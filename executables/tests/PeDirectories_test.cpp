@@ -174,7 +174,14 @@ TEST_F(PeDirectories, RelocationBlocksCountTheirEntriesAndShowTheirTargets)
         const char* text;
     };
     auto named = make<ObjectString>("fn_7");
+    // An exported variable's object pads its columns from where its own text starts.
+    auto variable = make<native::VariablePEExport>();
+    variable->setName("counter");
+    variable->setExport(6, "counter");
+    auto data = make<native::StaticObjectPE>(nullptr, 0x3010, 0, variable);
     const Case cases[] = {{0x3123, named.get(), 0, "0x123 HIGHLOW - fn_7"},
+                          {0x3123, data.get(), 0x3010,
+                           "0x123 HIGHLOW - 0x3010  - 0     : 6    -- Empty Data Type -- counter"},
                           {0x3123, nullptr, 0x1500, "0x123 HIGHLOW - 0x1500"},
                           {0x1005, nullptr, 0, "0x  5 HIGH"},
                           {0xA010, nullptr, 0, "0x 10 DIR64"}};
