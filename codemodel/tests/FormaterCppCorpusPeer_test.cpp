@@ -516,9 +516,9 @@ TEST_F(FormaterCppCorpusPeer, BoostHeaders)
     countTokens(paths, Lang::Cpp, tally);
     tally.print("boost headers");
     EXPECT_EQ(tally.noModel, 0);
-    // A floor at what parser and printer reach now (419 of 436); every other
+    // A floor at what parser and printer reach now (421 of 436); every other
     // print is refused.
-    EXPECT_GE(tally.sameTokens, 419);
+    EXPECT_GE(tally.sameTokens, 421);
     EXPECT_TRUE(tally.otherTokensLetThrough.empty());
 }
 
