@@ -42,14 +42,16 @@ TEST(RegionRanges, AnImageRangeEndsWithItsMapping)
 // The region walk of the real process: a guard page and the kernel's own pages have no range.
 TEST(RegionRanges, OnlyCommittedReadableRegionsCanBeOpened)
 {
-    auto* pages = static_cast<std::uint8_t*>(
-        mmap(nullptr, 2 * kPage, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    // The readable page lies between two guard pages: a readable neighbour of the same kind
+    // would otherwise merge with it, and its region would start before it.
+    auto* pages =
+        static_cast<std::uint8_t*>(mmap(nullptr, 3 * kPage, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
     ASSERT_NE(pages, MAP_FAILED);
-    ASSERT_EQ(mprotect(pages + kPage, kPage, PROT_NONE), 0);
+    ASSERT_EQ(mprotect(pages + kPage, kPage, PROT_READ | PROT_WRITE), 0);
     const Ref<VectorObject> children = make<ObjectVirtualMemory>()->getChildren();
     const auto* all = children->getAs<VectorObject>(3);
-    const String guard = ObjectReference(pages + kPage).toString() + ",";
-    const String readable = ObjectReference(pages).toString() + ",";
+    const String guard = ObjectReference(pages + 2 * kPage).toString() + ",";
+    const String readable = ObjectReference(pages + kPage).toString() + ",";
     int seen = 0;
     for (const Ref<Object>& item : *all) {
         const String text = item->toString();
@@ -65,7 +67,7 @@ TEST(RegionRanges, OnlyCommittedReadableRegionsCanBeOpened)
         }
     }
     EXPECT_EQ(seen, 2);
-    munmap(pages, 2 * kPage);
+    munmap(pages, 3 * kPage);
 }
 
 } // namespace
