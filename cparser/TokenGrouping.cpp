@@ -472,6 +472,18 @@ Token TokenGrouping::nameInside(Token token)
     return token.isIdentifier() || token.isOperator(kOpScope) ? readName(token) : token;
 }
 
+std::string_view TokenGrouping::takeDirectiveLine(Token first, std::vector<Token>& tokens, int& open)
+{
+    const Token line = readDirectiveLine(first);
+    const std::string_view word = directiveWord(line);
+    if (word.starts_with("if"))
+        ++open;
+    else if (word == "endif" && open > 0)
+        --open;
+    tokens.push_back(line);
+    return word;
+}
+
 Token TokenGrouping::readParentheses()
 {
     Level level(*this);
@@ -484,13 +496,7 @@ Token TokenGrouping::readParentheses()
     Token t = next();
     for (; !t.isEmpty(); t = next()) {
         if (startsDirectiveLine(t)) {
-            const Token line = readDirectiveLine(t);
-            const std::string_view word = directiveWord(line);
-            if (word.starts_with("if"))
-                ++open;
-            else if (word == "endif" && open > 0)
-                --open;
-            tokens.push_back(line);
+            const std::string_view word = takeDirectiveLine(t, tokens, open);
             if (closedInBranch && open == 0)
                 break;
             if (open == 0 && (word == "else" || word.starts_with("elif")))
@@ -608,13 +614,7 @@ Token TokenGrouping::readTemplate(Token first)
         }
         if (startsDirectiveLine(t)) {
             // "template <class T\n#if X\n, class U\n#endif\n>": the line stays whole.
-            const Token line = readDirectiveLine(t);
-            const std::string_view word = directiveWord(line);
-            if (word.starts_with("if"))
-                ++open;
-            else if (word == "endif" && open > 0)
-                --open;
-            tokens.push_back(line);
+            const std::string_view word = takeDirectiveLine(t, tokens, open);
             if (closedInBranch && open == 1 && (word == "else" || word.starts_with("elif"))) {
                 depth = 1;
                 parentheses = 0;

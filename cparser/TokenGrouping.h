@@ -91,6 +91,9 @@ private:
     Token readDirectiveLine(Token first);
     // The directive's word without its "#" ("if", "endif") of a line read so.
     std::string_view directiveWord(Token line) const;
+    // Reads a directive line into tokens, counting in open the "#if" lines whose "#endif" is
+    // still to come; gives the line's directive word.
+    std::string_view takeDirectiveLine(Token first, std::vector<Token>& tokens, int& open);
     Token finishName(std::vector<Token>& tokens, bool objectRelative, bool dotted);
     Token readCppName(Token first);
     Token readJavaName(Token first);
