@@ -361,7 +361,8 @@ int printTrees(const char* file)
     };
     for (const std::string& path : paths) {
         out << "== " << path << '\n';
-        olv::Ref<olv::IByteArray> source(new olv::MemoryInputStream(olv::readFileBytes(path)));
+        // Opened as the program opens files: images are read where their trees look.
+        auto source = olv::make<olv::FileInputStream>(olv::String(path));
         try {
             if (olv::Ref<olv::Object> tree =
                     olv::executables::parseExecutableBytes(kindOf(path), path, source.get())) {
