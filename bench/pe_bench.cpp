@@ -237,8 +237,8 @@ void visitHeadersAndDirectories(olv::Object& tree, Line& line)
     }
 }
 
-// The .exe and .dll alone read to full trees, as opening them does (the file read whole into
-// one block, as the program's file streams read it), and the headers and data directories
+// The .exe and .dll alone read to full trees, as opening them does (each file read by position
+// where its tree looks, its debug sections left unread), and the headers and data directories
 // rendered: the job objdump -p does.
 void ImagesToTrees(benchmark::State& state)
 {
@@ -264,8 +264,8 @@ void ImagesToTrees(benchmark::State& state)
     state.counters["lines"] = double(lines);
 }
 
-// The .exe and .dll read whole into memory as ImagesToTrees reads them, and nothing more: the
-// part of that row no tree can shorten while an image is held whole.
+// The .exe and .dll read whole into memory through the program's file streams, and nothing
+// more: what ImagesToTrees would pay if it held each image whole.
 void ReadImagesWhole(benchmark::State& state)
 {
     std::size_t bytes = 0;
