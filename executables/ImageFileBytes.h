@@ -27,7 +27,7 @@ public:
     int getSize() override { return static_cast<int>(m_size); }
 
     // The block the bytes are read into. Only the ranges passed to load() hold the file's
-    // bytes; the others are zero until loaded.
+    // bytes; the others hold whatever the memory held until they are loaded.
     const std::uint8_t* block() const { return m_block; }
     // Reads [offset, offset + length), cut at the end, unless already read. IOException when
     // the file no longer holds those bytes.

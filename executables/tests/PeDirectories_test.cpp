@@ -34,7 +34,7 @@ protected:
         Ref<native::ObjectExe> exe = parser.parseImage("C:\\lib.dll");
         // Read where the reader looks, the image gives the same tree.
         if (exe)
-            EXPECT_EQ(imageLinesReadInParts(bytes.b, "C:\\lib.dll"), treeLines(*exe));
+            EXPECT_EQ(imageLinesReadInParts(bytes.b, "C:\\lib.dll"), placeFreeLines(*exe));
         return exe;
     }
     // The node of a directory below the ".rdata" section node.

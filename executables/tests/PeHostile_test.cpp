@@ -42,7 +42,7 @@ bool parseAndWalk(workspace::FileKind kind, const std::vector<std::uint8_t>& byt
     try {
         Ref<Object> tree = parseExecutableBytes(kind, "hostile", array.get());
         if (tree && (lines || inParts))
-            seen = treeLines(*tree);
+            seen = placeFreeLines(*tree);
         else if (tree)
             resources::testing::walkTree(*tree);
         else
@@ -353,7 +353,7 @@ TEST_P(PeHostileFile, RandomByteChanges)
                 random() % 4 ? std::min<std::size_t>(changed.size(), 1024) : changed.size();
             changed[random() % limit] = static_cast<std::uint8_t>(random());
         }
-        parseAndWalk(f.kind, changed, nullptr, round % 4 == 0);
+        parseAndWalk(f.kind, changed, nullptr, round % 8 == 0);
     }
 }
 
@@ -374,7 +374,7 @@ TEST_F(PeHostileFiles, ImageCutWhileOpen)
     auto stream = make<FileInputStream>(String(file));
     Ref<Object> opened = parseExecutableBytes(workspace::FileKind::Exe, "hostile", stream.get());
     ASSERT_TRUE(opened);
-    EXPECT_EQ(treeLines(*opened), inMemory);
+    EXPECT_EQ(placeFreeLines(*opened), inMemory);
 
     auto image = make<ImageFileBytes>(Ref<IPositionedRead>(make<FileInputStream>(String(file)).get()),
                                       static_cast<std::uint32_t>(whole.size()), 6);

@@ -20,6 +20,16 @@ namespace olv::executables::testing {
 
 using resources::testing::treeLines;
 
+// The tree's lines but those that tell where its bytes lie in memory (a resource's
+// "hResInfo"), to compare trees read into different memory.
+inline std::vector<std::string> placeFreeLines(Object& tree)
+{
+    std::vector<std::string> lines = treeLines(tree);
+    std::erase_if(lines,
+                  [](const std::string& line) { return line.find("@ hResInfo = ") != std::string::npos; });
+    return lines;
+}
+
 // Bytes read by position, as a file's are, counting the reads.
 class PositionedBytes : public Extends<PositionedBytes, Object, IPositionedRead> {
 public:
@@ -52,7 +62,7 @@ inline std::vector<std::string> imageLinesReadInParts(const std::vector<std::uin
     std::memset(const_cast<std::uint8_t*>(image->block()), 0xA5, bytes.size());
     try {
         Ref<Object> tree = ParserPE(image.get(), false).parseImage(name);
-        return tree ? treeLines(*tree) : std::vector<std::string>{"(none)"};
+        return tree ? placeFreeLines(*tree) : std::vector<std::string>{"(none)"};
     } catch (const EFormat& e) {
         return {"EFormat: " + e.getMessage().str()};
     }
