@@ -237,8 +237,8 @@ void visitHeadersAndDirectories(olv::Object& tree, Line& line)
     }
 }
 
-// The .exe and .dll alone read to full trees, as opening them does (the file read whole into
-// one block, as the program's file streams read it), and the headers and data directories
+// The .exe and .dll alone read to full trees, as opening them does (each file read by position
+// where its tree looks, its debug sections left unread), and the headers and data directories
 // rendered: the job objdump -p does.
 void ImagesToTrees(benchmark::State& state)
 {
@@ -264,8 +264,8 @@ void ImagesToTrees(benchmark::State& state)
     state.counters["lines"] = double(lines);
 }
 
-// The .exe and .dll read whole into memory as ImagesToTrees reads them, and nothing more: the
-// part of that row no tree can shorten while an image is held whole.
+// The .exe and .dll read whole into memory through the program's file streams, and nothing
+// more: what ImagesToTrees would pay if it held each image whole.
 void ReadImagesWhole(benchmark::State& state)
 {
     std::size_t bytes = 0;
@@ -361,7 +361,8 @@ int printTrees(const char* file)
     };
     for (const std::string& path : paths) {
         out << "== " << path << '\n';
-        olv::Ref<olv::IByteArray> source(new olv::MemoryInputStream(olv::readFileBytes(path)));
+        // Opened as the program opens files: images are read where their trees look.
+        auto source = olv::make<olv::FileInputStream>(olv::String(path));
         try {
             if (olv::Ref<olv::Object> tree =
                     olv::executables::parseExecutableBytes(kindOf(path), path, source.get())) {

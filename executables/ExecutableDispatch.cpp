@@ -1,9 +1,11 @@
 #include "executables/ExecutableDispatch.h"
 
+#include "executables/ImageFileBytes.h"
 #include "executables/ParserPE.h"
 
 #include "resources/ParseRES.h"
 
+#include <climits>
 #include <exception>
 
 namespace olv::executables {
@@ -66,11 +68,27 @@ Ref<Object> parseUnknown(const String& name, IByteArray* bytes)
     return nullptr;
 }
 
+// An image file that can be read by position is read where its tree looks (its debug
+// sections, often most of it, only when asked for); none for other bytes.
+Ref<IByteArray> imageReadByPosition(IByteArray* bytes)
+{
+    Ref<IPositionedRead> file = queryInterface<IPositionedRead>(static_cast<Interface*>(bytes));
+    const std::int64_t length = file ? file->getLength() : -1;
+    if (length <= 0 || length > INT_MAX)
+        return nullptr;
+    return make<ImageFileBytes>(file, static_cast<std::uint32_t>(length));
+}
+
 } // namespace
 
 Ref<Object> parseExecutableBytes(FileKind kind, const String& name, IByteArray* bytes)
 {
-    if (!bytes || bytes->getSize() <= 0)
+    if (!bytes)
+        return nullptr;
+    if (isImageKind(kind))
+        if (Ref<IByteArray> image = imageReadByPosition(bytes))
+            return ParserPE(image.get(), false).parseImage(name);
+    if (bytes->getSize() <= 0)
         return nullptr;
     if (isImageKind(kind))
         return ParserPE(bytes, false).parseImage(name);

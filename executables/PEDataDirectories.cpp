@@ -84,7 +84,9 @@ std::span<const std::uint8_t> ParserPE::rvaBytes(std::uint32_t address) const
         const std::uint8_t* p = section.pointer(address, 0);
         if (!p)
             return {};
-        return {p, static_cast<std::size_t>(section.bytes.data() + section.bytes.size() - p)};
+        const auto held = static_cast<std::size_t>(section.bytes.data() + section.bytes.size() - p);
+        need(static_cast<std::uint64_t>(p - m_data), held);
+        return {p, held};
     }
     // Below the first section the image holds its headers, at their file offsets.
     const std::uint32_t headers = std::min(m_headersSize, m_size);
@@ -522,6 +524,7 @@ void ParserPE::readResources(ObjectVector* parent, std::uint32_t address)
             parent->add(m_resources);
             return;
         }
+        need(static_cast<std::uint64_t>(holder->bytes.data() - m_data), holder->bytes.size());
         reader.setData(holder->bytes.data(), static_cast<int>(holder->bytes.size()));
         reader.setFirstAddress(holder->address);
     }
@@ -538,6 +541,7 @@ void ParserPE::readDebugDirectory(ObjectVector* parent, std::uint32_t address, s
     } else {
         // The entries' data lies at file offsets (or, in a laid-out module, at their
         // addresses), so the reader sees all the bytes.
+        needAll();
         ParseDBG reader;
         reader.setData(m_data, static_cast<int>(m_size));
         reader.setDataByAddress(m_memoryImage);

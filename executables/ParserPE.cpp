@@ -112,10 +112,26 @@ ParserPE::~ParserPE()
     m_resources = nullptr;
 }
 
+void ParserPE::setSource(IByteArray* source)
+{
+    m_partial = dynamic_cast<ImageFileBytes*>(source);
+    if (!m_partial) {
+        ParserByteArray::setSource(source);
+        return;
+    }
+    m_source = source;
+    m_data = m_partial->block();
+    m_size = m_data ? static_cast<std::uint32_t>(m_partial->getSize()) : 0;
+    m_position = 0;
+    m_displacementA = 0;
+    m_displacementB = 0;
+}
+
 std::span<const std::uint8_t> ParserPE::span(std::uint64_t offset, std::uint64_t length) const
 {
     if (!fits(offset, length))
         return {};
+    need(offset, length);
     return {m_data + offset, static_cast<std::size_t>(length)};
 }
 
@@ -128,6 +144,7 @@ void ParserPE::addView(ObjectVector* parent, ExeRecord record, bool moveOn)
         throw EFormat(String::format("%s at 0x%x is cut by the end of the data (%u bytes)",
                                      type->getName().c_str(), position, m_size));
     const auto at = static_cast<std::uint32_t>(position);
+    need(at, size);
     // The record fits, so the view need not measure it again.
     parent->add(
         make<ObjectProperties>(Ref<ObjectFields>(type), RecordData({m_data + at, m_size - at}, false, at,
@@ -147,6 +164,7 @@ Ref<ObjectExe> ParserPE::parseImage(const String& name)
 {
     setName(name);
     setPosition(0);
+    needHeaders();
     if (m_size < 2 || getWordAt(0) != kMz)
         return nullptr;
     Ref<ObjectExe> exe = newExe(name);
@@ -156,6 +174,7 @@ Ref<ObjectExe> ParserPE::parseImage(const String& name)
     // for "PE\0\0" at offset_new_header whatever that field holds.
     const bool peAtNewHeader = fits(newHeader, 4) && getDwordAt(static_cast<int>(newHeader)) == kPeSignature;
     if (getWordAt(24) != 0x40 && !peAtNewHeader) {
+        needAll();
         readMsDos(exe.get());
         return exe;
     }
@@ -192,6 +211,27 @@ Ref<ObjectExe> ParserPE::parseImage(const String& name)
                                                newHeader + 4, m_size));
     }
     return exe;
+}
+
+void ParserPE::needHeaders() const
+{
+    if (!m_partial)
+        return;
+    // The MS-DOS header, then the COFF header, the optional header as far as its directory
+    // array reaches and the section table: what the parse reads by offset.
+    need(0, 64);
+    if (!fits(60, 4))
+        return;
+    const std::uint32_t coff = getDwordAt(60) + 4u;
+    need(coff - 4u, 4 + kCoffHeaderSize);
+    if (!fits(coff, kCoffHeaderSize))
+        return;
+    need(coff + kCoffHeaderSize, 224);
+    const auto optionalSize = static_cast<std::int16_t>(getWordAt(static_cast<int>(coff + 16)));
+    const auto count = static_cast<std::int16_t>(getWordAt(static_cast<int>(coff + 2)));
+    const std::int64_t table = std::int64_t(coff) + kCoffHeaderSize + optionalSize;
+    if (table >= 0 && count > 0)
+        need(static_cast<std::uint64_t>(table), std::uint64_t(count) * kSectionHeaderSize);
 }
 
 void ParserPE::readMsDos(ObjectExe* exe)
@@ -339,9 +379,13 @@ void ParserPE::classifySection(std::uint32_t header)
             m_image->addSectionRange(SectionRange{address, virtualSize, {}, 0});
         return;
     }
-    // The model gets the section's bytes as far as the data holds them.
+    // The model gets the section's bytes as far as the data holds them; those of a section it
+    // keeps no bytes of are read when a directory points into them.
     const std::uint64_t offset = std::min<std::uint64_t>(m_memoryImage ? address : rawPointer, m_size);
-    SectionRange range{address, size, span(offset, std::min<std::uint64_t>(size, m_size - offset)),
+    const std::uint64_t held = std::min<std::uint64_t>(size, m_size - offset);
+    SectionRange range{address,
+                       size,
+                       {m_data + offset, static_cast<std::size_t>(held)},
                        m_memoryImage ? 0 : std::int64_t(rawPointer) - address};
     // The directories' reads: the section's whole range, its bytes as far as the file holds them.
     SectionRange whole = range;
@@ -350,20 +394,23 @@ void ParserPE::classifySection(std::uint32_t header)
         whole.bytes = whole.bytes.first(std::min<std::size_t>(whole.bytes.size(), virtualSize));
     m_rvaSections.push_back(whole);
     const String name = boundedText(span(header, 8));
+    void (ObjectFilePE::*add)(const SectionRange&) = &ObjectFilePE::addSectionRange;
     if (name == ".text")
-        m_image->setTextSection(range);
+        add = &ObjectFilePE::setTextSection;
     else if (name == ".rdata")
-        m_image->setRDataSection(range);
+        add = &ObjectFilePE::setRDataSection;
     else if (name == ".data")
-        m_image->setDataSection(range);
+        add = &ObjectFilePE::setDataSection;
     else if (name == ".reloc")
-        m_image->setRelocSection(range);
+        add = &ObjectFilePE::setRelocSection;
     else if (sectionName(header) == ".eh_frame") // a long name: "/4" and the string table
-        m_image->setUnwindSection(range);
+        add = &ObjectFilePE::setUnwindSection;
     else if (getDwordAt(static_cast<int>(header + 36)) & 0x20)
-        m_image->addCodeSection(range);
-    else
-        m_image->addSectionRange(range);
+        add = &ObjectFilePE::addCodeSection;
+    // The model reads the bytes of every section but those it only maps.
+    if (add != &ObjectFilePE::addSectionRange)
+        need(offset, held);
+    (m_image.get()->*add)(range);
 }
 
 String ParserPE::sectionName(std::uint32_t header) const
@@ -403,8 +450,8 @@ void ParserPE::readSection(ObjectVector* sections, int index)
                 addError(node.get(), String::format("%s: %u bytes at 0x%x lie outside the data (%u bytes)",
                                                     name.c_str(), rawSize, rawPointer, m_size));
             else if (directives)
-                node->add(
-                    make<ObjectString>(String(reinterpret_cast<const char*>(m_data + rawPointer), rawSize)));
+                node->add(make<ObjectString>(
+                    String(reinterpret_cast<const char*>(span(rawPointer, rawSize).data()), rawSize)));
             else
                 readDebugSection(node.get(), name, rawPointer, rawSize);
         }
@@ -525,7 +572,8 @@ Ref<Object> ParserPE::newSymbolTableOnDemand(std::uint32_t table, std::uint32_t 
         auto symbols = make<ObjectVectorPE>("Symbols");
         try {
             reader.readSymbolTable(symbols.get(), table, count);
-        } catch (const EFormat& e) {
+        } catch (const IOException& e) {
+            // A damaged table, or a file cut since the tree was read.
             addError(symbols.get(), "Symbols: " + e.getMessage());
         }
         return symbols;
@@ -554,7 +602,7 @@ void ParserPE::measureStringTable(std::uint32_t position)
 {
     if (!fits(position, 4))
         return;
-    const std::uint32_t size = getDwordAt(static_cast<int>(position));
+    const std::uint32_t size = dword(span(position, 4), 0);
     m_stringTableEnd =
         std::min<std::uint64_t>(std::uint64_t(position) + std::max<std::uint32_t>(size, 4), m_size);
 }
@@ -586,7 +634,7 @@ void ParserPE::readStringTable(ObjectVector* node, std::uint32_t position)
                                       m_size));
         return;
     }
-    const std::uint32_t size = getDwordAt(static_cast<int>(position));
+    const std::uint32_t size = dword(span(position, 4), 0);
     node->add(make<ObjectPropInt>("Size", static_cast<int>(size)));
     std::uint64_t end = std::uint64_t(position) + std::max<std::uint32_t>(size, 4);
     if (end > m_size) {
@@ -764,6 +812,7 @@ void ParserPE::readAuxiliary(ObjectVector* symbol, int storageClass, std::uint32
         symbol->add(make<ObjectString>(boundedText(span(position, std::uint64_t(count) * kSymbolSize))));
         break;
     default:
+        need(position, std::uint64_t(count) * kSymbolSize);
         readBinaryBlock(symbol, exeRecordName(ExeRecord::AuxSymbolEntry),
                         static_cast<int>(count * kSymbolSize));
         break;
@@ -843,6 +892,7 @@ Ref<ObjectExe> ParserPE::parseDbgFile(const String& name)
 void ParserPE::readDebugSection(ObjectVector* node, const String& name, std::uint32_t pointer,
                                 std::uint32_t size)
 {
+    need(pointer, size);
     node->add(
         make<ObjectBinaryVector>(name, m_data + pointer, pointer, size, Ref<Interface>(m_source.get())));
     // Current compilers start these sections with a signature word (4 and on) and a layout of

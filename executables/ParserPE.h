@@ -8,6 +8,7 @@
 
 #include "executables/ExecutableNodes.h"
 #include "executables/ExecutableRecords.h"
+#include "executables/ImageFileBytes.h"
 
 #include "binformats/ParserByteArray.h"
 #include "native/ObjectExe.h"
@@ -30,6 +31,10 @@ public:
     ParserPE(const std::uint8_t* data, int size);
     ~ParserPE() override;
 
+    // Bytes of an ImageFileBytes are read as the parse reaches them; any other source is
+    // taken whole, as by the base.
+    void setSource(IByteArray* source) override;
+
     // Each answers none when the bytes do not start as the format does.
     Ref<native::ObjectExe> parseImage(const String& name);
     // An i386 COFF object file (first word 0x014C).
@@ -51,6 +56,8 @@ public:
     std::uint32_t getImageBase() const { return m_imageBase; }
 
 private:
+    // Reads the headers of a file read where the parse looks: those the parse reads by offset.
+    void needHeaders() const;
     void readMsDos(native::ObjectExe* exe);
     void readOptionalHeader(ObjectVector* parent);
     void readSections(ObjectVector* exe, int count);
@@ -135,12 +142,27 @@ private:
         return offset <= m_size && length <= m_size - offset;
     }
     std::span<const std::uint8_t> span(std::uint64_t offset, std::uint64_t length) const;
+    // Reads [offset, offset + length) of a file read where the parse looks; every read of the
+    // data outside the headers goes through here (span, addView and rvaBytes do).
+    void need(std::uint64_t offset, std::uint64_t length) const
+    {
+        if (m_partial)
+            m_partial->load(offset, length);
+    }
+    // Reads the whole file, for readers that may look anywhere.
+    void needAll() const
+    {
+        if (m_partial)
+            m_partial->getData();
+    }
     Ref<native::ObjectExe> newExe(const String& name) const;
     // A view of the fixed-size record at the position, added to the parent; with `moveOn` the
     // position moves past it. EFormat when the record is cut by the end of the data.
     void addView(ObjectVector* parent, ExeRecord record, bool moveOn);
 
     bool m_memoryImage = false;
+    // The source when it is read where the parse looks (held by m_source).
+    ImageFileBytes* m_partial = nullptr;
     // An image's symbol table is read when its node is opened.
     bool m_symbolsOnDemand = false;
     std::uint32_t m_imageBase = 0;

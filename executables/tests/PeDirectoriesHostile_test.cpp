@@ -27,7 +27,13 @@ protected:
     {
         m_bytes = bytes.array();
         ParserPE parser(m_bytes.get(), false);
-        return dbg ? parser.parseDbgFile("app.dbg") : parser.parseImage("C:\\lib.dll");
+        if (dbg)
+            return parser.parseDbgFile("app.dbg");
+        Ref<native::ObjectExe> exe = parser.parseImage("C:\\lib.dll");
+        // Read where the reader looks, the image gives the same tree.
+        if (exe)
+            EXPECT_EQ(imageLinesReadInParts(bytes.b, "C:\\lib.dll"), placeFreeLines(*exe));
+        return exe;
     }
     Ref<IByteArray> m_bytes;
 };

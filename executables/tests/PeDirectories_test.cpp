@@ -31,7 +31,11 @@ protected:
     {
         m_bytes = bytes.array();
         ParserPE parser(m_bytes.get(), false);
-        return parser.parseImage("C:\\lib.dll");
+        Ref<native::ObjectExe> exe = parser.parseImage("C:\\lib.dll");
+        // Read where the reader looks, the image gives the same tree.
+        if (exe)
+            EXPECT_EQ(imageLinesReadInParts(bytes.b, "C:\\lib.dll"), placeFreeLines(*exe));
+        return exe;
     }
     // The node of a directory below the ".rdata" section node.
     static VectorObject& directoryNode(native::ObjectExe& exe, const std::string& name)
@@ -179,12 +183,12 @@ TEST_F(PeDirectories, RelocationBlocksCountTheirEntriesAndShowTheirTargets)
     variable->setName("counter");
     variable->setExport(6, "counter");
     auto data = make<native::StaticObjectPE>(nullptr, 0x3010, 0, variable);
-    const Case cases[] = {{0x3123, named.get(), 0, "0x123 HIGHLOW - fn_7"},
-                          {0x3123, data.get(), 0x3010,
-                           "0x123 HIGHLOW - 0x3010  - 0     : 6    -- Empty Data Type -- counter"},
-                          {0x3123, nullptr, 0x1500, "0x123 HIGHLOW - 0x1500"},
-                          {0x1005, nullptr, 0, "0x  5 HIGH"},
-                          {0xA010, nullptr, 0, "0x 10 DIR64"}};
+    const Case cases[] = {
+        {0x3123, named.get(), 0, "0x123 HIGHLOW - fn_7"},
+        {0x3123, data.get(), 0x3010, "0x123 HIGHLOW - 0x3010  - 0     : 6    -- Empty Data Type -- counter"},
+        {0x3123, nullptr, 0x1500, "0x123 HIGHLOW - 0x1500"},
+        {0x1005, nullptr, 0, "0x  5 HIGH"},
+        {0xA010, nullptr, 0, "0x 10 DIR64"}};
     for (const Case& c : cases)
         EXPECT_EQ(ObjectPERelocationEntry(0x1000, c.word, c.target, c.address).toString().str(), c.text);
 }

@@ -9,6 +9,7 @@
 #include "executables/tests/PeTree.h"
 
 #include "platform/runtime/ByteCursor.h"
+#include "platform/runtime/FileStreams.h"
 #include "platform/runtime/RuntimeClasses.h"
 #include "platform/runtime/Throwable.h"
 #include "testing/Peer.h"
@@ -30,22 +31,31 @@ namespace {
 using namespace testing;
 
 // The tree of the bytes by kind, walked as a viewer would; false when the reader refused
-// them with EFormat.
+// them with EFormat. With `inParts`, an image read where its reader looks gives the same.
 bool parseAndWalk(workspace::FileKind kind, const std::vector<std::uint8_t>& bytes,
-                  std::vector<std::string>* lines = nullptr)
+                  std::vector<std::string>* lines = nullptr, bool inParts = false)
 {
     // A copy of exactly these bytes, so that AddressSanitizer sees a read one past them.
     auto array = Ref<IByteArray>(new MemoryInputStream(bytes));
+    std::vector<std::string> seen;
+    bool parsed = true;
     try {
         Ref<Object> tree = parseExecutableBytes(kind, "hostile", array.get());
-        if (tree && lines)
-            *lines = treeLines(*tree);
+        if (tree && (lines || inParts))
+            seen = placeFreeLines(*tree);
         else if (tree)
             resources::testing::walkTree(*tree);
-        return true;
-    } catch (const EFormat&) {
-        return false;
+        else
+            seen = {"(none)"};
+    } catch (const EFormat& e) {
+        seen = {"EFormat: " + e.getMessage().str()};
+        parsed = false;
     }
+    if (inParts && (kind == workspace::FileKind::Exe || kind == workspace::FileKind::Dll))
+        EXPECT_EQ(imageLinesReadInParts(bytes), seen);
+    if (lines && seen != std::vector<std::string>{"(none)"})
+        *lines = std::move(seen);
+    return parsed;
 }
 
 bool hasError(const std::vector<std::string>& lines, const std::string& part)
@@ -115,8 +125,8 @@ TEST_P(PeHostileHeaders, ValuesPointingOutside)
     else
         file.put32(c.offset, c.value);
     std::vector<std::string> lines;
-    const bool parsed =
-        parseAndWalk(c.image ? workspace::FileKind::Exe : workspace::FileKind::ObjectFile, file.b, &lines);
+    const bool parsed = parseAndWalk(c.image ? workspace::FileKind::Exe : workspace::FileKind::ObjectFile,
+                                     file.b, &lines, true);
     if (!c.error) {
         if (parsed) {
             EXPECT_FALSE(lines.empty());
@@ -317,7 +327,7 @@ TEST_P(PeHostileFile, EveryTruncation)
     const std::vector<std::uint8_t> whole = read(f.file);
     ASSERT_GT(whole.size(), 500u);
     std::vector<std::string> full;
-    ASSERT_TRUE(parseAndWalk(f.kind, whole, &full));
+    ASSERT_TRUE(parseAndWalk(f.kind, whole, &full, true));
     ASSERT_GT(full.size(), 10u);
     const auto padding = sectionPadding(whole);
     for (std::size_t n = 0; n < whole.size(); ++n) {
@@ -343,11 +353,39 @@ TEST_P(PeHostileFile, RandomByteChanges)
                 random() % 4 ? std::min<std::size_t>(changed.size(), 1024) : changed.size();
             changed[random() % limit] = static_cast<std::uint8_t>(random());
         }
-        parseAndWalk(f.kind, changed);
+        parseAndWalk(f.kind, changed, nullptr, round % 8 == 0);
     }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, PeHostileFile, ::testing::Range(0, static_cast<int>(std::size(kFiles))));
+
+// An image read where its reader looks, then cut by another program: the tree keeps what was
+// read, and what is read afterwards answers an error, never a fault.
+TEST_F(PeHostileFiles, ImageCutWhileOpen)
+{
+    const olv::testing::TempDir dir;
+    const std::vector<std::uint8_t> whole = read("s.exe");
+    const std::string file = dir.path("s.exe").str();
+    std::ofstream(file, std::ios::binary)
+        .write(reinterpret_cast<const char*>(whole.data()), static_cast<std::streamsize>(whole.size()));
+    // Opened as the program opens it, the file gives the tree its bytes in memory give.
+    std::vector<std::string> inMemory;
+    ASSERT_TRUE(parseAndWalk(workspace::FileKind::Exe, whole, &inMemory));
+    auto stream = make<FileInputStream>(String(file));
+    Ref<Object> opened = parseExecutableBytes(workspace::FileKind::Exe, "hostile", stream.get());
+    ASSERT_TRUE(opened);
+    EXPECT_EQ(placeFreeLines(*opened), inMemory);
+
+    auto image = make<ImageFileBytes>(Ref<IPositionedRead>(make<FileInputStream>(String(file)).get()),
+                                      static_cast<std::uint32_t>(whole.size()), 6);
+    Ref<native::ObjectExe> exe = ParserPE(image.get(), false).parseImage("s.exe");
+    ASSERT_TRUE(exe);
+    ASSERT_EQ(::truncate(file.c_str(), 1024), 0);
+    std::vector<std::string> lines = treeLines(*exe);
+    EXPECT_GT(lines.size(), 100u);
+    EXPECT_TRUE(hasError(lines, "Symbols: ")) << "the symbol table is read when opened";
+    EXPECT_THROW(image->getData(), IOException);
+}
 
 } // namespace
 } // namespace olv::executables

@@ -251,6 +251,24 @@ TEST_F(PePeer, X86_64ObjectsAreRefusedByMachine)
               (std::vector<std::string>{"ArhiveMemberHeader", "Error = COFF machine 0x8664 is not read"}));
 }
 
+// Opened from its file, an image is read where its tree looks: the tree its bytes in memory
+// give, with its debug sections (most of this file) left unread.
+TEST_F(PePeer, ImageReadWhereItsTreeLooks)
+{
+    const std::vector<std::uint8_t> whole = readBytes(path("hello.exe"));
+    auto inMemory = parse("hello.exe", workspace::FileKind::Exe);
+    ASSERT_TRUE(inMemory);
+    auto file = make<PositionedBytes>(whole);
+    auto image =
+        make<ImageFileBytes>(Ref<IPositionedRead>(file.get()), static_cast<std::uint32_t>(whole.size()), 12);
+    Ref<native::ObjectExe> exe = ParserPE(image.get(), false).parseImage(String(path("hello.exe")));
+    ASSERT_TRUE(exe);
+    EXPECT_EQ(placeFreeLines(*exe), placeFreeLines(*inMemory));
+    EXPECT_LT(file->bytesRead(), whole.size() / 2);
+    // Asked for every byte, it reads the rest.
+    EXPECT_EQ(std::vector<std::uint8_t>(image->getData(), image->getData() + whole.size()), whole);
+}
+
 // The symbols of an object file of the other C++ scheme show as declarations (the string
 // table keeps the stored names); C names and names that do not undecorate show as stored.
 TEST_F(PePeer, ObjectFileSymbolsShowUndecorated)
