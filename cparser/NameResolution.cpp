@@ -367,11 +367,11 @@ NamespaceC* ParserHelperC::getBaseClassNamespace(const Object* object)
 
 NamespaceC* ParserHelperC::poolNamespace(Token name)
 {
-    if (NamespaceC* found = m_pool->findNamespace(name))
-        return found;
-    Ref<NamespaceC> made = m_pool->getNamespace(name);
-    noteName(name);
-    return made.get();
+    bool made = false;
+    const Ref<NamespaceC> ns = m_pool->getNamespace(name, made);
+    if (made)
+        noteName(name);
+    return ns.get();
 }
 
 NamespaceC* ParserHelperC::classOfType(const TypeBase* type, const Object* context)
