@@ -24,7 +24,9 @@
 //
 // `cparser_bench --parse-list FILE` parses the files FILE lists (a path a line, the language
 // by extension: .c, .java, .cs, any other C++) once and exits: ours alone, for a profiler or an
-// instruction count.
+// instruction count. `cparser_bench --archive-hashes FILE` parses them the same way and prints
+// each file's path beside a hash of its saved tree (the archive the parse cache stores), so
+// that two builds can be checked to give the same models.
 //
 // Needs unzip, universal-ctags, clang, the JDK sources, the C library's source package and the
 // SWIG and GTK# examples (scripts/setup installs them).
@@ -36,6 +38,7 @@
 
 #include "cparser/CParserClasses.h"
 
+#include "platform/runtime/Archive.h"
 #include "platform/runtime/FileBytes.h"
 #include "platform/runtime/RuntimeClasses.h"
 
@@ -234,6 +237,17 @@ const FileList& cSharpSources()
     return sources.list;
 }
 
+// Reads, tokenizes and parses one file.
+Ref<codemodel::ObjectFileBlock> parseOne(const SourceFile& f)
+{
+    const std::vector<std::uint8_t> bytes = readFileBytes(f.path);
+    const Ref<TokenizeObject> doc =
+        tokenize(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), f.lang);
+    if (!doc)
+        throw std::runtime_error("does not tokenize");
+    return parseFile(doc.get());
+}
+
 // Reads, tokenizes and parses every file. A file nested past the parser's bound is reported
 // as any user sees it, and the run goes on; any other failure says which file and throws.
 void parseAll(const FileList& list)
@@ -242,18 +256,34 @@ void parseAll(const FileList& list)
     cparser::registerParserClasses();
     for (const SourceFile& f : list.files) {
         try {
-            const std::vector<std::uint8_t> bytes = readFileBytes(f.path);
-            const Ref<TokenizeObject> doc =
-                tokenize(std::string_view(reinterpret_cast<const char*>(bytes.data()), bytes.size()), f.lang);
-            if (!doc)
-                throw std::runtime_error("does not tokenize");
-            const Ref<codemodel::ObjectFileBlock> file = parseFile(doc.get());
+            const Ref<codemodel::ObjectFileBlock> file = parseOne(f);
             benchmark::DoNotOptimize(file->getChildCount());
         } catch (const Exception& e) {
             std::fprintf(stderr, "%s: %s\n", f.path.c_str(), e.getMessage().c_str());
         } catch (const std::exception& e) {
             std::fprintf(stderr, "%s: %s\n", f.path.c_str(), e.what());
             throw;
+        }
+    }
+}
+
+// Each file's path and a hash (FNV-1a) of its saved tree, a line each; a file that fails
+// shows its message in place of the hash.
+void printArchiveHashes(const FileList& list)
+{
+    registerRuntimeClasses();
+    cparser::registerParserClasses();
+    for (const SourceFile& f : list.files) {
+        try {
+            const Ref<codemodel::ObjectFileBlock> file = parseOne(f);
+            Archive out("tree.prs");
+            out.writeObject(file.get());
+            std::uint64_t hash = 14695981039346656037ull;
+            for (const std::uint8_t b : out.takeBytes())
+                hash = (hash ^ b) * 1099511628211ull;
+            std::printf("%s %016llx\n", f.path.c_str(), static_cast<unsigned long long>(hash));
+        } catch (const Exception& e) {
+            std::printf("%s failed: %s\n", f.path.c_str(), e.getMessage().c_str());
         }
     }
 }
@@ -516,7 +546,8 @@ BENCHMARK(ExpressionsBesideClang)->Unit(benchmark::kMillisecond)->Iterations(3)-
 
 int main(int argc, char** argv)
 {
-    if (argc == 3 && std::string_view(argv[1]) == "--parse-list") {
+    if (argc == 3 &&
+        (std::string_view(argv[1]) == "--parse-list" || std::string_view(argv[1]) == "--archive-hashes")) {
         FileList list;
         std::ifstream in(argv[2]);
         for (std::string line; std::getline(in, line);) {
@@ -526,7 +557,10 @@ int main(int argc, char** argv)
                                                       : Lang::Cpp;
             list.add(line, lang);
         }
-        parseAll(list);
+        if (std::string_view(argv[1]) == "--archive-hashes")
+            printArchiveHashes(list);
+        else
+            parseAll(list);
         return 0;
     }
     return olv::bench::runWithRatios(argc, argv,

@@ -171,12 +171,27 @@ void ObjectPoolC::replaceUnresolvedBlock(const ObjectBlock* oldBlock, ObjectBloc
 
 Ref<NamespaceC> ObjectPoolC::getNamespace(Token name)
 {
-    if (NamespaceC* found = findNamespace(name))
-        return Ref<NamespaceC>(found);
+    bool made = false;
+    return getNamespace(name, made);
+}
+
+Ref<NamespaceC> ObjectPoolC::getNamespace(Token name, bool& made)
+{
+    made = false;
+    const String key = textOf(name);
+    if (m_nsMap || m_namespaces)
+        if (auto* found = asKindOf<NamespaceC>(namespaceMap().get(key)))
+            return Ref<NamespaceC>(found);
+    // As addNamespace adds a namespace of a name not in the map.
     auto ns = make<NamespaceC>();
     ns->setDictionary(m_d.get());
     ns->setNameToken(name);
-    addNamespace(ns.get());
+    HashTableString& map = namespaceMap();
+    if (!m_namespaces)
+        m_namespaces = make<ObjectGroup>();
+    m_namespaces->add(ns);
+    map.put(key, ns);
+    made = true;
     return ns;
 }
 

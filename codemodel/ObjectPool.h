@@ -69,6 +69,8 @@ public:
     // Lookups and shared objects.
     // The namespace of that name; a new declaration-only one when there is none.
     Ref<NamespaceC> getNamespace(Token name);
+    // The same, `made` telling whether it was made now; the name's text is worked out once.
+    Ref<NamespaceC> getNamespace(Token name, bool& made);
     // The namespace of that name, or none; nothing is made.
     NamespaceC* findNamespace(Token name);
     // The dictionary's token for a type's name ("int", "Map<K,V>", "a.b.C"), read once per

@@ -52,7 +52,8 @@ public:
     bool running = false;
     long current = -1;
     std::vector<Entry> found;
-    std::unordered_set<const UnresolvedObjectC*> queued;
+    // Whether the entry of each place was queued in the pass running now.
+    std::vector<char> queued;
 
     // Variables of large blocks by name (the first of each name), learnt as children are added
     // and learnt again after any other change of the child list: a header's thousands of
@@ -179,14 +180,28 @@ public:
         return found == order.end() ? -1 : found->second;
     }
 
+    // Marks the entry of that place queued; false when it was.
+    bool markQueued(long at)
+    {
+        const auto i = static_cast<std::size_t>(at);
+        if (i >= queued.size())
+            queued.resize(i + 1, 0);
+        if (queued[i])
+            return false;
+        queued[i] = 1;
+        return true;
+    }
+
     // Queues the listed entries that come after the one being tried, in the pass running now.
     void queueAfterCurrent(std::vector<Entry>& entries)
     {
         if (!running)
             return;
-        for (const Entry& e : entries)
-            if (orderOf(e.get()) > current && queued.insert(e.get()).second)
+        for (const Entry& e : entries) {
+            const long at = orderOf(e.get());
+            if (at > current && markQueued(at))
                 found.push_back(e);
+        }
     }
 };
 
@@ -294,6 +309,32 @@ auto walkScopes(ObjectBlock* scope, Visit visit) -> decltype(visit(scope))
     return nullptr;
 }
 
+// The nodes a walk has passed: searched in place while they are few (the expressions of one
+// statement), hashed past that.
+class SeenNodes {
+public:
+    // False when the node was passed before.
+    bool insert(const Object* node)
+    {
+        if (m_hashed.empty()) {
+            const auto end = m_few.begin() + static_cast<std::ptrdiff_t>(m_count);
+            if (std::find(m_few.begin(), end, node) != end)
+                return false;
+            if (m_count < m_few.size()) {
+                m_few[m_count++] = node;
+                return true;
+            }
+            m_hashed.insert(m_few.begin(), m_few.end());
+        }
+        return m_hashed.insert(node).second;
+    }
+
+private:
+    std::array<const Object*, 16> m_few{};
+    std::size_t m_count = 0;
+    std::unordered_set<const Object*> m_hashed;
+};
+
 // Replaces the element `old` of a holder's list in place. The holders hand their lists out
 // read-only; resolution is the one writer that swaps an element for its binding.
 bool replaceInGroup(const ObjectGroup* group, const Object* old, ExpressionC* replacement)
@@ -367,11 +408,11 @@ NamespaceC* ParserHelperC::getBaseClassNamespace(const Object* object)
 
 NamespaceC* ParserHelperC::poolNamespace(Token name)
 {
-    if (NamespaceC* found = m_pool->findNamespace(name))
-        return found;
-    Ref<NamespaceC> made = m_pool->getNamespace(name);
-    noteName(name);
-    return made.get();
+    bool made = false;
+    const Ref<NamespaceC> ns = m_pool->getNamespace(name, made);
+    if (made)
+        noteName(name);
+    return ns.get();
 }
 
 NamespaceC* ParserHelperC::classOfType(const TypeBase* type, const Object* context)
@@ -678,7 +719,7 @@ const Object* ParserHelperC::replaceWithin(Object* holder, const ExpressionC* ol
     // Depth first, left before right, each node once: pooled expressions are shared, and a deep
     // tree must not take the stack.
     std::vector<Object*> work{holder};
-    std::unordered_set<const Object*> seen;
+    SeenNodes seen;
     const auto tryMember = [&](ExpressionC* member, auto&& set) -> bool {
         if (!member)
             return false;
@@ -692,7 +733,7 @@ const Object* ParserHelperC::replaceWithin(Object* holder, const ExpressionC* ol
     while (!work.empty()) {
         Object* node = work.back();
         work.pop_back();
-        if (!seen.insert(node).second)
+        if (!seen.insert(node))
             continue;
         const std::size_t mark = work.size();
         bool done = false;
@@ -888,9 +929,10 @@ void ParserHelperC::runPass(std::vector<Ref<UnresolvedObjectC>> candidates)
             index.order.emplace(entry, index.nextOrder++);
     index.declared.clear();
     index.found.clear();
-    index.queued.clear();
+    index.queued.assign(static_cast<std::size_t>(index.nextOrder), 0);
     for (const PendingIndex::Entry& e : candidates)
-        index.queued.insert(e.get());
+        if (const long at = index.orderOf(e.get()); at >= 0)
+            index.markQueued(at);
     // Tried in list order, as a full pass tries them; each entry is queued with its place.
     using Queued = std::pair<long, PendingIndex::Entry>;
     const auto later = [](const Queued& a, const Queued& b) {
@@ -902,6 +944,7 @@ void ParserHelperC::runPass(std::vector<Ref<UnresolvedObjectC>> candidates)
         places.emplace_back(index.orderOf(e.get()), std::move(e));
     std::priority_queue<Queued, std::vector<Queued>, decltype(later)> queue(later, std::move(places));
     std::unordered_set<const UnresolvedObjectC*> gone;
+    gone.reserve(queue.size());
     // Held until the index has forgotten them: the list and the index may hold their last links.
     std::vector<PendingIndex::Entry> leaving;
     index.running = true;
