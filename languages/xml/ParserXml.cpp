@@ -463,6 +463,16 @@ Ref<Object> ParserXml::openElement(Token name)
 
 bool ParserXml::readAttributes(XmlElement& element, int word)
 {
+    // The attributes go to the element together once the tag is read: one list made.
+    m_attributes.clear();
+    const bool content = readTagRest(element, word);
+    if (!m_attributes.empty())
+        element.addAttributes(m_attributes);
+    return content;
+}
+
+bool ParserXml::readTagRest(XmlElement& element, int word)
+{
     // A tag the file ends in prints back as written.
     const auto cut = [&] {
         if (m_layout)
@@ -503,7 +513,8 @@ bool ParserXml::readAttributes(XmlElement& element, int word)
                     value = m_reader.readUnquoted(value, kHtmlGreater);
             }
         }
-        element.addAttribute(name, value);
+        m_attributes.push_back(name);
+        m_attributes.push_back(value);
     }
 }
 

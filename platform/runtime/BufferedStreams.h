@@ -38,6 +38,7 @@ private:
 
     Ref<InputStream> m_in;
     std::vector<std::uint8_t> m_buf;
+    int m_bufSize = 4096;
     int m_pos = 0;
     int m_count = 0;
     int m_markPos = -1;
