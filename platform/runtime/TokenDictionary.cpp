@@ -511,7 +511,7 @@ Token TokenDictionary::addTokenGroup(std::span<const Token> tokens, int groupTyp
 
 void TokenDictionary::placeGroup(Group& group, std::span<const Token> tokens, std::size_t capacity)
 {
-    // The largest chunk, in tokens: a longer group has a chunk of its own.
+    // The largest chunk shared by groups, in tokens.
     constexpr std::size_t kMaxChunk = std::size_t{1} << 14;
     if (capacity == 0) {
         group.chunk = group.offset = group.size = group.capacity = 0;
@@ -519,18 +519,25 @@ void TokenDictionary::placeGroup(Group& group, std::span<const Token> tokens, st
     }
     if (capacity > UINT32_MAX)
         throw IllegalStateException("a token group of more than 2^32 tokens");
-    if (m_groupChunks.empty() || m_groupChunks.back().capacity() - m_groupChunks.back().size() < capacity) {
-        std::vector<Token> chunk;
-        chunk.reserve(std::max(capacity, m_nextChunkSize));
-        m_nextChunkSize = std::min(m_nextChunkSize * 2, kMaxChunk);
-        m_groupChunks.push_back(std::move(chunk));
+    std::size_t chunk = m_chunkCurrent;
+    std::size_t offset = 0;
+    if (capacity > kMaxChunk / 4) {
+        // A long group has a chunk of its own; the current one stays current.
+        m_groupChunks.push_back(std::make_unique<Token[]>(capacity));
+        chunk = m_groupChunks.size() - 1;
+    } else {
+        if (m_chunkSize - m_chunkUsed < capacity) {
+            m_chunkSize = std::max(capacity, m_nextChunkSize);
+            m_nextChunkSize = std::min(m_nextChunkSize * 2, kMaxChunk);
+            m_groupChunks.push_back(std::make_unique<Token[]>(m_chunkSize));
+            m_chunkCurrent = chunk = m_groupChunks.size() - 1;
+            m_chunkUsed = 0;
+        }
+        offset = m_chunkUsed;
+        m_chunkUsed += capacity;
     }
-    std::vector<Token>& chunk = m_groupChunks.back();
-    const std::size_t offset = chunk.size();
-    // Within the room reserved: the chunk's tokens do not move.
-    chunk.insert(chunk.end(), tokens.begin(), tokens.end());
-    chunk.resize(offset + capacity);
-    group.chunk = static_cast<std::uint32_t>(m_groupChunks.size() - 1);
+    std::copy(tokens.begin(), tokens.end(), m_groupChunks[chunk].get() + offset);
+    group.chunk = static_cast<std::uint32_t>(chunk);
     group.offset = static_cast<std::uint32_t>(offset);
     group.size = static_cast<std::uint32_t>(tokens.size());
     group.capacity = static_cast<std::uint32_t>(capacity);
@@ -745,6 +752,7 @@ void TokenDictionary::serialize(Archive& ar)
     }
     m_groups.clear();
     m_groupChunks.clear();
+    m_chunkCurrent = m_chunkUsed = m_chunkSize = 0;
     m_nextChunkSize = 64;
     // A group is at least its type and its word count.
     const std::size_t count = ar.readCount(8);
@@ -770,6 +778,7 @@ void TokenDictionary::clearReferences()
 {
     m_groups.clear();
     m_groupChunks.clear();
+    m_chunkCurrent = m_chunkUsed = m_chunkSize = 0;
     m_nextChunkSize = 64;
     m_numbers->clear();
     m_comments->clear();

@@ -23,6 +23,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string_view>
@@ -174,7 +175,7 @@ private:
     {
         return group.size == 0
                    ? std::span<const Token>()
-                   : std::span<const Token>(m_groupChunks[group.chunk].data() + group.offset, group.size);
+                   : std::span<const Token>(m_groupChunks[group.chunk].get() + group.offset, group.size);
     }
     // Places the tokens as the group's, with room for `capacity` (at least their number).
     void placeGroup(Group& group, std::span<const Token> tokens, std::size_t capacity);
@@ -227,7 +228,10 @@ private:
     std::vector<Group> m_groups;
     // The groups' tokens, one chunk after the other: made with all their room, each larger
     // than the last up to a bound, so that groups cost no allocation of their own.
-    std::vector<std::vector<Token>> m_groupChunks;
+    std::vector<std::unique_ptr<Token[]>> m_groupChunks;
+    std::size_t m_chunkCurrent = 0; // the chunk new groups go to
+    std::size_t m_chunkUsed = 0;    // its places taken
+    std::size_t m_chunkSize = 0;    // and its size
     std::size_t m_nextChunkSize = 64;
     int m_matchOptions = 0;
     // Ids of runs of blanks and of tabs, the white space met most, found without hashing.

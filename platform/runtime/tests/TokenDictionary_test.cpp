@@ -158,7 +158,7 @@ TEST_F(TokenDictionaryTest, ManyGroupsKeepTheirTokens)
 {
     const auto tokensOf = [&](int i) {
         std::vector<Token> tokens;
-        for (int j = 0; j < 1 + (i * 7) % 40 + (i % 500 == 0 ? 20000 : 0); ++j)
+        for (int j = 0; j < 1 + (i * 7) % 40 + (i % 500 == 0 ? 20000 : 0) + (i % 250 == 1 ? 1000 : 0); ++j)
             tokens.push_back(d->getNumberToken(i + j));
         return tokens;
     };
