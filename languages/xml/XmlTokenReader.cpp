@@ -77,14 +77,31 @@ Token XmlTokenReader::nextToken()
 
 Token XmlTokenReader::readQuoted(Token quote)
 {
-    std::vector<Token>& tokens = m_groups->run;
-    tokens.assign(1, quote);
-    for (Token t = m_raw ? m_raw->nextToken() : Token(); !t.isEmpty(); t = m_raw->nextToken()) {
-        tokens.push_back(t);
-        if (t == quote)
-            break;
+    // The string stands in the token array as it is read: from the quote just read through
+    // the next equal one (or the end), taken as one run.
+    const TokenArray* array = m_raw ? m_raw->getTokens() : nullptr;
+    const int start = m_raw ? m_raw->getReadIndex() - 1 : -1;
+    if (!array || start < 0 || array->get(start) != quote) {
+        std::vector<Token>& tokens = m_groups->run;
+        tokens.assign(1, quote);
+        for (Token t = m_raw ? m_raw->nextToken() : Token(); !t.isEmpty(); t = m_raw->nextToken()) {
+            tokens.push_back(t);
+            if (t == quote)
+                break;
+        }
+        return m_dictionary->addTokenGroup(tokens, kGroupQuoted);
     }
-    return m_dictionary->addTokenGroup(tokens, kGroupQuoted);
+    const std::span<const Token> all = array->tokens();
+    std::size_t end = static_cast<std::size_t>(start) + 1;
+    while (end < all.size() && all[end] != quote && !all[end].isEmpty())
+        ++end;
+    // The closing quote belongs to the string; an empty token ends it, read but not kept.
+    const std::size_t taken = end < all.size() && all[end] == quote ? end + 1 : end;
+    const std::size_t read = end < all.size() ? end + 1 : end;
+    while (static_cast<std::size_t>(m_raw->getReadIndex()) < read)
+        m_raw->nextToken();
+    return m_dictionary->addTokenGroup(all.subspan(static_cast<std::size_t>(start), taken - start),
+                                       kGroupQuoted);
 }
 
 Token XmlTokenReader::readComment(Token opener)
