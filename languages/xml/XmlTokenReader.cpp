@@ -49,13 +49,14 @@ Token XmlTokenReader::nextPlain()
 
 Token XmlTokenReader::peekPlain() const
 {
-    if (!m_raw)
+    const TokenArray* array = m_raw ? m_raw->getTokens() : nullptr;
+    if (!array)
         return Token();
-    for (int i = 0;; ++i) {
-        const Token t = rawAt(*m_raw, i);
-        if (!isBlank(t))
-            return t;
-    }
+    const std::span<const Token> all = array->tokens();
+    for (auto i = static_cast<std::size_t>(m_raw->getReadIndex()); i < all.size(); ++i)
+        if (!isBlank(all[i]))
+            return all[i];
+    return Token();
 }
 
 bool XmlTokenReader::isSpaceNext() const
