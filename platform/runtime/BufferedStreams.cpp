@@ -99,8 +99,11 @@ int BufferedInputStream::read(void* buffer, int len)
     if (len == 0)
         return 0;
     if (m_pos >= m_count) {
-        // A large read with no mark to keep goes straight to the stream below.
-        if (len >= std::max(static_cast<int>(m_buf.size()), m_bufSize) && m_markPos < 0) {
+        // A large read with no mark to keep goes straight to the stream below; so does any
+        // read after one while no buffer was made (the end of a file read whole).
+        if (m_markPos < 0 && (len >= std::max(static_cast<int>(m_buf.size()), m_bufSize) ||
+                              (m_readStraight && m_buf.empty()))) {
+            m_readStraight = true;
             int n = 0;
             while ((n = source().read(buffer, len)) == 0) {
             }
