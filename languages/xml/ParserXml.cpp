@@ -184,6 +184,8 @@ Ref<Object> ParserXml::parse()
         document->setDictionary(m_dictionary.get());
         document->setLineFirst(0);
         m_layout = std::make_shared<MarkupLayout>();
+        // A document has about one node in every sixteen tokens.
+        m_layout->reserve(static_cast<std::size_t>(m_input->getTokens()->getCount()) / 16);
         m_layout->setBefore(document.get(), Token(), 0);
         m_blanksNoted = false;
         m_result = document;
