@@ -25,15 +25,27 @@ const MarkupLayout::Entry* MarkupLayout::find(const Object* node) const
     return index == 0 ? nullptr : &m_entries[index - 1];
 }
 
+void MarkupLayout::resizeSlots(std::size_t size)
+{
+    m_slots.assign(size, 0);
+    m_shift = 64 - std::countr_zero(m_slots.size());
+    for (std::size_t i = 0; i < m_entries.size(); ++i)
+        m_slots[slotOf(m_entries[i].node)] = static_cast<std::uint32_t>(i + 1);
+}
+
+void MarkupLayout::reserve(std::size_t nodes)
+{
+    m_entries.reserve(nodes);
+    const std::size_t size = std::bit_ceil(std::max<std::size_t>(64, nodes * 2));
+    if (size > m_slots.size())
+        resizeSlots(size);
+}
+
 MarkupLayout::Entry& MarkupLayout::entryOf(const Object* node)
 {
     // Kept at most half full, so that a search ends soon at a free slot.
-    if ((m_entries.size() + 1) * 2 > m_slots.size()) {
-        m_slots.assign(std::max<std::size_t>(64, m_slots.size() * 2), 0);
-        m_shift = 64 - std::countr_zero(m_slots.size());
-        for (std::size_t i = 0; i < m_entries.size(); ++i)
-            m_slots[slotOf(m_entries[i].node)] = static_cast<std::uint32_t>(i + 1);
-    }
+    if ((m_entries.size() + 1) * 2 > m_slots.size())
+        resizeSlots(std::max<std::size_t>(64, m_slots.size() * 2));
     std::uint32_t& index = m_slots[slotOf(node)];
     if (index == 0) {
         m_entries.push_back(Entry{});

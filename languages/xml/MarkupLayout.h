@@ -18,6 +18,9 @@ namespace olv::languages {
 
 class MarkupLayout {
 public:
+    // Room for the entries of this many nodes, made at once rather than grown step by step.
+    void reserve(std::size_t nodes);
+
     // The blanks before the node, and the index of its first token in the document's tokens.
     void setBefore(const Object* node, Token blanks, int start);
     Token getBefore(const Object* node) const;
@@ -84,6 +87,8 @@ private:
     // The node's entry, made empty when it has none.
     Entry& entryOf(const Object* node);
     std::size_t slotOf(const Object* node) const;
+    // Makes the table this many slots (a power of two) and indexes the entries again.
+    void resizeSlots(std::size_t size);
 
     // Every node of a document has an entry: they sit in one vector, found through an open
     // table of their indexes (0 for a free slot, else the index + 1) rather than a map that

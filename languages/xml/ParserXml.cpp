@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cctype>
+#include <span>
 #include <string_view>
 #include <unordered_map>
 
@@ -183,6 +184,8 @@ Ref<Object> ParserXml::parse()
         document->setDictionary(m_dictionary.get());
         document->setLineFirst(0);
         m_layout = std::make_shared<MarkupLayout>();
+        // A document has about one node in every sixteen tokens.
+        m_layout->reserve(static_cast<std::size_t>(m_input->getTokens()->getCount()) / 16);
         m_layout->setBefore(document.get(), Token(), 0);
         m_blanksNoted = false;
         m_result = document;
@@ -463,6 +466,16 @@ Ref<Object> ParserXml::openElement(Token name)
 
 bool ParserXml::readAttributes(XmlElement& element, int word)
 {
+    // The attributes go to the element together once the tag is read: one list made.
+    m_attributes.clear();
+    const bool content = readTagRest(element, word);
+    if (!m_attributes.empty())
+        element.addAttributes(m_attributes);
+    return content;
+}
+
+bool ParserXml::readTagRest(XmlElement& element, int word)
+{
     // A tag the file ends in prints back as written.
     const auto cut = [&] {
         if (m_layout)
@@ -503,7 +516,8 @@ bool ParserXml::readAttributes(XmlElement& element, int word)
                     value = m_reader.readUnquoted(value, kHtmlGreater);
             }
         }
-        element.addAttribute(name, value);
+        m_attributes.push_back(name);
+        m_attributes.push_back(value);
     }
 }
 
@@ -837,15 +851,22 @@ Ref<Object> ParserXml::text()
     TokenParser& raw = *m_tokenReader;
     while (XmlTokenReader::isBlank(XmlTokenReader::rawAt(raw, 0)))
         raw.nextToken();
+    // The text's tokens are those of the token array from `first` on until an entity reference
+    // is grouped; from then on they are copied, the reference's group in its place.
+    const TokenArray* array = raw.getTokens();
+    const std::span<const Token> all = array ? array->tokens() : std::span<const Token>();
+    const int first = raw.getReadIndex();
     std::vector<Token>& tokens = m_text;
     tokens.clear();
+    bool copied = array == nullptr;
     std::size_t significant = 0;
     int afterSignificant = raw.getReadIndex();
     const bool inSubset = current() != nullptr && current() == m_subset;
     for (Token t = XmlTokenReader::rawAt(raw, 0); !t.isEmpty(); t = XmlTokenReader::rawAt(raw, 0)) {
-        if (!tokens.empty() && inSubset && isCloseBracket(t))
+        const bool started = raw.getReadIndex() > first;
+        if (started && inSubset && isCloseBracket(t))
             break;
-        if (!tokens.empty() && t.isOperator()) {
+        if (started && t.isOperator()) {
             const int id = t.getId();
             // Markup ends the text; a "<" or "</" without a name after it is text.
             if (id == kHtmlCommentOpen || id == kHtmlDeclOpen || id == kHtmlPiOpen || id == kHtmlSectionOpen)
@@ -856,7 +877,8 @@ Ref<Object> ParserXml::text()
         }
         raw.nextToken();
         if (XmlTokenReader::isBlank(t)) {
-            tokens.push_back(t);
+            if (copied)
+                tokens.push_back(t);
             continue;
         }
         if (t.isOperator(kHtmlAmpersand)) {
@@ -875,24 +897,29 @@ Ref<Object> ParserXml::text()
                 const auto from = static_cast<std::size_t>(raw.getReadIndex() - 1);
                 const Token reference = m_reader.internGroup(
                     raw.getTokens()->tokens().subspan(from, static_cast<std::size_t>(n) + 2), kGroupEntity);
+                if (!copied) {
+                    tokens.assign(all.begin() + first, all.begin() + static_cast<std::ptrdiff_t>(from));
+                    copied = true;
+                }
                 for (int i = 0; i <= n; ++i)
                     raw.nextToken();
                 tokens.push_back(reference);
-            } else {
+            } else if (copied) {
                 tokens.push_back(t);
             }
-        } else {
+        } else if (copied) {
             tokens.push_back(t);
         }
-        significant = tokens.size();
         afterSignificant = raw.getReadIndex();
+        significant = copied ? tokens.size() : static_cast<std::size_t>(afterSignificant - first);
     }
     // The white space after the text stays for what follows.
-    tokens.resize(significant);
+    const std::span<const Token> text = copied ? std::span<const Token>(tokens).first(significant)
+                                               : all.subspan(static_cast<std::size_t>(first), significant);
     m_reader.moveTo(afterSignificant);
     auto node = make<ObjectText>();
     node->setDictionary(m_dictionary.get());
-    node->setText(tokens.size() == 1 ? tokens[0] : m_dictionary->addTokenGroup(tokens, 0));
+    node->setText(text.size() == 1 ? text[0] : m_dictionary->addTokenGroup(text, 0));
     if (ObjectBlock* container = current())
         container->addChild(node.get());
     giveBlanks(node.get());

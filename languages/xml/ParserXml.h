@@ -79,6 +79,8 @@ private:
     Ref<Object> comment();
     // Reads the attributes of a start tag into the element; true when content follows.
     bool readAttributes(XmlElement& element, int word);
+    // readAttributes' reading, into m_attributes.
+    bool readTagRest(XmlElement& element, int word);
     void readRawText(XmlElement& element, bool script);
 
     codemodel::ObjectBlock* current() const { return getCurrentContainer(); }
@@ -116,7 +118,8 @@ private:
     Ref<XmlElement> m_closeTo;
     // The DOCTYPE whose internal subset is being read, which "]" ends.
     codemodel::ObjectBlock* m_subset = nullptr;
-    std::vector<Token> m_text; // the text being read, kept for its storage
+    std::vector<Token> m_text;       // the text being read, kept for its storage
+    std::vector<Token> m_attributes; // names and values of the start tag being read
     struct DeclaredEntity {
         EntityDef* entity;
         bool included; // declared outside any section that may be left out

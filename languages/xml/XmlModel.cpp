@@ -72,6 +72,16 @@ void PropBlockXml::addAttribute(Token name, Token value)
     m_written.push_back(value);
 }
 
+void PropBlockXml::addAttributes(std::span<const Token> namesAndValues)
+{
+    if (m_props || namesAndValues.size() % 2 != 0) {
+        for (std::size_t i = 0; i + 1 < namesAndValues.size(); i += 2)
+            addAttribute(namesAndValues[i], namesAndValues[i + 1]);
+        return;
+    }
+    m_written.insert(m_written.end(), namesAndValues.begin(), namesAndValues.end());
+}
+
 int PropBlockXml::getPropertyCount() const
 {
     if (!m_written.empty() && !m_made.load(std::memory_order_acquire))

@@ -11,6 +11,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <vector>
 
 namespace olv::languages {
@@ -45,6 +46,8 @@ public:
     // An attribute as the parser reads it: its XmlAttribute is made when the properties are
     // first asked for (most are never shown), in the order of every property added.
     void addAttribute(Token name, Token value);
+    // Attributes read together: names and values in turn.
+    void addAttributes(std::span<const Token> namesAndValues);
     int getPropertyCount() const;
     Object* getProperty(int index) const;
     bool hasProperties() override;

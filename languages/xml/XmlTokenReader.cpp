@@ -4,7 +4,7 @@
 
 #include "parsing/HtmlTokenizer.h"
 
-#include <cstring>
+#include <algorithm>
 
 namespace olv::languages {
 
@@ -49,13 +49,14 @@ Token XmlTokenReader::nextPlain()
 
 Token XmlTokenReader::peekPlain() const
 {
-    if (!m_raw)
+    const TokenArray* array = m_raw ? m_raw->getTokens() : nullptr;
+    if (!array)
         return Token();
-    for (int i = 0;; ++i) {
-        const Token t = rawAt(*m_raw, i);
-        if (!isBlank(t))
-            return t;
-    }
+    const std::span<const Token> all = array->tokens();
+    for (auto i = static_cast<std::size_t>(m_raw->getReadIndex()); i < all.size(); ++i)
+        if (!isBlank(all[i]))
+            return all[i];
+    return Token();
 }
 
 bool XmlTokenReader::isSpaceNext() const
@@ -77,14 +78,31 @@ Token XmlTokenReader::nextToken()
 
 Token XmlTokenReader::readQuoted(Token quote)
 {
-    std::vector<Token>& tokens = m_groups->run;
-    tokens.assign(1, quote);
-    for (Token t = m_raw ? m_raw->nextToken() : Token(); !t.isEmpty(); t = m_raw->nextToken()) {
-        tokens.push_back(t);
-        if (t == quote)
-            break;
+    // The string stands in the token array as it is read: from the quote just read through
+    // the next equal one (or the end), taken as one run.
+    const TokenArray* array = m_raw ? m_raw->getTokens() : nullptr;
+    const int start = m_raw ? m_raw->getReadIndex() - 1 : -1;
+    if (!array || start < 0 || array->get(start) != quote) {
+        std::vector<Token>& tokens = m_groups->run;
+        tokens.assign(1, quote);
+        for (Token t = m_raw ? m_raw->nextToken() : Token(); !t.isEmpty(); t = m_raw->nextToken()) {
+            tokens.push_back(t);
+            if (t == quote)
+                break;
+        }
+        return m_dictionary->addTokenGroup(tokens, kGroupQuoted);
     }
-    return m_dictionary->addTokenGroup(tokens, kGroupQuoted);
+    const std::span<const Token> all = array->tokens();
+    std::size_t end = static_cast<std::size_t>(start) + 1;
+    while (end < all.size() && all[end] != quote && !all[end].isEmpty())
+        ++end;
+    // The closing quote belongs to the string; an empty token ends it, read but not kept.
+    const std::size_t taken = end < all.size() && all[end] == quote ? end + 1 : end;
+    const std::size_t read = end < all.size() ? end + 1 : end;
+    while (static_cast<std::size_t>(m_raw->getReadIndex()) < read)
+        m_raw->nextToken();
+    return m_dictionary->addTokenGroup(all.subspan(static_cast<std::size_t>(start), taken - start),
+                                       kGroupQuoted);
 }
 
 Token XmlTokenReader::readComment(Token opener)
@@ -175,19 +193,85 @@ Token XmlTokenReader::readUnquoted(Token first, int terminator)
 
 Token XmlTokenReader::internGroup(std::span<const Token> tokens, int type)
 {
-    // The key is built in a kept buffer: a group met before costs no allocation.
-    std::string& key = m_groups->key;
-    key.assign(tokens.size() * sizeof(std::uint32_t) + 1, '\0');
-    key[0] = static_cast<char>(type);
-    for (std::size_t i = 0; i < tokens.size(); ++i) {
-        const std::uint32_t word = tokens[i].getWord();
-        std::memcpy(key.data() + 1 + i * sizeof word, &word, sizeof word);
-    }
-    if (const auto it = m_groups->byKey.find(std::string_view(key)); it != m_groups->byKey.end())
-        return it->second;
+    if (const Token found = m_groups->find(tokens, type))
+        return found;
     const Token group = m_dictionary->addTokenGroup(tokens, type);
-    m_groups->byKey.emplace(key, group);
+    m_groups->add(tokens, type, group);
     return group;
+}
+
+std::uint32_t XmlGroupIndex::hashOf(std::span<const Token> tokens, int type)
+{
+    std::uint64_t h = 0x9E3779B97F4A7C15ull ^ static_cast<std::uint32_t>(type);
+    for (const Token t : tokens)
+        h = (h ^ t.getWord()) * 0xBF58476D1CE4E5B9ull;
+    h ^= h >> 29;
+    return static_cast<std::uint32_t>(h);
+}
+
+bool XmlGroupIndex::sameKey(const Slot& slot, std::span<const Token> tokens, int type) const
+{
+    if (slot.length != tokens.size() + 1)
+        return false;
+    const std::uint32_t* key = m_keys.data() + slot.offset;
+    if (key[0] != static_cast<std::uint32_t>(type))
+        return false;
+    for (std::size_t i = 0; i < tokens.size(); ++i)
+        if (key[i + 1] != tokens[i].getWord())
+            return false;
+    return true;
+}
+
+std::size_t XmlGroupIndex::slotOf(std::span<const Token> tokens, int type, std::uint32_t hash) const
+{
+    const std::size_t mask = m_slots.size() - 1;
+    for (std::size_t i = hash & mask;; i = (i + 1) & mask) {
+        const Slot& slot = m_slots[i];
+        if (slot.length == 0 || (slot.hash == hash && sameKey(slot, tokens, type)))
+            return i;
+    }
+}
+
+Token XmlGroupIndex::find(std::span<const Token> tokens, int type) const
+{
+    if (m_slots.empty())
+        return Token();
+    const Slot& slot = m_slots[slotOf(tokens, type, hashOf(tokens, type))];
+    return slot.length == 0 ? Token() : slot.group;
+}
+
+void XmlGroupIndex::grow()
+{
+    // Kept at most half full, so that a search ends soon at a free slot.
+    std::vector<Slot> old(std::max<std::size_t>(64, m_slots.size() * 2));
+    old.swap(m_slots);
+    const std::size_t mask = m_slots.size() - 1;
+    for (const Slot& slot : old) {
+        if (slot.length == 0)
+            continue;
+        std::size_t i = slot.hash & mask;
+        while (m_slots[i].length != 0)
+            i = (i + 1) & mask;
+        m_slots[i] = slot;
+    }
+}
+
+void XmlGroupIndex::add(std::span<const Token> tokens, int type, Token group)
+{
+    if ((m_count + 1) * 2 > m_slots.size())
+        grow();
+    const std::uint32_t hash = hashOf(tokens, type);
+    Slot& slot = m_slots[slotOf(tokens, type, hash)];
+    if (slot.length != 0)
+        return;
+    slot.hash = hash;
+    slot.offset = static_cast<std::uint32_t>(m_keys.size());
+    slot.length = static_cast<std::uint32_t>(tokens.size() + 1);
+    slot.group = group;
+    m_keys.push_back(static_cast<std::uint32_t>(type));
+    for (const Token t : tokens)
+        m_keys.push_back(t.getWord());
+    ++m_count;
 }
 
 } // namespace olv::languages

@@ -10,26 +10,43 @@
 
 #include "platform/runtime/TokenDictionary.h"
 
+#include <cstdint>
 #include <memory>
-#include <string>
+#include <span>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 namespace olv::languages {
 
-// The groups a document's names and entity references made, by their tokens and type.
-struct XmlGroupIndex {
-    struct KeyHash {
-        using is_transparent = void;
-        std::size_t operator()(std::string_view key) const { return std::hash<std::string_view>()(key); }
-    };
-    std::unordered_map<std::string, Token, KeyHash, std::equal_to<>> byKey;
-    // The tokens of the quoted string or comment being read, of the name being read and the key
-    // being looked up, kept for their storage.
+// The groups a document's names, blanks, end tags and entity references made, by their tokens
+// and type: an open table over one buffer of keys (the type, then each token's word), so that a
+// group met before costs a look-up and a new one no allocation of its own.
+class XmlGroupIndex {
+public:
+    // The group of these tokens and type, when one was noted.
+    Token find(std::span<const Token> tokens, int type) const;
+    void add(std::span<const Token> tokens, int type, Token group);
+
+    // The tokens of the quoted string or comment being read and of the name being read, kept
+    // for their storage.
     std::vector<Token> run;
     std::vector<Token> parts;
-    std::string key;
+
+private:
+    struct Slot {
+        std::uint32_t hash = 0;
+        std::uint32_t offset = 0;
+        std::uint32_t length = 0; // key words; 0 for a free slot
+        Token group;
+    };
+    static std::uint32_t hashOf(std::span<const Token> tokens, int type);
+    std::size_t slotOf(std::span<const Token> tokens, int type, std::uint32_t hash) const;
+    bool sameKey(const Slot& slot, std::span<const Token> tokens, int type) const;
+    void grow();
+
+    std::vector<Slot> m_slots;
+    std::vector<std::uint32_t> m_keys;
+    std::size_t m_count = 0;
 };
 
 class XmlTokenReader {

@@ -5,8 +5,10 @@
 
 namespace olv {
 
+// The buffer is made by the first read that needs it: a stream read in large pieces (a whole
+// file read into memory) never does.
 BufferedInputStream::BufferedInputStream(Ref<InputStream> in, int size)
-    : m_in(std::move(in)), m_buf(static_cast<std::size_t>(size > 0 ? size : 4096))
+    : m_in(std::move(in)), m_bufSize(size > 0 ? size : 4096)
 {}
 
 InputStream& BufferedInputStream::source()
@@ -21,6 +23,8 @@ InputStream& BufferedInputStream::source()
 bool BufferedInputStream::fill()
 {
     InputStream& in = source();
+    if (m_buf.empty())
+        m_buf.resize(static_cast<std::size_t>(m_bufSize));
     const int size = static_cast<int>(m_buf.size());
     if (m_markPos < 0) {
         m_pos = 0;
@@ -95,8 +99,11 @@ int BufferedInputStream::read(void* buffer, int len)
     if (len == 0)
         return 0;
     if (m_pos >= m_count) {
-        // A large read with no mark to keep goes straight to the stream below.
-        if (len >= static_cast<int>(m_buf.size()) && m_markPos < 0) {
+        // A large read with no mark to keep goes straight to the stream below; so does any
+        // read after one while no buffer was made (the end of a file read whole).
+        if (m_markPos < 0 && (len >= std::max(static_cast<int>(m_buf.size()), m_bufSize) ||
+                              (m_readStraight && m_buf.empty()))) {
+            m_readStraight = true;
             int n = 0;
             while ((n = source().read(buffer, len)) == 0) {
             }

@@ -38,6 +38,8 @@ private:
 
     Ref<InputStream> m_in;
     std::vector<std::uint8_t> m_buf;
+    int m_bufSize = 4096;
+    bool m_readStraight = false; // a read went straight to the stream below
     int m_pos = 0;
     int m_count = 0;
     int m_markPos = -1;

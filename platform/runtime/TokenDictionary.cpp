@@ -366,7 +366,7 @@ void TokenDictionary::appendText(String& out, Token token, int depth) const
     if (const Group* g = groupOf(token)) {
         if (depth >= kMaxGroupDepth)
             return;
-        for (const Token t : g->tokens)
+        for (const Token t : tokensOf(*g))
             appendText(out, t, depth + 1);
         return;
     }
@@ -502,15 +502,51 @@ Token TokenDictionary::addTokenGroup(std::span<const Token> tokens, int groupTyp
     if (m_groups.size() > static_cast<std::size_t>(Token::kMaxId))
         throw IllegalStateException(
             String::format("more than %d token groups in one dictionary", Token::kMaxId));
-    Group group{std::vector<Token>(tokens.begin(), tokens.end()), groupType};
-    m_groups.push_back(std::move(group));
+    Group group;
+    group.type = groupType;
+    placeGroup(group, tokens, tokens.size());
+    m_groups.push_back(group);
     return Token::groupHandle(static_cast<int>(m_groups.size() - 1));
+}
+
+void TokenDictionary::placeGroup(Group& group, std::span<const Token> tokens, std::size_t capacity)
+{
+    // The largest chunk shared by groups, in tokens.
+    constexpr std::size_t kMaxChunk = std::size_t{1} << 14;
+    if (capacity == 0) {
+        group.chunk = group.offset = group.size = group.capacity = 0;
+        return;
+    }
+    if (capacity > UINT32_MAX)
+        throw IllegalStateException("a token group of more than 2^32 tokens");
+    std::size_t chunk = m_chunkCurrent;
+    std::size_t offset = 0;
+    if (capacity > kMaxChunk / 4) {
+        // A long group has a chunk of its own; the current one stays current.
+        m_groupChunks.push_back(std::make_unique<Token[]>(capacity));
+        chunk = m_groupChunks.size() - 1;
+    } else {
+        if (m_chunkSize - m_chunkUsed < capacity) {
+            m_chunkSize = std::max(capacity, m_nextChunkSize);
+            m_nextChunkSize = std::min(m_nextChunkSize * 2, kMaxChunk);
+            m_groupChunks.push_back(std::make_unique<Token[]>(m_chunkSize));
+            m_chunkCurrent = chunk = m_groupChunks.size() - 1;
+            m_chunkUsed = 0;
+        }
+        offset = m_chunkUsed;
+        m_chunkUsed += capacity;
+    }
+    std::copy(tokens.begin(), tokens.end(), m_groupChunks[chunk].get() + offset);
+    group.chunk = static_cast<std::uint32_t>(chunk);
+    group.offset = static_cast<std::uint32_t>(offset);
+    group.size = static_cast<std::uint32_t>(tokens.size());
+    group.capacity = static_cast<std::uint32_t>(capacity);
 }
 
 std::span<const Token> TokenDictionary::getGroupTokens(Token handle) const
 {
     const Group* g = groupOf(handle);
-    return g ? std::span<const Token>(g->tokens) : std::span<const Token>();
+    return g ? tokensOf(*g) : std::span<const Token>();
 }
 
 int TokenDictionary::getGroupType(Token handle) const
@@ -528,7 +564,17 @@ void TokenDictionary::setGroupType(Token handle, int groupType)
 void TokenDictionary::addToGroup(Token& handle, Token token)
 {
     if (Group* g = groupOf(handle)) {
-        g->tokens.push_back(token);
+        if (g->size < g->capacity) {
+            m_groupChunks[g->chunk][g->offset + g->size] = token;
+            ++g->size;
+            return;
+        }
+        // Moves to a place with twice the room, the token after its own.
+        std::vector<Token> tokens(tokensOf(*g).begin(), tokensOf(*g).end());
+        tokens.push_back(token);
+        Group moved = *g;
+        placeGroup(moved, tokens, std::max<std::size_t>(4, tokens.size() * 2));
+        m_groups[static_cast<std::size_t>(handle.getId())] = moved;
         return;
     }
     if (handle.isEmpty()) {
@@ -541,8 +587,8 @@ void TokenDictionary::addToGroup(Token& handle, Token token)
 
 void TokenDictionary::compactGroup(Token handle)
 {
-    if (Group* g = groupOf(handle))
-        g->tokens.shrink_to_fit();
+    // Groups keep the room they were given; a chunk's memory goes with the dictionary.
+    (void)handle;
 }
 
 bool TokenDictionary::equalTokens(Token a, Token b) const
@@ -556,10 +602,12 @@ bool TokenDictionary::equalTokens(Token a, Token b, int depth) const
         return true;
     const Group* ga = groupOf(a);
     const Group* gb = groupOf(b);
-    if (!ga || !gb || ga->tokens.size() != gb->tokens.size() || depth >= kMaxGroupDepth)
+    if (!ga || !gb || ga->size != gb->size || depth >= kMaxGroupDepth)
         return false;
-    for (std::size_t i = 0; i < ga->tokens.size(); ++i)
-        if (!equalTokens(ga->tokens[i], gb->tokens[i], depth + 1))
+    const std::span<const Token> ta = tokensOf(*ga);
+    const std::span<const Token> tb = tokensOf(*gb);
+    for (std::size_t i = 0; i < ta.size(); ++i)
+        if (!equalTokens(ta[i], tb[i], depth + 1))
             return false;
     return true;
 }
@@ -697,12 +745,15 @@ void TokenDictionary::serialize(Archive& ar)
         ar.writeCount(m_groups.size());
         for (Group& g : m_groups) {
             ar.io(g.type);
-            TokenArray words(g.tokens);
+            TokenArray words(std::vector<Token>(tokensOf(g).begin(), tokensOf(g).end()));
             words.serialize(ar);
         }
         return;
     }
     m_groups.clear();
+    m_groupChunks.clear();
+    m_chunkCurrent = m_chunkUsed = m_chunkSize = 0;
+    m_nextChunkSize = 64;
     // A group is at least its type and its word count.
     const std::size_t count = ar.readCount(8);
     if (count > static_cast<std::size_t>(Token::kMaxId) + 1)
@@ -713,11 +764,11 @@ void TokenDictionary::serialize(Archive& ar)
         ar.io(g.type);
         TokenArray words;
         words.serialize(ar);
-        g.tokens.assign(words.begin(), words.end());
-        m_groups.push_back(std::move(g));
+        placeGroup(g, words.tokens(), words.tokens().size());
+        m_groups.push_back(g);
     }
     for (const Group& g : m_groups)
-        for (const Token t : g.tokens)
+        for (const Token t : tokensOf(g))
             if (t.isGroup() && static_cast<std::size_t>(t.getId()) >= m_groups.size())
                 ar.fail(String::format("token group refers to group %d of %zu", t.getId(), m_groups.size()));
     rebuildListIndexes();
@@ -726,6 +777,9 @@ void TokenDictionary::serialize(Archive& ar)
 void TokenDictionary::clearReferences()
 {
     m_groups.clear();
+    m_groupChunks.clear();
+    m_chunkCurrent = m_chunkUsed = m_chunkSize = 0;
+    m_nextChunkSize = 64;
     m_numbers->clear();
     m_comments->clear();
     m_commentBytes.clear();

@@ -22,6 +22,8 @@
 #include "TokenArray.h"
 
 #include <array>
+#include <cstdint>
+#include <memory>
 #include <mutex>
 #include <span>
 #include <string_view>
@@ -156,12 +158,27 @@ public:
     void clearReferences() override;
 
 private:
+    // A group's tokens sit in one of the group chunks: `capacity` places from `offset`, the
+    // first `size` of them used. Chunks never grow past the room they were made with, so the
+    // tokens of a group stay where they are while other groups are added; a group that grows
+    // past its room moves to a new place.
     struct Group {
-        std::vector<Token> tokens;
+        std::uint32_t chunk = 0;
+        std::uint32_t offset = 0;
+        std::uint32_t size = 0;
+        std::uint32_t capacity = 0;
         int type = 0;
     };
     Group* groupOf(Token handle);
     const Group* groupOf(Token handle) const;
+    std::span<const Token> tokensOf(const Group& group) const
+    {
+        return group.size == 0
+                   ? std::span<const Token>()
+                   : std::span<const Token>(m_groupChunks[group.chunk].get() + group.offset, group.size);
+    }
+    // Places the tokens as the group's, with room for `capacity` (at least their number).
+    void placeGroup(Group& group, std::span<const Token> tokens, std::size_t capacity);
     Token identifierToken(std::string_view word, std::uint32_t hash);
     Token getNameToken(std::string_view word, std::uint32_t hash)
     {
@@ -209,6 +226,13 @@ private:
     Ref<VectorString> m_comments;
     TextIndex m_numberIndex;
     std::vector<Group> m_groups;
+    // The groups' tokens, one chunk after the other: made with all their room, each larger
+    // than the last up to a bound, so that groups cost no allocation of their own.
+    std::vector<std::unique_ptr<Token[]>> m_groupChunks;
+    std::size_t m_chunkCurrent = 0; // the chunk new groups go to
+    std::size_t m_chunkUsed = 0;    // its places taken
+    std::size_t m_chunkSize = 0;    // and its size
+    std::size_t m_nextChunkSize = 64;
     int m_matchOptions = 0;
     // Ids of runs of blanks and of tabs, the white space met most, found without hashing.
     std::array<int, 64> m_spaceIds;

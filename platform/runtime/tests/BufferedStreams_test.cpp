@@ -74,6 +74,19 @@ TEST(BufferedInputStream, LargeReadsBypassTheBufferAndEndCleanly)
     EXPECT_EQ(in.read(buf, 100), -1);
     in.close();
     EXPECT_THROW(in.read(), IOException);
+
+    // Once a read went straight, small ones follow it while no buffer was needed (the last
+    // piece of a file read whole); a mark brings the buffer back.
+    BufferedInputStream straight(make<Trickle>(counting(10)), 4);
+    EXPECT_EQ(straight.read(buf, 100), 3);
+    EXPECT_EQ(straight.read(buf, 2), 2);
+    EXPECT_EQ(straight.buffered(), 0);
+    EXPECT_EQ(buf[1], 4);
+    straight.mark(4);
+    EXPECT_EQ(straight.read(buf, 1), 1);
+    EXPECT_EQ(straight.buffered(), 2);
+    straight.reset();
+    EXPECT_EQ(straight.read(), 5);
 }
 
 TEST(BufferedOutputStream, GathersSmallWritesAndPassesLargeOnes)

@@ -7,6 +7,10 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <span>
+#include <vector>
+
 namespace olv {
 namespace {
 
@@ -145,6 +149,58 @@ TEST_F(TokenDictionaryTest, GroupsGrowThroughTheirView)
     d->addToGroup(other, other);
     EXPECT_THAT(d->toString(loop).str(), testing::StartsWith("x x x"));
     EXPECT_FALSE(d->equalTokens(loop, other));
+}
+
+// Groups share their storage: a group's tokens stay where they are while thousands of others
+// (short, long, grown one token at a time) are added around it, and each reads back as made,
+// also through an archive.
+TEST_F(TokenDictionaryTest, ManyGroupsKeepTheirTokens)
+{
+    const auto tokensOf = [&](int i) {
+        std::vector<Token> tokens;
+        for (int j = 0; j < 1 + (i * 7) % 40 + (i % 500 == 0 ? 20000 : 0) + (i % 250 == 1 ? 1000 : 0); ++j)
+            tokens.push_back(d->getNumberToken(i + j));
+        return tokens;
+    };
+    const Token first = d->addTokenGroup(tokensOf(0), 5);
+    const std::span<const Token> firstView = d->getGroupTokens(first);
+    std::vector<Token> groups;
+    Token grown; // grows while the others are made
+    std::vector<Token> grownTokens;
+    for (int i = 1; i < 3000; ++i) {
+        groups.push_back(d->addTokenGroup(tokensOf(i), i % 3));
+        const Token t = d->getNumberToken(-i);
+        d->addToGroup(grown, t);
+        grownTokens.push_back(t);
+    }
+    // A group of none, grown from nothing, and a group holding its own handle's neighbours.
+    Token empty = d->addTokenGroup(std::span<const Token>(), 0);
+    EXPECT_TRUE(d->getGroupTokens(empty).empty());
+    d->addToGroup(empty, groups[0]);
+    ASSERT_EQ(d->getGroupTokens(empty).size(), 1u);
+    EXPECT_EQ(d->getGroupTokens(empty)[0], groups[0]);
+    const Token copy = d->addTokenGroup(d->getGroupTokens(groups[10]), 0);
+
+    const auto check = [&](TokenDictionary& dict) {
+        EXPECT_TRUE(std::ranges::equal(dict.getGroupTokens(first), tokensOf(0)));
+        EXPECT_EQ(dict.getGroupType(first), 5);
+        for (int i = 1; i < 3000; ++i) {
+            ASSERT_TRUE(std::ranges::equal(dict.getGroupTokens(groups[i - 1]), tokensOf(i))) << i;
+            EXPECT_EQ(dict.getGroupType(groups[i - 1]), i % 3);
+        }
+        EXPECT_TRUE(std::ranges::equal(dict.getGroupTokens(grown), grownTokens));
+        EXPECT_TRUE(std::ranges::equal(dict.getGroupTokens(copy), tokensOf(11)));
+    };
+    EXPECT_TRUE(std::ranges::equal(firstView, tokensOf(0)));
+    check(*d);
+
+    Archive out("groups.tok");
+    out.writeObject(d.get());
+    const std::vector<std::uint8_t> bytes = out.takeBytes();
+    Archive ar("groups.tok", bytes);
+    const auto loaded = ref_cast<TokenDictionary>(ar.readObject("SampleDictionary"));
+    ASSERT_TRUE(loaded);
+    check(*loaded);
 }
 
 TEST_F(TokenDictionaryTest, FindTokensByWholeTextOrPart)
