@@ -311,7 +311,10 @@ bool replaceInGroup(const ObjectGroup* group, const Object* old, ExpressionC* re
 
 // --- construction --------------------------------------------------------------------------------
 
-ParserHelperC::ParserHelperC() : m_pending(std::make_shared<PendingIndex>()) {}
+ParserHelperC::ParserHelperC()
+{
+    m_pending = std::make_shared<PendingIndex>();
+}
 
 ParserHelperC::ParserHelperC(ParserC* parent) : Extends(parent)
 {
@@ -326,8 +329,8 @@ ParserHelperC::ParserHelperC(ParserC* parent, TokenArray* tokens) : Extends(pare
 void ParserHelperC::shareResolution(ParserC* parent)
 {
     if (auto* helper = asKindOf<ParserHelperC>(parent)) {
-        m_pool = helper->m_pool;
-        m_pending = helper->m_pending;
+        m_pool = decltype(m_pool)::borrowed(helper->m_pool);
+        m_pending = decltype(m_pending)::borrowed(helper->m_pending);
         return;
     }
     if (auto* file = asKindOf<ObjectFileC>(getResult()))

@@ -137,9 +137,9 @@ private:
     // never in it).
     void forgetEntries(const std::unordered_set<const codemodel::UnresolvedObjectC*>& gone, long firstNew);
 
-    Ref<codemodel::ObjectPoolC> m_pool;
+    parsing::SharedLink<codemodel::ObjectPoolC> m_pool;
     // Shared by the parsers of one file.
-    std::shared_ptr<PendingIndex> m_pending;
+    parsing::SharedLink<PendingIndex, std::shared_ptr<PendingIndex>> m_pending;
 };
 
 class ParserExpressionC;

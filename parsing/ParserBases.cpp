@@ -81,7 +81,11 @@ private:
 
 // --- TextParser ---------------------------------------------------------------------------
 
-TextParser::TextParser() : m_place(std::make_shared<Place>()), m_stack(std::make_shared<ContainerStack>()) {}
+TextParser::TextParser()
+{
+    m_place = std::make_shared<Place>();
+    m_stack = std::make_shared<ContainerStack>();
+}
 
 TextParser::TextParser(TokenDictionary* dictionary) : TextParser()
 {
@@ -91,19 +95,25 @@ TextParser::TextParser(TokenDictionary* dictionary) : TextParser()
 TextParser::TextParser(TokenDictionary* dictionary, TokenArray* tokens) : TextParser(dictionary)
 {
     m_tokenReader = make<TokenParser>(Ref<TokenArray>(tokens));
-    m_tokenReader->setDictionary(m_dictionary);
+    m_tokenReader->setDictionary(m_dictionary.get());
 }
 
 TextParser::TextParser(TextParser* parent)
-    : m_dictionary(parentOf(parent).m_dictionary), m_tokenReader(parent->m_tokenReader),
-      m_result(parent->m_result), m_place(parent->m_place), m_stack(parent->m_stack)
+    : m_dictionary(decltype(m_dictionary)::borrowed(parentOf(parent).m_dictionary)),
+      m_tokenReader(decltype(m_tokenReader)::borrowed(parent->m_tokenReader)),
+      m_result(decltype(m_result)::borrowed(parent->m_result)),
+      m_place(decltype(m_place)::borrowed(parent->m_place)),
+      m_stack(decltype(m_stack)::borrowed(parent->m_stack))
 {}
 
 TextParser::TextParser(TextParser* parent, TokenArray* tokens)
-    : m_dictionary(parentOf(parent).m_dictionary), m_tokenReader(make<TokenParser>(Ref<TokenArray>(tokens))),
-      m_result(parent->m_result), m_place(parent->m_place), m_stack(std::make_shared<ContainerStack>())
+    : m_dictionary(decltype(m_dictionary)::borrowed(parentOf(parent).m_dictionary)),
+      m_result(decltype(m_result)::borrowed(parent->m_result)),
+      m_place(decltype(m_place)::borrowed(parent->m_place))
 {
-    m_tokenReader->setDictionary(m_dictionary);
+    m_tokenReader = make<TokenParser>(Ref<TokenArray>(tokens));
+    m_stack = std::make_shared<ContainerStack>();
+    m_tokenReader->setDictionary(m_dictionary.get());
     m_stack->outerDepth = parent->m_stack->outerDepth + static_cast<int>(parent->m_stack->containers.size());
 }
 
@@ -160,14 +170,14 @@ void TextParser::setInput(TokenizeObject* input)
         throw IllegalArgumentException("the parser's input is none");
     m_dictionary = input->getDictionary();
     m_tokenReader = make<TokenParser>(Ref<TokenArray>(input->getTokens()));
-    m_tokenReader->setDictionary(m_dictionary);
+    m_tokenReader->setDictionary(m_dictionary.get());
     createTokenReaders();
 }
 
 void TextParser::setTokens(TokenArray* tokens)
 {
     m_tokenReader = make<TokenParser>(Ref<TokenArray>(tokens));
-    m_tokenReader->setDictionary(m_dictionary);
+    m_tokenReader->setDictionary(m_dictionary.get());
     createTokenReaders();
     setCurrentLine(0);
 }
@@ -277,7 +287,8 @@ BufferedTextParser::BufferedTextParser(TokenDictionary* dictionary, TokenArray* 
 }
 
 BufferedTextParser::BufferedTextParser(BufferedTextParser* parent)
-    : Extends(static_cast<TextParser*>(parent)), m_buffer(parent->m_buffer), m_skipper(parent->m_skipper)
+    : Extends(static_cast<TextParser*>(parent)), m_buffer(decltype(m_buffer)::borrowed(parent->m_buffer)),
+      m_skipper(decltype(m_skipper)::borrowed(parent->m_skipper))
 {}
 
 BufferedTextParser::BufferedTextParser(BufferedTextParser* parent, TokenArray* tokens)
@@ -288,7 +299,7 @@ BufferedTextParser::BufferedTextParser(BufferedTextParser* parent, TokenArray* t
 
 void BufferedTextParser::createTokenReaders()
 {
-    m_skipper = make<SkipWhiteSpaceTokenParser>(m_tokenReader);
+    m_skipper = make<SkipWhiteSpaceTokenParser>(Ref<TokenParser>(m_tokenReader));
     m_buffer = make<BufferedTokenParser>(kBufferLimit);
 }
 
