@@ -188,6 +188,13 @@ public:
             if (orderOf(e.get()) > current && queued.insert(e.get()).second)
                 found.push_back(e);
     }
+
+    // The unique types of plain type names (a word, no pointer, reference or lengths) of this
+    // dictionary, each already added to the pool: a header names the same few types thousands of
+    // times.
+    const TokenDictionary* plainTypesOf = nullptr;
+    const ObjectPoolC* plainTypesPool = nullptr;
+    std::unordered_map<std::uint32_t, Ref<TypeBase>> plainTypes;
 };
 
 namespace {
@@ -339,6 +346,25 @@ void ParserHelperC::shareResolution(ParserC* parent)
 }
 
 ParserHelperC::~ParserHelperC() = default;
+
+TypeBase* ParserHelperC::knownPlainType(Token name) const
+{
+    if (m_pending->plainTypesOf != getDictionary() || m_pending->plainTypesPool != m_pool.get())
+        return nullptr;
+    const auto found = m_pending->plainTypes.find(name.getWord());
+    return found == m_pending->plainTypes.end() ? nullptr : found->second.get();
+}
+
+void ParserHelperC::rememberPlainType(Token name, TypeBase* type)
+{
+    PendingIndex& index = *m_pending;
+    if (index.plainTypesOf != getDictionary() || index.plainTypesPool != m_pool.get()) {
+        index.plainTypes.clear();
+        index.plainTypesOf = getDictionary();
+        index.plainTypesPool = m_pool.get();
+    }
+    index.plainTypes.emplace(name.getWord(), type);
+}
 
 void ParserHelperC::setObjectPool(ObjectPoolC* pool)
 {

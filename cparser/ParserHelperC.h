@@ -103,6 +103,11 @@ public:
     // the next pass tries the names it may bind.
     void noteDeclaration(const Object* object);
 
+    // The type made for a plain type name (one word, nothing around it) earlier in this file, its
+    // pool already holding it; none the first time.
+    TypeBase* knownPlainType(Token name) const;
+    void rememberPlainType(Token name, TypeBase* type);
+
     // The link to the unresolved entry made for the last name read; the parsers of expressions
     // and variables keep it for the statement that will hold the name.
     virtual void setPendingHolder(codemodel::UnresolvedObjectC*) {}
