@@ -46,11 +46,8 @@ public:
     // ask it for nearly every token, so it is worked out once per dictionary.
     SourceLanguage getLanguage() const
     {
-        TokenDictionary* dictionary = getDictionary();
-        if (dictionary != m_languageOf.get()) {
-            m_language = sourceLanguageOf(dictionary);
-            m_languageOf = dictionary;
-        }
+        if (getDictionary() != m_languageOf.get()) [[unlikely]]
+            learnLanguage();
         return m_language;
     }
     bool isCLike() const { return getLanguage() == SourceLanguage::C; }
@@ -77,6 +74,8 @@ protected:
     Token groupTokens(Token token, TokenFilter filter);
 
 private:
+    void learnLanguage() const;
+
     ParserC* m_top = this;
     int m_chainsEndedInside = 0;
     bool m_readsArray = false;
