@@ -301,6 +301,9 @@ void BufferedTextParser::createTokenReaders()
 {
     m_skipper = make<SkipWhiteSpaceTokenParser>(Ref<TokenParser>(m_tokenReader));
     m_buffer = make<BufferedTokenParser>(kBufferLimit);
+    // A group's tokens are read whole: one allocation for the buffer, not one for each doubling.
+    if (const TokenArray* tokens = m_tokenReader ? m_tokenReader->getTokens() : nullptr)
+        m_buffer->reserve(std::min(tokens->getCount(), kBufferLimit));
 }
 
 Token BufferedTextParser::nextToken(bool handleComments)

@@ -10,6 +10,7 @@
 #include "platform/runtime/TokenArray.h"
 #include "platform/runtime/TokenDictionary.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -166,6 +167,8 @@ public:
         return index >= 0 && index < count() ? m_buffer[static_cast<std::size_t>(index)] : Token();
     }
     int getCount() const { return count(); }
+    // Room for that many tokens before the buffer grows.
+    void reserve(int n) { m_buffer.reserve(static_cast<std::size_t>(std::max(0, n))); }
     int getSizeLimit() const { return m_sizeLimit; }
     int getReadPosition() const { return m_readPosition; }
     int getMark() const { return m_mark; }
