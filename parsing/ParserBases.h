@@ -60,6 +60,14 @@ public:
         m_held = Holder();
         m_p = nullptr;
     }
+    // Whether this parser holds the object (it made it or was given it) rather than borrows it.
+    bool isHeld() const { return m_p && m_held.get() == m_p; }
+    // Gives up the held object: the link is empty afterwards.
+    Holder release()
+    {
+        m_p = nullptr;
+        return std::exchange(m_held, Holder());
+    }
 
     T* get() const { return m_p; }
     T* operator->() const { return m_p; }
@@ -161,6 +169,8 @@ public:
 protected:
     // A sub-parser over an array of its own (see BufferedTextParser).
     TextParser(TextParser* parent, TokenArray* tokens);
+    // The same with a token reader over the array made by the subclass.
+    TextParser(TextParser* parent, Ref<TokenParser> reader);
     // The file block parse fills; subclasses whose result is a richer file make it here.
     virtual Ref<codemodel::ObjectFileBlock> newFile();
 
@@ -221,6 +231,7 @@ public:
     explicit BufferedTextParser(BufferedTextParser* parent);
     // Reads the array alone (a group's tokens) into the parent's current container.
     BufferedTextParser(BufferedTextParser* parent, TokenArray* tokens);
+    ~BufferedTextParser() override;
 
     void createTokenReaders() override;
     // Maps each significant token once, as it enters the buffer.
@@ -271,6 +282,11 @@ protected:
 private:
     Token takeComments(Token token);
     void readLineComment();
+    // The readers of a parser over an array of its own, taken from those a finished one left on
+    // this thread when there are any (see the destructor).
+    static Ref<TokenParser> readerOver(TokenArray* tokens);
+    void takeSpareReaders();
+    void leaveSpareReaders() noexcept;
 
     SharedLink<BufferedTokenParser> m_buffer;
     SharedLink<SkipWhiteSpaceTokenParser> m_skipper;
