@@ -309,8 +309,8 @@ BufferedTextParser::~BufferedTextParser()
 namespace {
 
 // The readers a finished parser left for the next parser over an array of its own on this
-// thread: a body makes thousands of such parsers, each reading a few tokens, and making their
-// three readers anew each time was a tenth of their cost.
+// thread: a body makes thousands of such parsers, each reading a few tokens, and three new
+// readers for each cost more allocating and freeing than the reading itself.
 struct SpareReaders {
     Ref<TokenParser> reader;
     Ref<SkipWhiteSpaceTokenParser> skipper;

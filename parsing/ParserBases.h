@@ -30,8 +30,8 @@ namespace olv::parsing {
 // What a parser shares with its sub-parsers (dictionary, readers, result, pool): held by the
 // parser that made or was given it, borrowed without counting by a sub-parser, which is made and
 // dropped inside a call of its parent and so never outlives what the parent holds. A body makes
-// thousands of short-lived sub-parsers; counting each link for each of them was a tenth of the
-// parse. `Holder` is Ref<T> or std::shared_ptr<T>.
+// thousands of short-lived sub-parsers, and counting every link of each of them stood out in the
+// parse's profile. `Holder` is Ref<T> or std::shared_ptr<T>.
 template <class T, class Holder = Ref<T>>
 class SharedLink {
 public:
