@@ -203,6 +203,13 @@ public:
                 found.push_back(e);
         }
     }
+
+    // The unique types of plain type names (a word, no pointer, reference or lengths) of this
+    // dictionary, each already added to the pool: a header names the same few types thousands of
+    // times.
+    const TokenDictionary* plainTypesOf = nullptr;
+    const ObjectPoolC* plainTypesPool = nullptr;
+    std::unordered_map<std::uint32_t, Ref<TypeBase>> plainTypes;
 };
 
 namespace {
@@ -352,7 +359,10 @@ bool replaceInGroup(const ObjectGroup* group, const Object* old, ExpressionC* re
 
 // --- construction --------------------------------------------------------------------------------
 
-ParserHelperC::ParserHelperC() : m_pending(std::make_shared<PendingIndex>()) {}
+ParserHelperC::ParserHelperC()
+{
+    m_pending = std::make_shared<PendingIndex>();
+}
 
 ParserHelperC::ParserHelperC(ParserC* parent) : Extends(parent)
 {
@@ -367,8 +377,8 @@ ParserHelperC::ParserHelperC(ParserC* parent, TokenArray* tokens) : Extends(pare
 void ParserHelperC::shareResolution(ParserC* parent)
 {
     if (auto* helper = asKindOf<ParserHelperC>(parent)) {
-        m_pool = helper->m_pool;
-        m_pending = helper->m_pending;
+        m_pool = decltype(m_pool)::borrowed(helper->m_pool);
+        m_pending = decltype(m_pending)::borrowed(helper->m_pending);
         return;
     }
     if (auto* file = asKindOf<ObjectFileC>(getResult()))
@@ -377,6 +387,25 @@ void ParserHelperC::shareResolution(ParserC* parent)
 }
 
 ParserHelperC::~ParserHelperC() = default;
+
+TypeBase* ParserHelperC::knownPlainType(Token name) const
+{
+    if (m_pending->plainTypesOf != getDictionary() || m_pending->plainTypesPool != m_pool.get())
+        return nullptr;
+    const auto found = m_pending->plainTypes.find(name.getWord());
+    return found == m_pending->plainTypes.end() ? nullptr : found->second.get();
+}
+
+void ParserHelperC::rememberPlainType(Token name, TypeBase* type)
+{
+    PendingIndex& index = *m_pending;
+    if (index.plainTypesOf != getDictionary() || index.plainTypesPool != m_pool.get()) {
+        index.plainTypes.clear();
+        index.plainTypesOf = getDictionary();
+        index.plainTypesPool = m_pool.get();
+    }
+    index.plainTypes.emplace(name.getWord(), type);
+}
 
 void ParserHelperC::setObjectPool(ObjectPoolC* pool)
 {

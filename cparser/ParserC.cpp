@@ -7,6 +7,13 @@
 
 namespace olv::cparser {
 
+void ParserC::learnLanguage() const
+{
+    TokenDictionary* dictionary = getDictionary();
+    m_language = sourceLanguageOf(dictionary);
+    m_languageOf = dictionary;
+}
+
 Token ParserC::groupTokens(Token token, TokenFilter filter)
 {
     if (!getDictionary())

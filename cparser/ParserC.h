@@ -32,12 +32,12 @@ public:
     // A parser made from a parent knows the parent's language: the many short-lived parsers of
     // a body do not work it out again.
     explicit ParserC(ParserC* parent)
-        : Extends(parent), m_top(parent->m_top), m_languageOf(parent->m_languageOf),
+        : Extends(parent), m_top(parent->m_top), m_languageOf(LanguageLink::borrowed(parent->m_languageOf)),
           m_language(parent->m_language)
     {}
     ParserC(ParserC* parent, TokenArray* tokens)
         : Extends(parent, tokens), m_top(parent->m_top), m_readsArray(true),
-          m_languageOf(parent->m_languageOf), m_language(parent->m_language)
+          m_languageOf(LanguageLink::borrowed(parent->m_languageOf)), m_language(parent->m_language)
     {}
 
     Token filterToken(Token token) override { return groupTokens(token, TokenFilter::Grouping); }
@@ -46,11 +46,8 @@ public:
     // ask it for nearly every token, so it is worked out once per dictionary.
     SourceLanguage getLanguage() const
     {
-        TokenDictionary* dictionary = getDictionary();
-        if (dictionary != m_languageOf.get()) {
-            m_language = sourceLanguageOf(dictionary);
-            m_languageOf = dictionary;
-        }
+        if (getDictionary() != m_languageOf.get()) [[unlikely]]
+            learnLanguage();
         return m_language;
     }
     bool isCLike() const { return getLanguage() == SourceLanguage::C; }
@@ -77,11 +74,14 @@ protected:
     Token groupTokens(Token token, TokenFilter filter);
 
 private:
+    void learnLanguage() const;
+
     ParserC* m_top = this;
     int m_chainsEndedInside = 0;
     bool m_readsArray = false;
     // Held, so that another dictionary made in its place is not taken for it.
-    mutable Ref<TokenDictionary> m_languageOf;
+    using LanguageLink = parsing::SharedLink<TokenDictionary>;
+    mutable LanguageLink m_languageOf;
     mutable SourceLanguage m_language = SourceLanguage::Java;
 };
 

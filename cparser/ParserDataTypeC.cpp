@@ -528,6 +528,12 @@ Ref<TypeBase> ParserDataTypeC::getTypeObject()
     splitArraySuffix();
     // A qualified pointer has no descriptor: only the written type keeps its words.
     const bool qualified = m_qualifiedPointer || (m_keepLeadingWords && !m_leadingWords.empty());
+    // A plain name's type depends on its word alone: unique, and added to the pool once.
+    const bool plain = !qualified && isCLike() && m_arrays.empty() && m_pointer == 0 && !m_reference &&
+                       !m_rvalueReference && !m_name.isGroup();
+    if (plain)
+        if (TypeBase* known = knownPlainType(m_name))
+            return Ref<TypeBase>(known);
     Ref<TypeBase> type = qualified ? nullptr : isCLike() ? descriptorC() : descriptorJava();
     if (!type)
         type = newDataType();
@@ -535,6 +541,8 @@ Ref<TypeBase> ParserDataTypeC::getTypeObject()
     type = uniqueType(type, pool);
     if (pool && type)
         pool->addDataType(type.get());
+    if (plain && type)
+        rememberPlainType(m_name, type.get());
     return type;
 }
 

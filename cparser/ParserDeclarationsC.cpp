@@ -255,6 +255,7 @@ Token ParserMainC::readDeclarationPrefix(Token first)
         (isTypeDeclarationKeyword(first) && !isElaboratedTypeUse()) || isRecordStart(first))
         return first;
     std::vector<Token> group;
+    group.reserve(8); // a prefix's few words without growing step by step
     if (isAnnotationStart(first))
         group.push_back(readAnnotation(first));
     else if (typeParameters)

@@ -103,6 +103,11 @@ public:
     // the next pass tries the names it may bind.
     void noteDeclaration(const Object* object);
 
+    // The type made for a plain type name (one word, nothing around it) earlier in this file, its
+    // pool already holding it; none the first time.
+    TypeBase* knownPlainType(Token name) const;
+    void rememberPlainType(Token name, TypeBase* type);
+
     // The link to the unresolved entry made for the last name read; the parsers of expressions
     // and variables keep it for the statement that will hold the name.
     virtual void setPendingHolder(codemodel::UnresolvedObjectC*) {}
@@ -137,9 +142,9 @@ private:
     // never in it).
     void forgetEntries(const std::unordered_set<const codemodel::UnresolvedObjectC*>& gone, long firstNew);
 
-    Ref<codemodel::ObjectPoolC> m_pool;
+    parsing::SharedLink<codemodel::ObjectPoolC> m_pool;
     // Shared by the parsers of one file.
-    std::shared_ptr<PendingIndex> m_pending;
+    parsing::SharedLink<PendingIndex, std::shared_ptr<PendingIndex>> m_pending;
 };
 
 class ParserExpressionC;

@@ -172,6 +172,7 @@ bool isAnnotationGroup(Token token, const TokenDictionary& d)
 std::vector<Token> withAnnotationGroups(const std::vector<Token>& tokens, TokenDictionary& d)
 {
     std::vector<Token> out;
+    out.reserve(tokens.size());
     for (std::size_t i = 0; i < tokens.size(); ++i) {
         const Token token = tokens[i];
         if (token.isSymbol() && !token.isGroup() && d.getText(token) == "@" && i + 1 < tokens.size()) {
@@ -341,6 +342,8 @@ void ParserMethodC::setReturnTypeAndModifiers(MethodC& method, Token prefix)
     std::vector<std::size_t> typeAt; // each type word's place
     bool attribute = false;
     const std::vector<Token> words = prefixWords(prefix, d);
+    typeWords.reserve(words.size());
+    typeAt.reserve(words.size());
     const auto toType = [&](std::size_t at) {
         typeWords.push_back(words[at]);
         typeAt.push_back(at);
@@ -636,6 +639,7 @@ Ref<VariableC> ParserMethodC::readParameter(const std::vector<Token>& tokens)
         // Annotations, "final" and a varargs mark are no part of the type's words. Inside the
         // parameters' parentheses an annotation stands as its tokens.
         std::vector<Token> words;
+        words.reserve(tokens.size());
         std::vector<Token> annotations;
         bool isConst = false;
         bool varargs = false;
@@ -721,9 +725,10 @@ Ref<VariableC> ParserMethodC::readParameter(const std::vector<Token>& tokens)
         bool nameless = false;
         for (std::size_t k = 1; isCLike() && trailing.empty() && k + 1 < words.size() && declarator.isEmpty();
              ++k) {
+            if (pointerDeclaratorName(words[k], d) == 0 && !unnamed(words[k]))
+                continue;
             std::vector<Token> grouped = words;
-            if ((pointerDeclaratorName(words[k], d) == 0 && !unnamed(words[k])) ||
-                !groupLengths(grouped, k + 1, d) ||
+            if (!groupLengths(grouped, k + 1, d) ||
                 !std::all_of(grouped.begin() + static_cast<std::ptrdiff_t>(k) + 1, grouped.end(),
                              [&](Token t) { return isParenthesesToken(t, d) || isBracketsToken(t, d); }))
                 continue;

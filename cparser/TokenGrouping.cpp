@@ -127,6 +127,34 @@ bool isCallAfterArguments(Token after)
 
 } // namespace
 
+namespace {
+
+// The tokens of a group being read, in one buffer per thread that nested groups continue after
+// their enclosing group's and give back when they are made: reading a group allocates nothing.
+class GroupTokens {
+public:
+    GroupTokens() : m_all(buffer()), m_base(m_all.size()) {}
+    ~GroupTokens() { m_all.resize(m_base); }
+    GroupTokens(const GroupTokens&) = delete;
+    GroupTokens& operator=(const GroupTokens&) = delete;
+
+    // Where the group's tokens are appended; only appended to while the group is being read.
+    std::vector<Token>& appendTo() { return m_all; }
+    std::span<const Token> tokens() const { return std::span<const Token>(m_all).subspan(m_base); }
+    bool empty() const { return m_all.size() == m_base; }
+
+private:
+    static std::vector<Token>& buffer()
+    {
+        thread_local std::vector<Token> all;
+        return all;
+    }
+    std::vector<Token>& m_all;
+    std::size_t m_base;
+};
+
+} // namespace
+
 // One level of nesting of the recursive readers, counted with the parser's open containers.
 class TokenGrouping::Level {
 public:
@@ -487,7 +515,8 @@ std::string_view TokenGrouping::takeDirectiveLine(Token first, std::vector<Token
 Token TokenGrouping::readParentheses()
 {
     Level level(*this);
-    std::vector<Token> tokens;
+    GroupTokens group;
+    std::vector<Token>& tokens = group.appendTo();
     // C and C++: preprocessor lines inside are groups of their own. Where an "#if" read here
     // holds the ")" ("f(int a,\n#if X\n long b)\n#else\n int b)\n#endif"), each branch keeps
     // its ")" among the tokens and the group ends with the "#endif".
@@ -512,10 +541,10 @@ Token TokenGrouping::readParentheses()
         }
         tokens.push_back(t.isOperator(kOpOpenParen) ? readParentheses() : nameInside(t));
     }
-    if (tokens.empty())
+    if (group.empty())
         // "( )" is the call operator; a "(" that the input ends after stays as it was.
         return t.isEmpty() ? Token::operatorToken(kOpOpenParen) : Token::operatorToken(kOpCall);
-    return m_dictionary.addTokenGroup(tokens, kGroupParentheses);
+    return m_dictionary.addTokenGroup(group.tokens(), kGroupParentheses);
 }
 
 // "#if A\n g(h(x,\n#else\n g(h(y,\n#endif\n 4));": the parentheses opened in the first
@@ -548,14 +577,15 @@ void TokenGrouping::readOtherBranches(std::vector<Token>& tokens)
 Token TokenGrouping::readBrackets()
 {
     Level level(*this);
-    std::vector<Token> tokens;
+    GroupTokens group;
+    std::vector<Token>& tokens = group.appendTo();
     Token t = next();
     // A nested "[" (as in [[nodiscard]]) is a bracket group of its own, so that no bracket is lost.
     for (; !t.isEmpty() && !t.isOperator(kOpCloseBracket); t = next())
         tokens.push_back(t.isOperator(kOpOpenBracket) ? readBrackets() : nameInside(t));
-    if (tokens.empty() && t.isEmpty())
+    if (group.empty() && t.isEmpty())
         return Token::operatorToken(kOpOpenBracket);
-    return m_dictionary.addTokenGroup(tokens, kGroupBrackets);
+    return m_dictionary.addTokenGroup(group.tokens(), kGroupBrackets);
 }
 
 void TokenGrouping::appendBracketed(std::vector<Token>& tokens, Token t, int depth) const

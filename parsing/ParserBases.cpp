@@ -81,7 +81,11 @@ private:
 
 // --- TextParser ---------------------------------------------------------------------------
 
-TextParser::TextParser() : m_place(std::make_shared<Place>()), m_stack(std::make_shared<ContainerStack>()) {}
+TextParser::TextParser()
+{
+    m_place = std::make_shared<Place>();
+    m_stack = std::make_shared<ContainerStack>();
+}
 
 TextParser::TextParser(TokenDictionary* dictionary) : TextParser()
 {
@@ -91,19 +95,29 @@ TextParser::TextParser(TokenDictionary* dictionary) : TextParser()
 TextParser::TextParser(TokenDictionary* dictionary, TokenArray* tokens) : TextParser(dictionary)
 {
     m_tokenReader = make<TokenParser>(Ref<TokenArray>(tokens));
-    m_tokenReader->setDictionary(m_dictionary);
+    m_tokenReader->setDictionary(m_dictionary.get());
 }
 
 TextParser::TextParser(TextParser* parent)
-    : m_dictionary(parentOf(parent).m_dictionary), m_tokenReader(parent->m_tokenReader),
-      m_result(parent->m_result), m_place(parent->m_place), m_stack(parent->m_stack)
+    : m_dictionary(decltype(m_dictionary)::borrowed(parentOf(parent).m_dictionary)),
+      m_tokenReader(decltype(m_tokenReader)::borrowed(parent->m_tokenReader)),
+      m_result(decltype(m_result)::borrowed(parent->m_result)),
+      m_place(decltype(m_place)::borrowed(parent->m_place)),
+      m_stack(decltype(m_stack)::borrowed(parent->m_stack))
 {}
 
 TextParser::TextParser(TextParser* parent, TokenArray* tokens)
-    : m_dictionary(parentOf(parent).m_dictionary), m_tokenReader(make<TokenParser>(Ref<TokenArray>(tokens))),
-      m_result(parent->m_result), m_place(parent->m_place), m_stack(std::make_shared<ContainerStack>())
+    : TextParser(parent, make<TokenParser>(Ref<TokenArray>(tokens)))
+{}
+
+TextParser::TextParser(TextParser* parent, Ref<TokenParser> reader)
+    : m_dictionary(decltype(m_dictionary)::borrowed(parentOf(parent).m_dictionary)),
+      m_result(decltype(m_result)::borrowed(parent->m_result)),
+      m_place(decltype(m_place)::borrowed(parent->m_place))
 {
-    m_tokenReader->setDictionary(m_dictionary);
+    m_tokenReader = std::move(reader);
+    m_stack = std::make_shared<ContainerStack>();
+    m_tokenReader->setDictionary(m_dictionary.get());
     m_stack->outerDepth = parent->m_stack->outerDepth + static_cast<int>(parent->m_stack->containers.size());
 }
 
@@ -160,14 +174,14 @@ void TextParser::setInput(TokenizeObject* input)
         throw IllegalArgumentException("the parser's input is none");
     m_dictionary = input->getDictionary();
     m_tokenReader = make<TokenParser>(Ref<TokenArray>(input->getTokens()));
-    m_tokenReader->setDictionary(m_dictionary);
+    m_tokenReader->setDictionary(m_dictionary.get());
     createTokenReaders();
 }
 
 void TextParser::setTokens(TokenArray* tokens)
 {
     m_tokenReader = make<TokenParser>(Ref<TokenArray>(tokens));
-    m_tokenReader->setDictionary(m_dictionary);
+    m_tokenReader->setDictionary(m_dictionary.get());
     createTokenReaders();
     setCurrentLine(0);
 }
@@ -277,19 +291,98 @@ BufferedTextParser::BufferedTextParser(TokenDictionary* dictionary, TokenArray* 
 }
 
 BufferedTextParser::BufferedTextParser(BufferedTextParser* parent)
-    : Extends(static_cast<TextParser*>(parent)), m_buffer(parent->m_buffer), m_skipper(parent->m_skipper)
+    : Extends(static_cast<TextParser*>(parent)), m_buffer(decltype(m_buffer)::borrowed(parent->m_buffer)),
+      m_skipper(decltype(m_skipper)::borrowed(parent->m_skipper))
 {}
 
 BufferedTextParser::BufferedTextParser(BufferedTextParser* parent, TokenArray* tokens)
-    : Extends(static_cast<TextParser*>(parent), tokens)
+    : Extends(static_cast<TextParser*>(parent), readerOver(tokens))
 {
-    createTokenReaders();
+    takeSpareReaders();
+}
+
+BufferedTextParser::~BufferedTextParser()
+{
+    leaveSpareReaders();
+}
+
+namespace {
+
+// The readers a finished parser left for the next parser over an array of its own on this
+// thread: a body makes thousands of such parsers, each reading a few tokens, and three new
+// readers for each cost more allocating and freeing than the reading itself.
+struct SpareReaders {
+    Ref<TokenParser> reader;
+    Ref<SkipWhiteSpaceTokenParser> skipper;
+    Ref<BufferedTokenParser> buffer;
+};
+
+constexpr std::size_t kMaxSpareReaders = 16;
+
+std::vector<SpareReaders>& spareReaders()
+{
+    thread_local std::vector<SpareReaders> spares = [] {
+        std::vector<SpareReaders> made;
+        made.reserve(kMaxSpareReaders);
+        return made;
+    }();
+    return spares;
+}
+
+} // namespace
+
+Ref<TokenParser> BufferedTextParser::readerOver(TokenArray* tokens)
+{
+    // The set stays at the back of the spares: takeSpareReaders, which the constructor calls
+    // next, takes its other readers.
+    std::vector<SpareReaders>& spares = spareReaders();
+    if (spares.empty())
+        return make<TokenParser>(Ref<TokenArray>(tokens));
+    spares.back().reader->restart(Ref<TokenArray>(tokens));
+    return spares.back().reader;
+}
+
+void BufferedTextParser::takeSpareReaders()
+{
+    std::vector<SpareReaders>& spares = spareReaders();
+    if (spares.empty() || spares.back().reader.get() != m_tokenReader.get()) {
+        createTokenReaders();
+        return;
+    }
+    SpareReaders set = std::move(spares.back());
+    spares.pop_back();
+    m_skipper = std::move(set.skipper);
+    m_buffer = std::move(set.buffer);
+    if (const TokenArray* tokens = m_tokenReader->getTokens())
+        m_buffer->reserve(std::min(tokens->getCount(), kBufferLimit));
+}
+
+void BufferedTextParser::leaveSpareReaders() noexcept
+{
+    // Only readers nobody else holds: the skipping reader holds the token reader, and this
+    // parser each of the three.
+    if (!m_tokenReader.isHeld() || !m_skipper.isHeld() || !m_buffer.isHeld() ||
+        m_skipper->getSource() != m_tokenReader.get() || m_tokenReader->getRefCount() != 2 ||
+        m_skipper->getRefCount() != 1 || m_buffer->getRefCount() != 1)
+        return;
+    std::vector<SpareReaders>& spares = spareReaders();
+    if (spares.size() >= kMaxSpareReaders)
+        return;
+    SpareReaders set{m_tokenReader.release(), m_skipper.release(), m_buffer.release()};
+    // Nothing of this parse is kept: the array and its dictionary go now.
+    set.reader->restart(nullptr);
+    set.skipper->restart();
+    set.buffer->restart(kBufferLimit);
+    spares.push_back(std::move(set));
 }
 
 void BufferedTextParser::createTokenReaders()
 {
-    m_skipper = make<SkipWhiteSpaceTokenParser>(m_tokenReader);
+    m_skipper = make<SkipWhiteSpaceTokenParser>(Ref<TokenParser>(m_tokenReader));
     m_buffer = make<BufferedTokenParser>(kBufferLimit);
+    // A group's tokens are read whole: one allocation for the buffer, not one for each doubling.
+    if (const TokenArray* tokens = m_tokenReader ? m_tokenReader->getTokens() : nullptr)
+        m_buffer->reserve(std::min(tokens->getCount(), kBufferLimit));
 }
 
 Token BufferedTextParser::nextToken(bool handleComments)

@@ -21,9 +21,65 @@
 
 #include <cstdint>
 #include <memory>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace olv::parsing {
+
+// What a parser shares with its sub-parsers (dictionary, readers, result, pool): held by the
+// parser that made or was given it, borrowed without counting by a sub-parser, which is made and
+// dropped inside a call of its parent and so never outlives what the parent holds. A body makes
+// thousands of short-lived sub-parsers, and counting every link of each of them stood out in the
+// parse's profile. `Holder` is Ref<T> or std::shared_ptr<T>.
+template <class T, class Holder = Ref<T>>
+class SharedLink {
+public:
+    SharedLink() = default;
+    SharedLink(SharedLink&&) noexcept = default;
+    SharedLink& operator=(SharedLink&&) noexcept = default;
+    SharedLink(const SharedLink&) = delete;
+    SharedLink& operator=(const SharedLink&) = delete;
+
+    // The parent's object, borrowed.
+    static SharedLink borrowed(const SharedLink& from)
+    {
+        SharedLink link;
+        link.m_p = from.m_p;
+        return link;
+    }
+    // Held from now on.
+    SharedLink& operator=(Holder held)
+    {
+        m_held = std::move(held);
+        m_p = m_held.get();
+        return *this;
+    }
+    void reset()
+    {
+        m_held = Holder();
+        m_p = nullptr;
+    }
+    // Whether this parser holds the object (it made it or was given it) rather than borrows it.
+    bool isHeld() const { return m_p && m_held.get() == m_p; }
+    // Gives up the held object: the link is empty afterwards.
+    Holder release()
+    {
+        m_p = nullptr;
+        return std::exchange(m_held, Holder());
+    }
+
+    T* get() const { return m_p; }
+    T* operator->() const { return m_p; }
+    T& operator*() const { return *m_p; }
+    explicit operator bool() const { return m_p != nullptr; }
+    // A counted reference for whoever keeps the object beyond the parse.
+    operator Ref<T>() const requires std::is_same_v<Holder, Ref<T>> { return Ref<T>(m_p); }
+
+private:
+    Holder m_held;
+    T* m_p = nullptr;
+};
 
 class Parser : public Extends<Parser, CodeObject> {
 public:
@@ -113,6 +169,8 @@ public:
 protected:
     // A sub-parser over an array of its own (see BufferedTextParser).
     TextParser(TextParser* parent, TokenArray* tokens);
+    // The same with a token reader over the array made by the subclass.
+    TextParser(TextParser* parent, Ref<TokenParser> reader);
     // The file block parse fills; subclasses whose result is a richer file make it here.
     virtual Ref<codemodel::ObjectFileBlock> newFile();
 
@@ -128,11 +186,11 @@ protected:
         int outerDepth = 0;
     };
 
-    Ref<TokenDictionary> m_dictionary;
-    Ref<TokenParser> m_tokenReader;
-    Ref<Object> m_result;
-    std::shared_ptr<Place> m_place;
-    std::shared_ptr<ContainerStack> m_stack;
+    SharedLink<TokenDictionary> m_dictionary;
+    SharedLink<TokenParser> m_tokenReader;
+    SharedLink<Object> m_result;
+    SharedLink<Place, std::shared_ptr<Place>> m_place;
+    SharedLink<ContainerStack, std::shared_ptr<ContainerStack>> m_stack;
     Ref<Object> m_pending;
 
 private:
@@ -173,6 +231,7 @@ public:
     explicit BufferedTextParser(BufferedTextParser* parent);
     // Reads the array alone (a group's tokens) into the parent's current container.
     BufferedTextParser(BufferedTextParser* parent, TokenArray* tokens);
+    ~BufferedTextParser() override;
 
     void createTokenReaders() override;
     // Maps each significant token once, as it enters the buffer.
@@ -223,9 +282,14 @@ protected:
 private:
     Token takeComments(Token token);
     void readLineComment();
+    // The readers of a parser over an array of its own, taken from those a finished one left on
+    // this thread when there are any (see the destructor).
+    static Ref<TokenParser> readerOver(TokenArray* tokens);
+    void takeSpareReaders();
+    void leaveSpareReaders() noexcept;
 
-    Ref<BufferedTokenParser> m_buffer;
-    Ref<SkipWhiteSpaceTokenParser> m_skipper;
+    SharedLink<BufferedTokenParser> m_buffer;
+    SharedLink<SkipWhiteSpaceTokenParser> m_skipper;
     int m_lineCommentOperator = kOpLineComment;
 };
 

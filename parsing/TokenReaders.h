@@ -10,6 +10,7 @@
 #include "platform/runtime/TokenArray.h"
 #include "platform/runtime/TokenDictionary.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <vector>
 
@@ -74,6 +75,14 @@ public:
     void setDictionary(Ref<TokenDictionary> dictionary) { m_dictionary = std::move(dictionary); }
     int getReadIndex() const { return m_readIndex; }
     TokenArray* getTokens() const { return m_tokens.get(); }
+    // As made anew over these tokens: at the first, no line passed, no dictionary.
+    void restart(Ref<TokenArray> tokens)
+    {
+        m_tokens = std::move(tokens);
+        m_dictionary.reset();
+        m_readIndex = 0;
+        m_lineCount = 0;
+    }
 
 private:
     int count() const { return m_tokens ? m_tokens->getCount() : 0; }
@@ -116,6 +125,13 @@ public:
     TokenParser* getSource() const { return m_source.get(); }
     // A token was looked up (or put back) and not taken yet: the source stands past it.
     bool holdsToken() const { return !m_current.isEmpty(); }
+    // As made anew over the same source: nothing looked up, no gap seen.
+    void restart()
+    {
+        m_current = Token();
+        m_last = Token();
+        m_gapFlags = 0;
+    }
 
 private:
     Ref<TokenParser> m_source;
@@ -166,6 +182,17 @@ public:
         return index >= 0 && index < count() ? m_buffer[static_cast<std::size_t>(index)] : Token();
     }
     int getCount() const { return count(); }
+    // Room for that many tokens before the buffer grows.
+    void reserve(int n) { m_buffer.reserve(static_cast<std::size_t>(std::max(0, n))); }
+    // As made anew with that size limit; the room the buffer had stays.
+    void restart(int sizeLimit)
+    {
+        m_sizeLimit = sizeLimit;
+        m_buffer.clear();
+        m_readPosition = 0;
+        m_mark = -1;
+        m_lineStart = -1;
+    }
     int getSizeLimit() const { return m_sizeLimit; }
     int getReadPosition() const { return m_readPosition; }
     int getMark() const { return m_mark; }
