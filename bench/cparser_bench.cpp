@@ -40,6 +40,7 @@
 
 #include "platform/runtime/Archive.h"
 #include "platform/runtime/FileBytes.h"
+#include "platform/runtime/ProcessMemory.h"
 #include "platform/runtime/RuntimeClasses.h"
 
 #include <benchmark/benchmark.h>
@@ -544,8 +545,12 @@ BENCHMARK(HeadersBesideCtags)->Unit(benchmark::kMillisecond)->Iterations(3)->Use
 BENCHMARK(HeadersSampleBesideCtagsAndClang)->Unit(benchmark::kMillisecond)->Iterations(1)->UseManualTime();
 BENCHMARK(ExpressionsBesideClang)->Unit(benchmark::kMillisecond)->Iterations(3)->UseManualTime();
 
+// The program keeps the memory it frees (see ProcessMemory.h), and so does this process with the
+// parsing children it forks: without it each large file's token and model blocks came from fresh
+// pages the kernel zero-filled again.
 int main(int argc, char** argv)
 {
+    olv::keepFreedMemory();
     if (argc == 3 &&
         (std::string_view(argv[1]) == "--parse-list" || std::string_view(argv[1]) == "--archive-hashes")) {
         FileList list;

@@ -17,6 +17,7 @@
 
 #include "platform/runtime/FileBytes.h"
 #include "platform/runtime/FileSystem.h"
+#include "platform/runtime/ProcessMemory.h"
 #include "testing/Peer.h"
 
 #include <benchmark/benchmark.h>
@@ -273,8 +274,10 @@ BENCHMARK(XmlFilesXmllint)->Unit(benchmark::kMillisecond)->Iterations(5);
 BENCHMARK(HtmlTokenizeAndBuildTree)->Unit(benchmark::kMillisecond)->Iterations(3);
 BENCHMARK(HtmlXmllint)->Unit(benchmark::kMillisecond)->Iterations(3);
 
+// The program keeps the memory it frees (see ProcessMemory.h), and so does this process.
 int main(int argc, char** argv)
 {
+    keepFreedMemory();
     if (argc == 3 && std::strcmp(argv[1], "--print-trees") == 0)
         return printTrees(argv[2]);
     return bench::runWithRatios(argc, argv,
