@@ -273,6 +273,7 @@ void ParserPE::readExports(ObjectVector* node, const std::uint8_t* entry)
     };
     std::stable_sort(named.begin(), named.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
+    m_image->expectExports(std::max<std::size_t>(functionsHeld, named.size()));
     auto next = named.begin();
     for (std::uint32_t k = 0; k < functionsHeld; ++k) {
         if (next == named.end() || next->first != k)

@@ -266,9 +266,17 @@ Object* ObjectFilePE::getCodeObjectAt(std::uint32_t address) const
 
 Object* ObjectFilePE::getMethodAt(std::uint32_t address) const
 {
-    if (Object* found = getCodeObjectAt(address))
-        return asKindOf<MethodPE>(found);
-    return findStaticObject(address + getImageBase32());
+    // getCodeObjectAt, then findStaticObject, with the page found and searched once: both
+    // look at the object at the address on its page.
+    auto found = m_pages.find(address / kPageSize);
+    Object* object = found != m_pages.end() ? found->second->getObjectAt(address) : nullptr;
+    if (object && asKindOf<CodePagePE>(found->second.get()))
+        if (Object* target = CodePagePE::codeTargetOf(object, address))
+            return asKindOf<MethodPE>(target);
+    if (MethodPEImport* import = getImportAt(address))
+        return import;
+    auto* data = asKindOf<StaticObjectPE>(object);
+    return data && data->getStart() == address ? data : nullptr;
 }
 
 Object* ObjectFilePE::resolveAddress(std::uint32_t address) const

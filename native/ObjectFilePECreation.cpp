@@ -302,6 +302,16 @@ void ObjectFilePE::setEntryPoint(std::uint32_t address)
         addExport("PEMain", -1, address);
 }
 
+void ObjectFilePE::expectExports(std::size_t count)
+{
+    // A hostile directory may claim millions: room is made for an ordinary library's at most.
+    count = std::min<std::size_t>(count, 1 << 16);
+    m_references.reserve(m_references.size() + count);
+    // A name is about every sixty-four bytes of text to the dictionary.
+    if (TokenDictionary* dictionary = getDictionary())
+        dictionary->expectText(count * 64);
+}
+
 Ref<Object> ObjectFilePE::addExport(const String& name, int ordinal, std::uint32_t address)
 {
     auto method = make<MethodPEExport>();

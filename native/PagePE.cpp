@@ -149,7 +149,11 @@ int CodePagePE::compareObject(const Object* object, std::uint32_t address) const
 
 Object* CodePagePE::getCodeTargetAt(std::uint32_t address) const
 {
-    Object* object = getObjectAt(address);
+    return codeTargetOf(getObjectAt(address), address);
+}
+
+Object* CodePagePE::codeTargetOf(Object* object, std::uint32_t address)
+{
     if (auto* method = asKindOf<MethodPE>(object))
         return method->getOffset() == address ? method : nullptr;
     if (auto* table = asKindOf<JumpTable>(object))
