@@ -337,11 +337,12 @@ MethodPEImport* ObjectFilePE::getImportAt(std::uint32_t address) const
 {
     if (!m_importTables)
         return nullptr;
+    const ClassHelper* importClass = &ImportTable::staticClass();
     for (const Ref<Object>& entry : *m_importTables) {
         // Every entry the reader adds is an import table: its class is compared first.
         Object* object = entry.get();
-        auto* table = object->getClass() == &ImportTable::staticClass() ? static_cast<ImportTable*>(object)
-                                                                        : asKindOf<ImportTable>(object);
+        auto* table = object->getClass() == importClass ? static_cast<ImportTable*>(object)
+                                                        : asKindOf<ImportTable>(object);
         if (!table || address < table->getSlotStart())
             continue;
         if (MethodPEImport* import = table->getImport((address - table->getSlotStart()) / 4))
