@@ -330,7 +330,7 @@ Ref<Object> ObjectFilePE::addExport(const String& name, int ordinal, std::uint32
     if (address >= m_imageSize)
         return method;
     Ref<VariablePE> variable;
-    const String text = method->tokenToString(method->getNameToken());
+    String text = method->tokenToString(method->getNameToken());
     if (method->isOperator() && text == "vftable") {
         auto table = make<VariablePEVftableExport>();
         table->setName(text);
@@ -341,7 +341,7 @@ Ref<Object> ObjectFilePE::addExport(const String& name, int ordinal, std::uint32
         variable = table;
     } else {
         auto data = make<VariablePEExport>();
-        data->setName(text);
+        data->setName(std::move(text));
         data->setType(Ref<TypeBase>(method->getReturnType()));
         data->setExport(ordinal, method->getExportName());
         variable = data;
