@@ -312,13 +312,14 @@ void ObjectFilePE::expectExports(std::size_t count)
         dictionary->expectText(count * 64);
 }
 
-Ref<Object> ObjectFilePE::addExport(const String& name, int ordinal, std::uint32_t address)
+Ref<Object> ObjectFilePE::addExport(String name, int ordinal, std::uint32_t address)
 {
     auto method = make<MethodPEExport>();
     method->setOwner(this);
-    // A named export's name is passed on as it is, not copied.
-    const String unnamed = name.isEmpty() ? "export_" + String::valueOf(ordinal) : String();
-    method->initExport(name.isEmpty() ? unnamed : name, ordinal, address);
+    // The name moves into the export, not copied; an unnamed one is named by its ordinal.
+    if (name.isEmpty())
+        name = "export_" + String::valueOf(ordinal);
+    method->initExport(std::move(name), ordinal, address);
     if (isCodeAddress(address)) {
         if (address < m_imageSize)
             addCodeReference(method.get(), address);
