@@ -260,19 +260,20 @@ void ParserPE::readExports(ObjectVector* node, const std::uint8_t* entry)
             addError(node,
                      String::format("export name %u names function %u of %u", i, function, functionsHeld));
     }
-    auto addOne = [&](const String& name, std::uint32_t function) {
+    auto addOne = [&](String name, std::uint32_t function) {
         const std::uint32_t target = dword(functions, function * 4);
         const auto ordinal = static_cast<int>(function + base);
         if (target - address < size) {
             const String label = name.isEmpty() ? String::format("export_%d", ordinal) : name;
             node->add(make<ObjectPropString>(label, String::format("%d ", ordinal) + rvaText(target)));
         } else if (target != 0) {
-            if (Ref<Object> exported = m_image->addExport(name, ordinal, target))
+            if (Ref<Object> exported = m_image->addExport(std::move(name), ordinal, target))
                 node->add(exported);
         }
     };
     std::stable_sort(named.begin(), named.end(),
                      [](const auto& a, const auto& b) { return a.first < b.first; });
+    m_image->expectExports(std::max<std::size_t>(functionsHeld, named.size()));
     auto next = named.begin();
     for (std::uint32_t k = 0; k < functionsHeld; ++k) {
         if (next == named.end() || next->first != k)

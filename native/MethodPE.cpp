@@ -361,7 +361,7 @@ MethodPEExport::MethodPEExport()
     setScope(codemodel::kScopePublic);
 }
 
-void MethodPEExport::initExport(const String& name, int ordinal, std::uint32_t address)
+void MethodPEExport::initExport(String name, int ordinal, std::uint32_t address)
 {
     const bool understood = undecorateInto(name);
     const std::uint32_t bits = kUndecorated | kParametersFinal | kReturnTypeFinal | kExportFlags;
@@ -370,7 +370,7 @@ void MethodPEExport::initExport(const String& name, int ordinal, std::uint32_t a
     if (TypeBase* type = getReturnType();
         type && (type->getBasicKind() == BasicType::String || asKindOf<TypeBinary>(type)))
         m_flagsPE = (m_flagsPE & ~kHiddenArgumentMask) | 1;
-    m_exportName = name;
+    m_exportName = std::move(name);
     m_offset = address;
     m_ordinal = ordinal;
     m_size = 0;

@@ -266,9 +266,17 @@ Object* ObjectFilePE::getCodeObjectAt(std::uint32_t address) const
 
 Object* ObjectFilePE::getMethodAt(std::uint32_t address) const
 {
-    if (Object* found = getCodeObjectAt(address))
-        return asKindOf<MethodPE>(found);
-    return findStaticObject(address + getImageBase32());
+    // getCodeObjectAt, then findStaticObject, with the page found and searched once: both
+    // look at the object at the address on its page.
+    auto found = m_pages.find(address / kPageSize);
+    Object* object = found != m_pages.end() ? found->second->getObjectAt(address) : nullptr;
+    if (object && asKindOf<CodePagePE>(found->second.get()))
+        if (Object* target = CodePagePE::codeTargetOf(object, address))
+            return asKindOf<MethodPE>(target);
+    if (MethodPEImport* import = getImportAt(address))
+        return import;
+    auto* data = asKindOf<StaticObjectPE>(object);
+    return data && data->getStart() == address ? data : nullptr;
 }
 
 Object* ObjectFilePE::resolveAddress(std::uint32_t address) const
@@ -329,11 +337,12 @@ MethodPEImport* ObjectFilePE::getImportAt(std::uint32_t address) const
 {
     if (!m_importTables)
         return nullptr;
+    const ClassHelper* importClass = &ImportTable::staticClass();
     for (const Ref<Object>& entry : *m_importTables) {
         // Every entry the reader adds is an import table: its class is compared first.
         Object* object = entry.get();
-        auto* table = object->getClass() == &ImportTable::staticClass() ? static_cast<ImportTable*>(object)
-                                                                        : asKindOf<ImportTable>(object);
+        auto* table = object->getClass() == importClass ? static_cast<ImportTable*>(object)
+                                                        : asKindOf<ImportTable>(object);
         if (!table || address < table->getSlotStart())
             continue;
         if (MethodPEImport* import = table->getImport((address - table->getSlotStart()) / 4))

@@ -218,7 +218,9 @@ public:
     std::uint32_t getEntryPoint() const { return m_entryPoint; }
     // The export's function in the code, its static object for data below the image size,
     // else the function alone, off every page.
-    Ref<Object> addExport(const String& name, int ordinal, std::uint32_t address);
+    Ref<Object> addExport(String name, int ordinal, std::uint32_t address);
+    // Makes room for that many exports about to be added: their references and names.
+    void expectExports(std::size_t count);
     void addJumpTable(Ref<JumpTable> table);
     // The class of that name, or a new one ("ClassAuto_" N for an empty token, which is set).
     Ref<codemodel::ClassC> findOrCreateClass(Token& name);

@@ -302,13 +302,24 @@ void ObjectFilePE::setEntryPoint(std::uint32_t address)
         addExport("PEMain", -1, address);
 }
 
-Ref<Object> ObjectFilePE::addExport(const String& name, int ordinal, std::uint32_t address)
+void ObjectFilePE::expectExports(std::size_t count)
+{
+    // A hostile directory may claim millions: room is made for an ordinary library's at most.
+    count = std::min<std::size_t>(count, 1 << 16);
+    m_references.reserve(m_references.size() + count);
+    // A name is about every sixty-four bytes of text to the dictionary.
+    if (TokenDictionary* dictionary = getDictionary())
+        dictionary->expectText(count * 64);
+}
+
+Ref<Object> ObjectFilePE::addExport(String name, int ordinal, std::uint32_t address)
 {
     auto method = make<MethodPEExport>();
     method->setOwner(this);
-    // A named export's name is passed on as it is, not copied.
-    const String unnamed = name.isEmpty() ? "export_" + String::valueOf(ordinal) : String();
-    method->initExport(name.isEmpty() ? unnamed : name, ordinal, address);
+    // The name moves into the export, not copied; an unnamed one is named by its ordinal.
+    if (name.isEmpty())
+        name = "export_" + String::valueOf(ordinal);
+    method->initExport(std::move(name), ordinal, address);
     if (isCodeAddress(address)) {
         if (address < m_imageSize)
             addCodeReference(method.get(), address);
@@ -320,7 +331,7 @@ Ref<Object> ObjectFilePE::addExport(const String& name, int ordinal, std::uint32
     if (address >= m_imageSize)
         return method;
     Ref<VariablePE> variable;
-    const String text = method->tokenToString(method->getNameToken());
+    String text = method->tokenToString(method->getNameToken());
     if (method->isOperator() && text == "vftable") {
         auto table = make<VariablePEVftableExport>();
         table->setName(text);
@@ -331,7 +342,7 @@ Ref<Object> ObjectFilePE::addExport(const String& name, int ordinal, std::uint32
         variable = table;
     } else {
         auto data = make<VariablePEExport>();
-        data->setName(text);
+        data->setName(std::move(text));
         data->setType(Ref<TypeBase>(method->getReturnType()));
         data->setExport(ordinal, method->getExportName());
         variable = data;

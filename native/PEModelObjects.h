@@ -142,7 +142,7 @@ public:
     const String& getExportName() const { return m_exportName; }
     // Undecorates the name into the method, files it with its class or the "Global" namespace
     // and takes the export's name, ordinal and address (size not yet known).
-    void initExport(const String& name, int ordinal, std::uint32_t address);
+    void initExport(String name, int ordinal, std::uint32_t address);
     // The range when the size is known, else the ordinal and the six-digit start.
     String toString() const override;
 

@@ -66,7 +66,9 @@ void PagePE::addRelocations(const std::uint16_t* entries, std::size_t count)
     m_relocations.insert(m_relocations.end(), entries, entries + count);
     const auto middle = static_cast<std::ptrdiff_t>(m_relocationIndex.size());
     m_relocationIndex.insert(m_relocationIndex.end(), entries, entries + count);
-    std::sort(m_relocationIndex.begin() + middle, m_relocationIndex.end());
+    // Linkers write a block's entries in order: most blocks need no sorting.
+    if (!std::is_sorted(m_relocationIndex.begin() + middle, m_relocationIndex.end()))
+        std::sort(m_relocationIndex.begin() + middle, m_relocationIndex.end());
     std::inplace_merge(m_relocationIndex.begin(), m_relocationIndex.begin() + middle,
                        m_relocationIndex.end());
 }
@@ -149,7 +151,11 @@ int CodePagePE::compareObject(const Object* object, std::uint32_t address) const
 
 Object* CodePagePE::getCodeTargetAt(std::uint32_t address) const
 {
-    Object* object = getObjectAt(address);
+    return codeTargetOf(getObjectAt(address), address);
+}
+
+Object* CodePagePE::codeTargetOf(Object* object, std::uint32_t address)
+{
     if (auto* method = asKindOf<MethodPE>(object))
         return method->getOffset() == address ? method : nullptr;
     if (auto* table = asKindOf<JumpTable>(object))

@@ -78,6 +78,8 @@ public:
     int compareObject(const Object* object, std::uint32_t address) const override;
     // The function that starts at the address, or the target a thunk table gives for it.
     Object* getCodeTargetAt(std::uint32_t address) const;
+    // The same for the object a code page's search found at the address.
+    static Object* codeTargetOf(Object* object, std::uint32_t address);
 };
 
 class DataPagePE : public Extends<DataPagePE, PagePE> {

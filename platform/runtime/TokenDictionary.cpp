@@ -5,6 +5,7 @@
 #include "Tokenizer.h"
 
 #include <algorithm>
+#include <array>
 #include <cctype>
 #include <cstring>
 #include <unordered_set>
@@ -12,6 +13,14 @@
 namespace olv {
 
 namespace {
+
+// isWordByte as a table: getToken asks it of every byte of every name it is given.
+constexpr std::array<bool, 256> kWordBytes = [] {
+    std::array<bool, 256> table{};
+    for (int c = 0; c < 256; ++c)
+        table[static_cast<std::size_t>(c)] = isWordByte(static_cast<char>(c));
+    return table;
+}();
 
 // Groups may hold groups; a group that holds itself (built so, or read from a damaged file)
 // is walked only this deep.
@@ -96,7 +105,8 @@ Token TokenDictionary::getToken(std::string_view text)
         return Token();
     const bool word =
         !(text[0] >= '0' && text[0] <= '9') && std::all_of(text.begin(), text.end(), [&](char c) {
-            return isWordByte(c) || (m_operators && m_operators->getIdentifierChars().indexOf(c) >= 0);
+            return kWordBytes[static_cast<unsigned char>(c)] ||
+                   (m_operators && m_operators->getIdentifierChars().indexOf(c) >= 0);
         });
     if (word)
         return getNameToken(text);
